@@ -1,0 +1,269 @@
+#include "command.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+#include "kirav/engine/errors.hpp"
+#include "kirav/runtime/json-text.hpp"
+
+namespace kirav::cli {
+namespace {
+
+constexpr int kExitFailure = 2;
+constexpr int kExitUsage = 64;
+constexpr size_t kMaxArgumentBytes = 4096;  // a longer argument is a usage error, not a crash
+
+std::vector<Command>& registry() {
+  static std::vector<Command> commands;
+  return commands;
+}
+
+const Command* findCommand(std::string_view path) {
+  for (const auto& c : registry())
+    if (c.path == path) return &c;
+  return nullptr;
+}
+
+// Children of `prefix` (a group like "time", or "" for the top) with their summaries.
+std::vector<std::pair<std::string, std::string>> childrenOf(std::string_view prefix) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& c : registry()) {
+    std::string_view rest = c.path;
+    if (!prefix.empty()) {
+      if (!rest.starts_with(prefix) || rest.size() <= prefix.size() || rest[prefix.size()] != ' ') continue;
+      rest.remove_prefix(prefix.size() + 1);
+    }
+    std::string_view head = rest.substr(0, rest.find(' '));
+    bool isGroup = head.size() != rest.size();
+    std::string summary = isGroup ? "" : std::string(c.summary);
+    auto it = std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first == head; });
+    if (it == out.end())
+      out.emplace_back(std::string(head), summary);
+    else if (!isGroup)
+      it->second = summary;
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void printGroupHelp(std::ostream& out, std::string_view prefix) {
+  out << "Usage: kirav " << (prefix.empty() ? "" : std::string(prefix) + " ") << "<command> [options]\n\n";
+  if (prefix.empty())
+    out << "kirav.sh from the terminal: the almanac, positions and charts, computed on this machine.\n\n";
+  out << "Commands:\n";
+  for (const auto& [name, summary] : childrenOf(prefix)) {
+    out << "  " << name;
+    if (!summary.empty()) out << std::string(name.size() < 14 ? 14 - name.size() : 1, ' ') << summary;
+    out << "\n";
+  }
+  out << "\nEvery command takes --help, and --json to print one JSON object.\n";
+}
+
+void printError(std::ostream& out, std::ostream& err, bool json, std::string_view name, std::string_view code,
+                std::string_view message) {
+  if (json) {
+    nlohmann::ordered_json e;
+    e["error"]["name"] = name;
+    if (!code.empty()) e["error"]["code"] = code;
+    e["error"]["message"] = message;
+    printJson(out, e);
+  } else {
+    err << message << "\n";
+  }
+}
+
+}  // namespace
+
+Registrar::Registrar(Command command) { registry().push_back(command); }
+
+Options Options::parse(std::span<const std::string> args, std::initializer_list<std::string_view> flags) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--json") {
+      o.json_ = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help_ = true;
+    } else if (a.starts_with("--") && a.size() > 2) {
+      std::string name = a.substr(2);
+      std::string value;
+      if (auto eq = name.find('='); eq != std::string::npos) {
+        value = name.substr(eq + 1);
+        name.resize(eq);
+      } else if (std::find(flags.begin(), flags.end(), name) != flags.end()) {
+        value = "true";
+      } else {
+        if (i + 1 >= args.size()) throw UsageError("Option --" + name + " needs a value.");
+        value = args[++i];
+      }
+      if (o.values_.contains(name)) throw UsageError("Option --" + name + " is given twice.");
+      o.values_.emplace(std::move(name), std::move(value));
+    } else {
+      throw UsageError("Unexpected argument: " + a.substr(0, 200));
+    }
+  }
+  return o;
+}
+
+bool Options::has(std::string_view name) const { return values_.find(name) != values_.end(); }
+
+std::optional<std::string> Options::get(std::string_view name) const {
+  auto it = values_.find(name);
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string Options::require(std::string_view name) const {
+  auto v = get(name);
+  if (!v) throw UsageError("Missing option --" + std::string(name) + ".");
+  return *v;
+}
+
+std::optional<double> Options::number(std::string_view name) const {
+  auto v = get(name);
+  if (!v) return std::nullopt;
+  double d = 0;
+  auto r = std::from_chars(v->data(), v->data() + v->size(), d);
+  if (v->empty() || r.ec != std::errc() || r.ptr != v->data() + v->size())
+    throw UsageError("Option --" + std::string(name) + " needs a number, got \"" + v->substr(0, 100) + "\".");
+  return d;
+}
+
+void Options::expectOnly(std::initializer_list<std::string_view> known) const {
+  for (const auto& [name, value] : values_)
+    if (std::find(known.begin(), known.end(), name) == known.end())
+      throw UsageError("Unknown option --" + name.substr(0, 100) + ".");
+}
+
+void printJson(std::ostream& out, const nlohmann::ordered_json& value) { out << runtime::writeJson(value) << "\n"; }
+
+int64_t parseIsoInstant(std::string_view text) {
+  auto fail = [&]() -> int64_t {
+    throw engine::PanchangError("INVALID_DATE", "Invalid Date: " + std::string(text.substr(0, 200)));
+  };
+  size_t pos = 0;
+  auto digits = [&](size_t n, int& v) {
+    if (pos + n > text.size()) return false;
+    v = 0;
+    for (size_t i = 0; i < n; ++i) {
+      char c = text[pos + i];
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
+    }
+    pos += n;
+    return true;
+  };
+  auto lit = [&](char c) {
+    if (pos < text.size() && text[pos] == c) {
+      ++pos;
+      return true;
+    }
+    return false;
+  };
+  int sign = 1;
+  if (lit('-')) sign = -1;
+  else lit('+');
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
+  if (!digits(4, year) || !lit('-') || !digits(2, month) || !lit('-') || !digits(2, day)) return fail();
+  year *= sign;
+  int offsetMinutes = 0;
+  if (pos < text.size()) {
+    if (!lit('T') && !lit(' ')) return fail();
+    if (!digits(2, hour) || !lit(':') || !digits(2, minute)) return fail();
+    if (lit(':')) {
+      if (!digits(2, second)) return fail();
+      if (lit('.')) {
+        size_t start = pos;
+        int frac = 0;
+        int scale = 100;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+          if (pos - start < 3) frac += (text[pos] - '0') * scale, scale /= 10;
+          ++pos;
+        }
+        if (pos == start || pos - start > 9) return fail();
+        millis = frac;
+      }
+    }
+    if (lit('Z')) {
+    } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+      int s = text[pos++] == '-' ? -1 : 1;
+      int oh = 0, om = 0;
+      if (!digits(2, oh)) return fail();
+      lit(':');
+      if (!digits(2, om) || oh > 23 || om > 59) return fail();
+      offsetMinutes = s * (oh * 60 + om);
+    }
+    if (pos != text.size()) return fail();
+  }
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || (month == 2 && day == 29 && !leap) ||
+      hour > 24 || minute > 59 || second > 59 || (hour == 24 && (minute || second || millis)))
+    return fail();
+  // Days from civil (Howard Hinnant's algorithm).
+  int y = year - (month <= 2);
+  int era = (y >= 0 ? y : y - 399) / 400;
+  int yoe = y - era * 400;
+  int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  int64_t days = int64_t{era} * 146097 + doe - 719468;
+  return ((days * 24 + hour) * 60 + minute - offsetMinutes) * 60000 + int64_t{second} * 1000 + millis;
+}
+
+int runMain(std::span<const std::string> argv, std::ostream& out, std::ostream& err) {
+  bool json = std::find(argv.begin(), argv.end(), "--json") != argv.end();
+  for (const auto& a : argv)
+    if (a.size() > kMaxArgumentBytes) {
+      printError(out, err, json, "UsageError", "", "An argument is longer than 4096 bytes.");
+      return kExitUsage;
+    }
+  // The longest prefix of non-option words that names a command or a group.
+  std::string path;
+  size_t used = 0;
+  while (used < argv.size() && !argv[used].starts_with("-")) {
+    std::string next = path.empty() ? argv[used] : path + " " + argv[used];
+    if (!findCommand(next) && childrenOf(next).empty()) break;
+    path = std::move(next);
+    ++used;
+  }
+  const Command* command = findCommand(path);
+  std::span<const std::string> rest = argv.subspan(used);
+  if (!command) {
+    bool wantsHelp = std::find(rest.begin(), rest.end(), "--help") != rest.end() ||
+                     std::find(rest.begin(), rest.end(), "-h") != rest.end();
+    if (wantsHelp || (rest.empty() && (path.empty() || !childrenOf(path).empty()))) {
+      printGroupHelp(wantsHelp ? out : err, path);
+      return wantsHelp ? 0 : kExitUsage;
+    }
+    std::string word = rest.empty() ? path : rest.front().substr(0, 100);
+    printError(out, err, json, "UsageError", "", "Unknown command: " + word + ". Run 'kirav --help' for the list.");
+    return kExitUsage;
+  }
+  if (std::find(rest.begin(), rest.end(), "--help") != rest.end() ||
+      std::find(rest.begin(), rest.end(), "-h") != rest.end()) {
+    out << command->usage;
+    return 0;
+  }
+  Invocation inv{rest, out, err};
+  try {
+    return command->run(inv);
+  } catch (const UsageError& e) {
+    printError(out, err, json, "UsageError", "",
+               std::string(e.what()) + " Run 'kirav " + std::string(command->path) + " --help' for usage.");
+    return kExitUsage;
+  } catch (const engine::PanchangError& e) {
+    printError(out, err, json, e.name(), e.code(), e.what());
+    return kExitFailure;
+  } catch (const engine::RangeError& e) {
+    printError(out, err, json, e.kName, "", e.what());
+    return kExitFailure;
+  } catch (const std::exception& e) {
+    printError(out, err, json, "Error", "", std::string("Something went wrong: ") + e.what());
+    return kExitFailure;
+  }
+}
+
+}  // namespace kirav::cli

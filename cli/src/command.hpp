@@ -1,0 +1,72 @@
+#pragma once
+// The `kirav` command: each subcommand lives in its own cmd-*.cpp and registers itself with a
+// static Registrar, so adding a subcommand touches no shared file.
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kirav::cli {
+
+// A wrong call: printed with a pointer to --help, exit status 64.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Options after the subcommand path: "--name value" pairs and bare "--flag"s.
+class Options {
+ public:
+  // `flags` lists the options that take no value (besides --json and --help).
+  static Options parse(std::span<const std::string> args, std::initializer_list<std::string_view> flags = {});
+
+  bool json() const { return json_; }
+  bool help() const { return help_; }
+  bool has(std::string_view name) const;
+  std::optional<std::string> get(std::string_view name) const;
+  std::string require(std::string_view name) const;  // UsageError when absent
+  std::optional<double> number(std::string_view name) const;  // UsageError when not a number
+  // Every option must be one of `known`; UsageError names the first stranger.
+  void expectOnly(std::initializer_list<std::string_view> known) const;
+
+ private:
+  std::map<std::string, std::string, std::less<>> values_;
+  bool json_ = false;
+  bool help_ = false;
+};
+
+struct Invocation {
+  std::span<const std::string> args;  // everything after the subcommand path
+  std::ostream& out;
+  std::ostream& err;
+};
+
+// One leaf of the command tree, e.g. path "time delta-t".
+struct Command {
+  std::string_view path;
+  std::string_view summary;  // one line for the parent's --help
+  std::string_view usage;    // the full --help text
+  int (*run)(Invocation&);
+};
+
+struct Registrar {
+  explicit Registrar(Command command);
+};
+
+// Prints `value` as one JSON document with JavaScript number text.
+void printJson(std::ostream& out, const nlohmann::ordered_json& value);
+
+// Parses an ISO 8601 instant ("2024-01-01", "2024-01-01T05:30", "...Z", "...+05:30") to
+// UTC milliseconds. A bare date or a time without a zone is read as UTC.
+// Throws PanchangError INVALID_DATE "Invalid Date: {text}" when malformed.
+int64_t parseIsoInstant(std::string_view text);
+
+// Runs the command line; returns the exit status.
+int runMain(std::span<const std::string> argv, std::ostream& out, std::ostream& err);
+
+}  // namespace kirav::cli

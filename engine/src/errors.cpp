@@ -1,0 +1,1 @@
+#include "kirav/engine/errors.hpp"

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine for kirav.sh and then runs the application or every test.
+#   tools/bootstrap.sh run    install, build, run the application
+#   tools/bootstrap.sh test   install, build (release and sanitizer builds), run every test
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode="${1:-run}"
+shift || true
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+install_packages() {
+  local wanted missing=()
+  mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' tools/deps/apt-packages.txt)
+  for p in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  # A concurrent apt run can hold the dpkg lock for a while: wait and retry.
+  for attempt in 1 2 3 4 5 6; do
+    if $SUDO apt-get update -q && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+      return 0
+    fi
+    echo "apt-get failed (attempt $attempt); retrying in 10 s" >&2
+    sleep 10
+  done
+  return 1
+}
+
+install_npm() {
+  # Every folder with a package-lock.json gets exactly what its lock file names.
+  local lock
+  while IFS= read -r lock; do
+    (cd "$(dirname "$lock")" && npm ci --no-audit --no-fund --loglevel=error)
+  done < <(git ls-files '*package-lock.json' 2>/dev/null || find . -name package-lock.json -not -path '*/node_modules/*')
+}
+
+jobs=$(nproc)
+build() {
+  local preset="$1"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+}
+
+install_packages
+install_npm
+
+case "$mode" in
+  run)
+    build release
+    if [ $# -gt 0 ]; then exec build/bin/kirav "$@"; fi
+    exec build/bin/kirav time now
+    ;;
+  test)
+    build release
+    ctest --preset release -j "$jobs"
+    build asan
+    ctest --preset asan -j "$jobs"
+    if [ -x tools/run-extra-tests.sh ]; then tools/run-extra-tests.sh; fi
+    ;;
+  *)
+    echo "usage: tools/bootstrap.sh run|test" >&2
+    exit 64
+    ;;
+esac
