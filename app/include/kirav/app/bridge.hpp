@@ -1,0 +1,172 @@
+#pragma once
+// The bridge between the page and the core: one table of commands, each with a strict schema
+// for its arguments and its result, and a hub of events pushed from the core to the page.
+// Transports (the desktop web view, the loopback HTTP server) only move bytes; every check
+// lives here so that both transports behave alike.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kirav::app {
+
+// Error texts of the bridge itself (a command's own errors are its own plain texts).
+inline constexpr std::string_view kUnknownCommand = "unknown_command";
+inline constexpr std::string_view kInvalidArguments = "invalid_arguments";
+inline constexpr std::string_view kFailed = "failed";
+
+// Names of the commands the page may call.
+inline constexpr std::string_view kAppInfo = "app_info";
+inline constexpr std::string_view kTimeNow = "time_now";
+inline constexpr std::string_view kChooseReportPdfDestination = "choose_report_pdf_destination";
+inline constexpr std::string_view kCommitReportPdf = "commit_report_pdf";
+inline constexpr std::string_view kDiscardReportPdfDestination = "discard_report_pdf_destination";
+// Header that carries the ticket of a raw-body commit.
+inline constexpr std::string_view kReportSaveTicketHeader = "x-report-save-ticket";
+
+// Bounds on what a transport hands the bridge.
+inline constexpr std::size_t kMaxCommandNameBytes = 64;
+inline constexpr std::size_t kMaxArgumentsBytes = 64 * 1024;       // JSON text of one call
+inline constexpr std::size_t kMaxRawBodyBytes = 16 * 1024 * 1024;  // a report PDF
+inline constexpr std::size_t kMaxHeaderValueBytes = 256;
+
+// The outcome of one command: a result value or a plain error text, never both.
+class Outcome {
+ public:
+  static Outcome success(nlohmann::json result);
+  static Outcome failure(std::string errorText);
+
+  bool ok() const noexcept { return ok_; }
+  const nlohmann::json& result() const noexcept { return result_; }
+  const std::string& error() const noexcept { return error_; }
+
+ private:
+  bool ok_ = false;
+  nlohmann::json result_;
+  std::string error_;
+};
+
+// Called exactly once per call, now or later, from any thread. Copyable; cheap.
+using Reply = std::function<void(Outcome)>;
+
+// How a command takes its input.
+enum class CommandInput {
+  JsonArguments,  // a JSON object checked against the command's schema
+  RawBody,        // raw bytes plus the named header (commit_report_pdf)
+};
+
+// One row of the command table as the transports see it.
+struct CommandInfo {
+  std::string_view name;
+  CommandInput input;
+};
+
+// Handlers for the three report commands; the shell supplies them (the core cannot show a
+// dialog or write a file). Each receives arguments that already passed their schema and must
+// call `reply` exactly once with a ticket text / null, or one of "invalid_pdf", "busy",
+// "cancelled", "failed".
+struct ReportCommandHandlers {
+  // args: {"filename": text}
+  std::function<void(std::string filename, Reply reply)> chooseDestination;
+  // ticket: the header's raw value, absent when the call had none; bytes: the raw body.
+  std::function<void(std::optional<std::string> ticket, std::vector<std::uint8_t> bytes, Reply reply)> commit;
+  // args: {"ticket": text}
+  std::function<void(std::string ticket, Reply reply)> discard;
+};
+
+// An event from the core to the page. `generation` orders work on one topic: a later
+// generation supersedes every earlier one.
+struct Event {
+  std::string topic;
+  nlohmann::json payload;
+  std::uint64_t generation = 0;
+};
+
+// Where events go (the desktop view, each server-sent-event client). Called from the
+// publishing thread; implementations hand the event on without blocking.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  virtual void deliver(const Event& event) = 0;
+};
+
+// Fans events out to the connected sinks and drops events of superseded generations.
+class EventHub {
+ public:
+  using SinkId = std::uint64_t;
+  inline static constexpr std::size_t kMaxSinks = 16;
+  inline static constexpr std::size_t kMaxTopics = 256;
+  inline static constexpr std::size_t kMaxTopicBytes = 64;
+
+  // Returns 0 (and keeps nothing) when kMaxSinks are connected.
+  SinkId connect(std::shared_ptr<EventSink> sink);
+  void disconnect(SinkId id);
+  std::size_t sinkCount() const;
+
+  // Starts a new generation of work on `topic` and returns its number (1, 2, ...).
+  std::uint64_t beginGeneration(std::string_view topic);
+  // The latest generation begun on `topic` (0 if none).
+  std::uint64_t currentGeneration(std::string_view topic) const;
+  // Delivers the event unless a later generation has begun on its topic; true if delivered
+  // to the sinks (also when none is connected). Generation 0 means "not tied to work".
+  bool publish(std::string_view topic, nlohmann::json payload, std::uint64_t generation = 0);
+
+ private:
+  mutable std::mutex mutex_;
+  SinkId nextId_ = 1;
+  std::vector<std::pair<SinkId, std::shared_ptr<EventSink>>> sinks_;
+  std::vector<std::pair<std::string, std::uint64_t>> generations_;
+  std::uint64_t floor_ = 0;  // generations at or below this were handed out before a reset
+};
+
+// Facts the core reports about itself.
+struct AppIdentity {
+  std::string_view name = "kirav.sh";
+  std::string_view version = "1.6.0";
+};
+AppIdentity appIdentity();
+
+class Bridge {
+ public:
+  // clock: UTC milliseconds since the epoch (injected so tests need no real time).
+  using Clock = std::function<std::int64_t()>;
+  explicit Bridge(Clock clock = {});
+  ~Bridge();
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  // The shell installs these before the first call; until then the report commands fail with
+  // "failed".
+  void setReportHandlers(ReportCommandHandlers handlers);
+
+  // The command table, for transports that route by input kind. nullptr for unknown names.
+  static const CommandInfo* findCommand(std::string_view name);
+  static std::span<const CommandInfo> commands();
+
+  // A JSON command. `args` must be an object (null counts as {}).
+  void invoke(std::string_view name, const nlohmann::json& args, Reply reply);
+  // Parses `argsText` (bounded by kMaxArgumentsBytes) and invokes; bad JSON is
+  // "invalid_arguments".
+  void invokeText(std::string_view name, std::string_view argsText, Reply reply);
+  // A raw-body command (commit_report_pdf). `ticketHeader` is the header's value if present.
+  void invokeRaw(std::string_view name, std::optional<std::string_view> ticketHeader,
+                 std::span<const std::uint8_t> body, Reply reply);
+
+  EventHub& events() noexcept { return events_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  EventHub events_;
+};
+
+}  // namespace kirav::app

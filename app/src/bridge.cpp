@@ -1,0 +1,186 @@
+#include "kirav/app/bridge.hpp"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include "commands.hpp"
+#include "schema.hpp"
+
+namespace kirav::app {
+
+Outcome Outcome::success(nlohmann::json result) {
+  Outcome o;
+  o.ok_ = true;
+  o.result_ = std::move(result);
+  return o;
+}
+
+Outcome Outcome::failure(std::string errorText) {
+  Outcome o;
+  o.error_ = std::move(errorText);
+  return o;
+}
+
+AppIdentity appIdentity() { return AppIdentity{}; }
+
+namespace {
+
+constexpr std::array<CommandInfo, 5> kCommands{{
+    {kAppInfo, CommandInput::JsonArguments},
+    {kChooseReportPdfDestination, CommandInput::JsonArguments},
+    {kCommitReportPdf, CommandInput::RawBody},
+    {kDiscardReportPdfDestination, CommandInput::JsonArguments},
+    {kTimeNow, CommandInput::JsonArguments},
+}};
+
+std::int64_t systemClockMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Wraps a reply so that it is answered once, and only with a result its schema admits: a
+// result that fails is a fault of the core and must not reach the page as if it were sound.
+Reply guardedReply(const schema::Schema* resultSchema, Reply reply) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  return [resultSchema, reply = std::move(reply), done](Outcome outcome) {
+    if (done->exchange(true)) return;
+    if (outcome.ok() && resultSchema && !schema::check(*resultSchema, outcome.result()).empty()) {
+      reply(Outcome::failure(std::string(kFailed)));
+      return;
+    }
+    reply(std::move(outcome));
+  };
+}
+
+}  // namespace
+
+struct Bridge::Impl {
+  Clock clock;
+  std::mutex mutex;
+  ReportCommandHandlers report;
+
+  ReportCommandHandlers reportHandlers() {
+    std::lock_guard lock(mutex);
+    return report;
+  }
+};
+
+Bridge::Bridge(Clock clock) : impl_(std::make_unique<Impl>()) {
+  impl_->clock = clock ? std::move(clock) : Clock(systemClockMs);
+}
+
+Bridge::~Bridge() = default;
+
+void Bridge::setReportHandlers(ReportCommandHandlers handlers) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->report = std::move(handlers);
+}
+
+const CommandInfo* Bridge::findCommand(std::string_view name) {
+  for (const auto& c : kCommands) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+std::span<const CommandInfo> Bridge::commands() { return kCommands; }
+
+void Bridge::invoke(std::string_view name, const nlohmann::json& args, Reply reply) {
+  const CommandInfo* info = findCommand(name);
+  if (!info) {
+    reply(Outcome::failure(std::string(kUnknownCommand)));
+    return;
+  }
+  if (info->input != CommandInput::JsonArguments) {
+    reply(Outcome::failure(std::string(kInvalidArguments)));
+    return;
+  }
+  const auto& contract = commandContract(name);
+  const nlohmann::json& given = args.is_null() ? emptyArguments() : args;
+  if (!schema::check(contract.arguments, given).empty()) {
+    reply(Outcome::failure(
+        std::string(contract.argumentsFailure.empty() ? kInvalidArguments : contract.argumentsFailure)));
+    return;
+  }
+  Reply guarded = guardedReply(&contract.result, std::move(reply));
+  try {
+    if (name == kAppInfo) {
+      guarded(Outcome::success(appInfoResult()));
+    } else if (name == kTimeNow) {
+      guarded(Outcome::success(timeNowResult(impl_->clock())));
+    } else if (name == kChooseReportPdfDestination) {
+      auto handlers = impl_->reportHandlers();
+      if (!handlers.chooseDestination) return guarded(Outcome::failure(std::string(kFailed)));
+      handlers.chooseDestination(given.at("filename").get<std::string>(), guarded);
+    } else if (name == kDiscardReportPdfDestination) {
+      auto handlers = impl_->reportHandlers();
+      if (!handlers.discard) return guarded(Outcome::failure(std::string(kFailed)));
+      handlers.discard(given.at("ticket").get<std::string>(), guarded);
+    } else {
+      guarded(Outcome::failure(std::string(kFailed)));
+    }
+  } catch (const std::exception&) {
+    // A handler that throws has not answered (the guard ignores a second answer if it had).
+    guarded(Outcome::failure(std::string(kFailed)));
+  }
+}
+
+void Bridge::invokeText(std::string_view name, std::string_view argsText, Reply reply) {
+  if (!findCommand(name)) {
+    reply(Outcome::failure(std::string(kUnknownCommand)));
+    return;
+  }
+  if (argsText.size() > kMaxArgumentsBytes) {
+    reply(Outcome::failure(std::string(kInvalidArguments)));
+    return;
+  }
+  nlohmann::json args;
+  if (argsText.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+    args = nlohmann::json::parse(argsText, nullptr, /*allow_exceptions=*/false);
+    if (args.is_discarded()) {
+      reply(Outcome::failure(std::string(kInvalidArguments)));
+      return;
+    }
+  }
+  invoke(name, args, std::move(reply));
+}
+
+void Bridge::invokeRaw(std::string_view name, std::optional<std::string_view> ticketHeader,
+                       std::span<const std::uint8_t> body, Reply reply) {
+  const CommandInfo* info = findCommand(name);
+  if (!info) {
+    reply(Outcome::failure(std::string(kUnknownCommand)));
+    return;
+  }
+  if (info->input != CommandInput::RawBody) {
+    reply(Outcome::failure(std::string(kInvalidArguments)));
+    return;
+  }
+  Reply guarded = guardedReply(&commandContract(name).result, std::move(reply));
+  // No ticket is that long, and no PDF we write is that large.
+  if (ticketHeader && ticketHeader->size() > kMaxHeaderValueBytes) {
+    guarded(Outcome::failure("cancelled"));
+    return;
+  }
+  if (body.size() > kMaxRawBodyBytes) {
+    guarded(Outcome::failure("invalid_pdf"));
+    return;
+  }
+  auto handlers = impl_->reportHandlers();
+  if (!handlers.commit) {
+    guarded(Outcome::failure(std::string(kFailed)));
+    return;
+  }
+  try {
+    std::optional<std::string> ticket;
+    if (ticketHeader) ticket.emplace(*ticketHeader);
+    handlers.commit(std::move(ticket), std::vector<std::uint8_t>(body.begin(), body.end()), guarded);
+  } catch (const std::exception&) {
+    guarded(Outcome::failure(std::string(kFailed)));
+  }
+}
+
+}  // namespace kirav::app

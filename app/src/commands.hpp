@@ -1,0 +1,28 @@
+#pragma once
+// The contract of each command: the schema of its arguments and of its result.
+
+#include <cstdint>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "schema.hpp"
+
+namespace kirav::app {
+
+struct CommandContract {
+  schema::Schema arguments;
+  schema::Schema result;
+  // The error text for arguments that fail their schema, when the command has its own.
+  std::string_view argumentsFailure;
+};
+
+// The contract of a command of the table (the name must be one of Bridge::commands()).
+const CommandContract& commandContract(std::string_view name);
+const nlohmann::json& emptyArguments();
+
+nlohmann::json appInfoResult();
+// {instantMs, julianDayUT, deltaTSeconds} of `nowMs`.
+nlohmann::json timeNowResult(std::int64_t nowMs);
+
+}  // namespace kirav::app

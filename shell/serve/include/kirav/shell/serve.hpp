@@ -1,0 +1,67 @@
+#pragma once
+// `kirav-sh --serve`: the embedded page and the bridge over HTTP on 127.0.0.1, for headless
+// browsers and for users without a desktop session.
+//
+//   GET  /...                  embedded assets (unknown paths answer /index.html)
+//   POST /bridge/invoke/NAME   a command; JSON body, or the raw body for raw-body commands
+//   GET  /bridge/events        server-sent events {topic, payload, generation}
+//
+// Every bridge request must carry the launch token (header "x-kirav-token" or the cookie
+// "kirav_token"); the page receives it once in the address it is opened with ("?token=...")
+// and moves it out of the address at once. Host must be the listening address and Origin, if
+// present, the served origin: that keeps pages of other sites and DNS-rebound names out.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kirav::app {
+class Bridge;
+}
+
+namespace kirav::shell {
+
+inline constexpr std::string_view kTokenHeader = "x-kirav-token";
+inline constexpr std::string_view kTokenCookie = "kirav_token";
+
+struct ServeOptions {
+  std::uint16_t port = 0;  // 0: any free port
+  // The bridge to serve; when null, runServe makes one of its own.
+  kirav::app::Bridge* bridge = nullptr;
+  // Fixed token (tests); empty: a random one per launch.
+  std::string token;
+  // Stop by itself after this many seconds (tests); 0: run until SIGINT or SIGTERM.
+  unsigned lifetimeSeconds = 0;
+  // Told the address to open once the server listens; default: print it to stdout.
+  std::function<void(const std::string& url)> onListening;
+};
+
+// Serves until stopped; returns the process exit status (0, or 1 when the port cannot be
+// bound, after a line on stderr).
+int runServe(ServeOptions options);
+
+// The same server, started in the background (tests, embedding).
+class Server {
+ public:
+  explicit Server(ServeOptions options);
+  ~Server();  // stops
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds and starts serving; false when the port cannot be bound.
+  bool start();
+  void stop();
+  std::uint16_t port() const;
+  const std::string& token() const;
+  // "http://127.0.0.1:PORT/?token=TOKEN"
+  std::string url() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kirav::shell
