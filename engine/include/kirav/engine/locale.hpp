@@ -1,0 +1,50 @@
+#pragma once
+// The engine's name tables, one per language ("en", "hi"). Lists are indexed by the engine's
+// index conventions (nakshatras from Ashwini, signs from Mesha, grahas in hora order, ...).
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kirav::engine {
+
+using NameList = std::vector<std::string>;
+using NameMap = std::map<std::string, std::string, std::less<>>;
+
+struct LocaleTable {
+  std::string language;
+  NameList tithiNames;
+  NameList nakshatraNames;  // 27
+  NameList yogaNames;
+  struct {
+    NameList movable, fixed;
+  } karanaNames;
+  struct {
+    NameList name, short_;  // `short` in the records
+  } varaNames;
+  struct {
+    std::string shukla, krishna;
+  } pakshaNames;
+  NameList masaNames;  // 12: rashi and solar-month names
+  NameList chandraMasaNames;
+  NameList choghadiyaNames;
+  NameList gowriNames;
+  NameList doGhatiNames;
+  NameList grahaNames;  // 7, hora order: Sun, Venus, Mercury, Moon, Saturn, Jupiter, Mars
+  NameMap qualityNames;
+  NameMap bhadraLocationNames;
+  NameMap panchakaTypeNames;
+  NameMap eclipse;
+  NameMap specialYogaNames;
+  NameList anandadiYogaNames;
+  NameList chandraBalamNames;
+  NameList tarabalaNames;
+  NameMap festivalNames;
+  NameMap misc;
+};
+
+// The table for "en" or "hi"; any other code gives "en".
+const LocaleTable& localeTable(std::string_view language);
+
+}  // namespace kirav::engine

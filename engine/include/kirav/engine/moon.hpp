@@ -1,0 +1,28 @@
+#pragma once
+// The Moon from ELP2000-82B (Chapront-Touze & Chapront 1988, constants fitted to DE200/LE200),
+// truncated, with light time, IAU 2006 precession and IAU 2000A nutation.
+
+#include "kirav/engine/time-scales.hpp"
+
+namespace kirav::engine {
+
+// Geocentric apparent position; longitude in [0, 360), latitude in degrees.
+struct MoonPosition {
+  double longitude = 0;  // degrees, true equinox of date
+  double latitude = 0;   // degrees, mean ecliptic of date
+  double distance = 0;   // kilometres
+};
+
+// Apparent tropical longitude, degrees [0, 360): full longitude series, 35-term latitude.
+double moonApparentLongitude(Instant t);
+// The same at a fractional millisecond instant (interpolation nodes fall between milliseconds).
+double moonApparentLongitudeAt(double ms);
+// Full longitude, latitude and distance series.
+MoonPosition moonPosition(Instant t);
+// Full longitude and latitude, reduced (77 + 11 term) distance.
+MoonPosition moonPositionReduced(Instant t);
+
+// (moon - sun) apparent longitude, degrees [0, 360).
+double lunarElongation(Instant t);
+
+}  // namespace kirav::engine

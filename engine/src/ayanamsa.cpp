@@ -1,0 +1,99 @@
+#include "kirav/engine/ayanamsa.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kirav/engine/errors.hpp"
+#include "kirav/engine/locale.hpp"
+#include "kirav/engine/moon.hpp"
+#include "kirav/engine/planets.hpp"
+#include "kirav/engine/sun.hpp"
+#include "kirav/runtime/number-text.hpp"
+
+namespace kirav::engine {
+namespace {
+
+struct AyanamsaOffset {
+  std::string_view type;
+  double offsetDeg;
+};
+
+constexpr AyanamsaOffset kOffsets[] = {
+    {"lahiri", 0.0},          {"raman", -1.45301},         {"krishnamurti", -0.079605},
+    {"true-chitra", -0.0006}, {"thirukanitham", 0.018456},
+};
+
+constexpr std::size_t kMaxTypeInMessage = 100;  // an outside text is echoed, but bounded
+
+double offsetOf(std::string_view type) {
+  for (const auto& o : kOffsets)
+    if (o.type == type) return o.offsetDeg;
+  throw PanchangError("INVALID_AYANAMSA", "Unknown ayanamsa type: " + std::string(type.substr(0, kMaxTypeInMessage)));
+}
+
+}  // namespace
+
+double normalizeDegrees(double degrees) {
+  double r = std::fmod(degrees, 360.0);
+  if (r < 0) r += 360.0;
+  return r >= 360.0 ? 0.0 : r;
+}
+
+void checkAyanamsaType(std::string_view type) { (void)offsetOf(type); }
+
+double getAyanamsa(Instant t, std::string_view type) {
+  const double offset = offsetOf(type);
+  const double T = julianCenturiesUT(t);
+  return 23.863801 + offset + (5029.0966 * T + 1.112 * T * T - 0.000006 * T * T * T) / 3600.0;
+}
+
+double getSiderealSunLongitude(Instant t, std::string_view type) {
+  const double ayanamsa = getAyanamsa(t, type);
+  return normalizeDegrees(sunApparentLongitude(t) - ayanamsa);
+}
+
+double getSiderealMoonLongitude(Instant t, std::string_view type) {
+  const double ayanamsa = getAyanamsa(t, type);
+  return normalizeDegrees(moonApparentLongitude(t) - ayanamsa);
+}
+
+GrahaLongitudes siderealGrahaLongitudes(Instant t, std::string_view type, NodeMode nodeMode) {
+  const double ayanamsa = getAyanamsa(t, type);
+  GrahaLongitudes g;
+  g.Sun = normalizeDegrees(sunApparentLongitude(t) - ayanamsa);
+  g.Moon = normalizeDegrees(moonApparentLongitude(t) - ayanamsa);
+  g.Mars = normalizeDegrees(planetLongitude(Planet::Mars, t) - ayanamsa);
+  g.Mercury = normalizeDegrees(planetLongitude(Planet::Mercury, t) - ayanamsa);
+  g.Jupiter = normalizeDegrees(planetLongitude(Planet::Jupiter, t) - ayanamsa);
+  g.Venus = normalizeDegrees(planetLongitude(Planet::Venus, t) - ayanamsa);
+  g.Saturn = normalizeDegrees(planetLongitude(Planet::Saturn, t) - ayanamsa);
+  const double node = nodeMode == NodeMode::True ? trueLunarNode(t) : meanLunarNode(t);
+  g.Rahu = normalizeDegrees(node - ayanamsa);
+  g.Ketu = normalizeDegrees(node + 180.0 - ayanamsa);
+  return g;
+}
+
+int rashiIndex(double longitude) {
+  const int i = static_cast<int>(std::floor(normalizeDegrees(longitude) / 30.0));
+  return std::clamp(i, 0, 11);
+}
+
+double degreeInRashi(double longitude) {
+  const double l = normalizeDegrees(longitude);
+  return l - 30.0 * rashiIndex(l);
+}
+
+NakshatraInfo nakshatraInfo(double longitude, std::string_view language) {
+  const double l = normalizeDegrees(longitude);
+  NakshatraInfo info;
+  info.index = std::clamp(static_cast<int>(std::floor(l / NAKSHATRA_SPAN)), 0, 26);
+  const double into = std::max(l - info.index * NAKSHATRA_SPAN, 0.0);
+  info.pada = std::min(static_cast<int>(std::floor(into / PADA_SPAN)) + 1, 4);
+  info.degreesInNakshatra = runtime::mathRound(into * 10000.0) / 10000.0;
+  info.completionPercentage = runtime::mathRound(100.0 * into / NAKSHATRA_SPAN * 100.0) / 100.0;
+  const auto& names = localeTable(language).nakshatraNames;
+  info.name = static_cast<std::size_t>(info.index) < names.size() ? names[info.index] : std::string();
+  return info;
+}
+
+}  // namespace kirav::engine

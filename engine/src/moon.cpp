@@ -1,0 +1,87 @@
+#include "kirav/engine/moon.hpp"
+
+#include <cmath>
+
+#include "kirav/engine/ayanamsa.hpp"
+#include "kirav/engine/nutation.hpp"
+#include "kirav/engine/sun.hpp"
+#include "series.hpp"
+#include "tables/series-tables.hpp"
+
+namespace kirav::engine {
+namespace {
+
+namespace tb = tables;
+
+constexpr double kArcsecToRad = 3.141592653589793 / 648000.0;
+constexpr double kRadToDeg = 180.0 / 3.141592653589793;
+constexpr double kLightKmPerDay = 25902068371.2;  // 299,792.458 km/s
+
+// Mean mean longitude W1 of ELP2000-82B fitted to DE200/LE200, radians.
+double meanLongitudeW1(double T) {
+  return 3.8103444305883 + T * (8399.684731773914 + T * (-2.8547284e-5 + T * (3.20170955e-8 + T * -1.53637456e-10)));
+}
+
+enum class Series { Apparent, Full, ReducedDistance };
+
+struct Spherical {
+  double lambda, beta, r;  // radians, radians, km (1 when unused)
+};
+
+Spherical lunarTheory(double T, Series which) {
+  using namespace series;
+  const double lon = meanLongitudeW1(T) + (polynomialArgument(tb::kElpLonMain, tb::kElpLonMainTerms, T) +
+                                           poisson(tb::kElpLonPert, tb::kElpLonPertTerms, T)) *
+                                              kArcsecToRad;
+  if (which == Series::Apparent) {
+    const double lat = (polynomialArgument(tb::kElpLatMainReduced, tb::kElpLatMainReducedTerms, T) +
+                        poisson(tb::kElpLatPertReduced, tb::kElpLatPertReducedTerms, T)) *
+                       kArcsecToRad;
+    return {lon, lat, 1.0};
+  }
+  const double lat = (polynomialArgument(tb::kElpLatMain, tb::kElpLatMainTerms, T) +
+                      poisson(tb::kElpLatPert, tb::kElpLatPertTerms, T)) *
+                     kArcsecToRad;
+  const double r = which == Series::Full
+                       ? polynomialArgument(tb::kElpDistMain, tb::kElpDistMainTerms, T) +
+                             poisson(tb::kElpDistPert, tb::kElpDistPertTerms, T)
+                       : polynomialArgument(tb::kElpDistMainReduced, tb::kElpDistMainReducedTerms, T) +
+                             poisson(tb::kElpDistPertReduced, tb::kElpDistPertReducedTerms, T);
+  return {lon, lat, r};
+}
+
+// TT days from J2000 at a fractional millisecond instant; equals daysSinceJ2000TT on whole ms.
+double ttDays(double ms) {
+  return (ms - static_cast<double>(kJ2000Ms)) / 86400000.0 +
+         deltaTSeconds(static_cast<Instant>(std::llround(ms))) / 86400.0;
+}
+
+MoonPosition moonAt(double ms, Series which) {
+  const double d = ttDays(ms);
+  const double T = d / 36525.0;
+  // Light time from the short distance series, then the theory at the retarded time.
+  const double rho = series::polynomialArgument(tb::kElpDistLightTime, tb::kElpDistLightTimeTerms, T);
+  const double Tr = (d - rho / kLightKmPerDay) / 36525.0;
+  const Spherical s = lunarTheory(Tr, which);
+  const Vec3 v = toEclipticOfDate(s.lambda, s.beta, s.r, Tr);
+  const double lon = std::atan2(v.y, v.x) * kRadToDeg + computeNutation(T).dpsi / 3600.0;
+  MoonPosition p;
+  p.longitude = normalizeDegrees(lon);
+  p.latitude = std::asin(v.z / s.r) * kRadToDeg;
+  p.distance = s.r;
+  return p;
+}
+
+}  // namespace
+
+double moonApparentLongitudeAt(double ms) { return moonAt(ms, Series::Apparent).longitude; }
+
+double moonApparentLongitude(Instant t) { return moonApparentLongitudeAt(static_cast<double>(t)); }
+
+MoonPosition moonPosition(Instant t) { return moonAt(static_cast<double>(t), Series::Full); }
+
+MoonPosition moonPositionReduced(Instant t) { return moonAt(static_cast<double>(t), Series::ReducedDistance); }
+
+double lunarElongation(Instant t) { return normalizeDegrees(moonApparentLongitude(t) - sunApparentLongitude(t)); }
+
+}  // namespace kirav::engine

@@ -1,0 +1,164 @@
+#include "kirav/engine/planets.hpp"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "kirav/engine/ayanamsa.hpp"
+#include "kirav/engine/errors.hpp"
+#include "kirav/engine/nutation.hpp"
+#include "position-memo.hpp"
+#include "series.hpp"
+#include "tables/series-tables.hpp"
+
+namespace kirav::engine {
+namespace {
+
+namespace tb = tables;
+
+constexpr double kRadToDeg = 180.0 / 3.141592653589793;
+constexpr double kDegToRad = 3.141592653589793 / 180.0;
+constexpr double kAuKm = 149597870.7;
+constexpr double kLightKmPerDay = 25902068371.2;
+constexpr double kFk5CorrectionArcsec = -0.09033;
+constexpr Instant kHourMs = 3'600'000;
+
+struct BodySeries {
+  const double* l;
+  int lTerms;
+  const double* b;
+  int bTerms;
+  const double* r;
+  int rTerms;
+};
+
+constexpr BodySeries kEarth{tb::kVsopEarthL,      tb::kVsopEarthLTerms, tb::kVsopEarthB,
+                            tb::kVsopEarthBTerms, tb::kVsopEarthR,      tb::kVsopEarthRTerms};
+constexpr std::array<BodySeries, 5> kBodies{{
+    {tb::kVsopMercuryL, tb::kVsopMercuryLTerms, tb::kVsopMercuryB, tb::kVsopMercuryBTerms, tb::kVsopMercuryR,
+     tb::kVsopMercuryRTerms},
+    {tb::kVsopVenusL, tb::kVsopVenusLTerms, tb::kVsopVenusB, tb::kVsopVenusBTerms, tb::kVsopVenusR,
+     tb::kVsopVenusRTerms},
+    {tb::kVsopMarsL, tb::kVsopMarsLTerms, tb::kVsopMarsB, tb::kVsopMarsBTerms, tb::kVsopMarsR, tb::kVsopMarsRTerms},
+    {tb::kVsopJupiterL, tb::kVsopJupiterLTerms, tb::kVsopJupiterB, tb::kVsopJupiterBTerms, tb::kVsopJupiterR,
+     tb::kVsopJupiterRTerms},
+    {tb::kVsopSaturnL, tb::kVsopSaturnLTerms, tb::kVsopSaturnB, tb::kVsopSaturnBTerms, tb::kVsopSaturnR,
+     tb::kVsopSaturnRTerms},
+}};
+constexpr std::array<std::string_view, 5> kKeys{"mercury", "venus", "mars", "jupiter", "saturn"};
+
+// Heliocentric rectangular coordinates, mean ecliptic and equinox of date, AU.
+Vec3 heliocentric(const BodySeries& s, double d) {
+  const double tau = d / 365250.0;
+  const double L = series::vsop(s.l, s.lTerms, tau);
+  const double B = series::vsop(s.b, s.bTerms, tau);
+  const double R = series::vsop(s.r, s.rTerms, tau);
+  const double cb = std::cos(B);
+  return {R * cb * std::cos(L), R * cb * std::sin(L), R * std::sin(B)};
+}
+
+// The Earth at the instant and at each planet's retarded time; the planets of one chart share
+// the first.
+thread_local RingMemo<double, Vec3, 4> earthRing;
+
+Vec3 earthAt(double d) {
+  if (const Vec3* hit = earthRing.get(d)) return *hit;
+  const Vec3 e = heliocentric(kEarth, d);
+  earthRing.put(d, e);
+  return e;
+}
+
+struct MemoKey {
+  int body;
+  Instant t;
+  bool operator==(const MemoKey&) const = default;
+};
+struct MemoKeyHash {
+  std::size_t operator()(const MemoKey& k) const noexcept {
+    return std::hash<Instant>{}(k.t) * 31u + static_cast<std::size_t>(k.body);
+  }
+};
+thread_local BoundedMemo<MemoKey, GeocentricPosition, 256, MemoKeyHash> geocentricMemo;
+
+double distance(const Vec3& a, const Vec3& b) {
+  const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+GeocentricPosition computeGeocentric(Planet body, Instant t) {
+  const BodySeries& s = kBodies[static_cast<int>(body)];
+  const double d = daysSinceJ2000TT(t);
+  const Vec3 e = earthAt(d);
+  double lightDays = 0.0;
+  for (int pass = 0; pass < 2; ++pass) {
+    const Vec3 p = heliocentric(s, d - lightDays);
+    lightDays = distance(p, e) * kAuKm / kLightKmPerDay;
+  }
+  // Both at the retarded time: annual aberration folds into the light-time step.
+  const Vec3 er = earthAt(d - lightDays);
+  const Vec3 pr = heliocentric(s, d - lightDays);
+  const double dx = pr.x - er.x, dy = pr.y - er.y, dz = pr.z - er.z;
+  GeocentricPosition g;
+  g.distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+  g.longitude = normalizeDegrees(std::atan2(dy, dx) * kRadToDeg +
+                                 (computeNutation(d / 36525.0).dpsi + kFk5CorrectionArcsec) / 3600.0);
+  g.latitude = std::asin(dz / g.distance) * kRadToDeg;
+  return g;
+}
+
+Planet requirePlanet(std::string_view key) {
+  if (auto p = planetFromKey(key)) return *p;
+  throw RangeError("Unknown planet: " + std::string(key));
+}
+
+}  // namespace
+
+std::optional<Planet> planetFromKey(std::string_view key) {
+  for (std::size_t i = 0; i < kKeys.size(); ++i)
+    if (kKeys[i] == key) return static_cast<Planet>(i);
+  return std::nullopt;
+}
+
+std::string_view planetKey(Planet body) { return kKeys[static_cast<int>(body)]; }
+
+GeocentricPosition planetGeocentric(Planet body, Instant t) {
+  const MemoKey key{static_cast<int>(body), t};
+  if (const GeocentricPosition* hit = geocentricMemo.get(key)) return *hit;
+  return geocentricMemo.put(key, computeGeocentric(body, t));
+}
+
+double planetLongitude(Planet body, Instant t) { return planetGeocentric(body, t).longitude; }
+
+GeocentricPosition planetGeocentric(std::string_view body, Instant t) {
+  return planetGeocentric(requirePlanet(body), t);
+}
+
+double planetLongitude(std::string_view body, Instant t) { return planetLongitude(requirePlanet(body), t); }
+
+double meanLunarNode(Instant t) {
+  const double T = julianCenturiesUT(t);
+  return normalizeDegrees(125.0445479 - 1934.1362891 * T + 0.0020754 * T * T + T * T * T / 467441.0 -
+                          T * T * T * T / 60616000.0);
+}
+
+double trueLunarNode(Instant t) {
+  const double T = julianCenturiesUT(t);
+  const double D =
+      297.8501921 + 445267.1114034 * T - 0.0018819 * T * T + T * T * T / 545868.0 - T * T * T * T / 113065000.0;
+  const double F =
+      93.272095 + 483202.0175233 * T - 0.0036539 * T * T - T * T * T / 3526000.0 + T * T * T * T / 863310000.0;
+  return normalizeDegrees(meanLunarNode(t) - 1.4979 * std::sin(2.0 * (D - F) * kDegToRad));
+}
+
+bool isRetrograde(Planet body, Instant t) {
+  const double before = planetLongitude(body, t - kHourMs);
+  const double after = planetLongitude(body, t + kHourMs);
+  double delta = std::fmod(after - before, 360.0);
+  if (delta > 180.0) delta -= 360.0;
+  if (delta <= -180.0) delta += 360.0;
+  return delta < 0.0;
+}
+
+bool isRetrograde(std::string_view body, Instant t) { return isRetrograde(requirePlanet(body), t); }
+
+}  // namespace kirav::engine
