@@ -144,4 +144,50 @@ double julianCenturiesTT(Instant t) { return daysSinceJ2000TT(t) / 36525.0; }
 
 double julianMillenniaTT(Instant t) { return daysSinceJ2000TT(t) / 365250.0; }
 
+namespace {
+
+int64_t floorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+}  // namespace
+
+Instant utcDayStart(Instant t) { return floorDiv(t, kDayMs) * kDayMs; }
+
+UtcFields utcFields(Instant t) {
+  const int64_t days = floorDiv(t, kDayMs);
+  int64_t msOfDay = t - days * kDayMs;
+  // Hinnant's civil_from_days.
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  UtcFields f{};
+  f.year = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
+  f.month = static_cast<int>(m);
+  f.day = static_cast<int>(d);
+  f.hour = static_cast<int>(msOfDay / 3'600'000);
+  msOfDay %= 3'600'000;
+  f.minute = static_cast<int>(msOfDay / 60'000);
+  msOfDay %= 60'000;
+  f.second = static_cast<int>(msOfDay / 1000);
+  f.millisecond = static_cast<int>(msOfDay % 1000);
+  f.weekday = static_cast<int>(floorDiv(days + 4, 7) * -7 + days + 4);  // 1970-01-01 was a Thursday
+  return f;
+}
+
+Instant utcInstant(int64_t year, int month, int day, int hour, int minute, int second, int millisecond) {
+  // Month outside 1..12 is carried into the year, as Date.UTC does.
+  const int64_t m0 = static_cast<int64_t>(month) - 1;
+  year += floorDiv(m0, 12);
+  const auto m = static_cast<unsigned>(m0 - floorDiv(m0, 12) * 12 + 1);
+  const int64_t days = daysFromCivil(year, m, 1) + day - 1;
+  return days * kDayMs + int64_t{hour} * 3'600'000 + int64_t{minute} * 60'000 + int64_t{second} * 1000 + millisecond;
+}
+
 }  // namespace kirav::engine

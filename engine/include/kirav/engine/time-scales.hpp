@@ -24,4 +24,21 @@ double daysSinceJ2000TT(Instant t);
 double julianCenturiesTT(Instant t);
 double julianMillenniaTT(Instant t);
 
+// The proleptic Gregorian calendar on the UTC axis (what a date object's getUTC* fields read).
+struct UtcFields {
+  int64_t year;
+  int month;  // 1..12
+  int day;    // 1..31
+  int hour;
+  int minute;
+  int second;
+  int millisecond;
+  int weekday;  // 0 = Sunday
+};
+UtcFields utcFields(Instant t);
+// 00:00:00.000Z of a date plus a time of day; fields are not normalised, |year| < 1,000,000.
+Instant utcInstant(int64_t year, int month, int day, int hour = 0, int minute = 0, int second = 0, int millisecond = 0);
+// floor(t / 1 day) * 1 day: the 00:00Z that starts t's UTC day.
+Instant utcDayStart(Instant t);
+
 }  // namespace kirav::engine
