@@ -252,7 +252,7 @@ def vsop_tables(data):
     return out
 
 
-def read_nutation(path, cos_first):
+def read_nutation(path):
     terms = []
     j = None
     with open(path) as f:
@@ -268,15 +268,16 @@ def read_nutation(path, cos_first):
             c1 = float(Decimal(fields[1]).scaleb(-6))
             c2 = float(Decimal(fields[2]).scaleb(-6))
             mult = [int(x) for x in fields[3:17]]
-            s, c = (c2, c1) if cos_first else (c1, c2)
+            # Both tables list the sine coefficient first (A_i, B"_i), then the cosine one.
+            s, c = c1, c2
             terms.append((max(abs(s), abs(c)), s, c, j, mult))
     return terms
 
 
 def nutation_tables(data):
     d = os.path.join(data, "iers2010")
-    psi = largest(read_nutation(os.path.join(d, "tab5.3a.txt"), False), NUT_PSI_TERMS)
-    eps = largest(read_nutation(os.path.join(d, "tab5.3b.txt"), True), NUT_EPS_TERMS)
+    psi = largest(read_nutation(os.path.join(d, "tab5.3a.txt")), NUT_PSI_TERMS)
+    eps = largest(read_nutation(os.path.join(d, "tab5.3b.txt")), NUT_EPS_TERMS)
     return psi, eps
 
 
