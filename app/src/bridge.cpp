@@ -11,7 +11,7 @@
 
 namespace kirav::app {
 
-Outcome Outcome::success(nlohmann::json result) {
+Outcome Outcome::success(runtime::Json result) {
   Outcome o;
   o.ok_ = true;
   o.result_ = std::move(result);
@@ -88,7 +88,7 @@ const CommandInfo* Bridge::findCommand(std::string_view name) {
 
 std::span<const CommandInfo> Bridge::commands() { return kCommands; }
 
-void Bridge::invoke(std::string_view name, const nlohmann::json& args, Reply reply) {
+void Bridge::invoke(std::string_view name, const runtime::Json& args, Reply reply) {
   const CommandInfo* info = findCommand(name);
   if (!info) {
     reply(Outcome::failure(std::string(kUnknownCommand)));
@@ -99,7 +99,7 @@ void Bridge::invoke(std::string_view name, const nlohmann::json& args, Reply rep
     return;
   }
   const auto& contract = commandContract(name);
-  const nlohmann::json& given = args.is_null() ? emptyArguments() : args;
+  const runtime::Json& given = args.is_null() ? emptyArguments() : args;
   if (!schema::check(contract.arguments, given).empty()) {
     reply(Outcome::failure(
         std::string(contract.argumentsFailure.empty() ? kInvalidArguments : contract.argumentsFailure)));
@@ -137,13 +137,15 @@ void Bridge::invokeText(std::string_view name, std::string_view argsText, Reply 
     reply(Outcome::failure(std::string(kInvalidArguments)));
     return;
   }
-  nlohmann::json args;
+  runtime::Json args;
   if (argsText.find_first_not_of(" \t\r\n") != std::string_view::npos) {
-    args = nlohmann::json::parse(argsText, nullptr, /*allow_exceptions=*/false);
-    if (args.is_discarded()) {
+    // Bounded in size and depth: the arguments of our commands are small flat objects.
+    auto parsed = runtime::parseJson(argsText, {.maxBytes = kMaxArgumentsBytes, .maxDepth = 8});
+    if (!parsed) {
       reply(Outcome::failure(std::string(kInvalidArguments)));
       return;
     }
+    args = std::move(parsed).value();
   }
   invoke(name, args, std::move(reply));
 }

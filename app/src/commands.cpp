@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kirav/app/bridge.hpp"
+#include "kirav/engine/time-scales.hpp"
 
 namespace kirav::app {
 
@@ -56,20 +57,25 @@ const CommandContract& commandContract(std::string_view name) {
   return it->second;
 }
 
-const nlohmann::json& emptyArguments() {
-  static const nlohmann::json empty = nlohmann::json::object();
+const runtime::Json& emptyArguments() {
+  static const runtime::Json empty = runtime::Json::object();
   return empty;
 }
 
-nlohmann::json appInfoResult() {
+runtime::Json appInfoResult() {
   const auto id = appIdentity();
-  return {{"name", id.name}, {"version", id.version}};
+  runtime::Json result = runtime::Json::object();
+  result["name"] = id.name;
+  result["version"] = id.version;
+  return result;
 }
 
-nlohmann::json timeNowResult(std::int64_t nowMs) {
-  // Julian day on the UTC axis: ms / 86,400,000 + 2,440,587.5.
-  const double jd = static_cast<double>(nowMs) / 86'400'000.0 + 2'440'587.5;
-  return {{"instantMs", nowMs}, {"julianDayUT", jd}, {"deltaTSeconds", 0.0}};
+runtime::Json timeNowResult(std::int64_t nowMs) {
+  runtime::Json result = runtime::Json::object();
+  result["instantMs"] = nowMs;
+  result["julianDayUT"] = engine::julianDayUT(nowMs);
+  result["deltaTSeconds"] = engine::deltaTSeconds(nowMs);
+  return result;
 }
 
 }  // namespace kirav::app

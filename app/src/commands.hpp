@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "kirav/runtime/json-text.hpp"
 
 #include "schema.hpp"
 
@@ -19,10 +19,10 @@ struct CommandContract {
 
 // The contract of a command of the table (the name must be one of Bridge::commands()).
 const CommandContract& commandContract(std::string_view name);
-const nlohmann::json& emptyArguments();
+const runtime::Json& emptyArguments();
 
-nlohmann::json appInfoResult();
+runtime::Json appInfoResult();
 // {instantMs, julianDayUT, deltaTSeconds} of `nowMs`.
-nlohmann::json timeNowResult(std::int64_t nowMs);
+runtime::Json timeNowResult(std::int64_t nowMs);
 
 }  // namespace kirav::app

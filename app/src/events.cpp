@@ -48,7 +48,7 @@ std::uint64_t EventHub::currentGeneration(std::string_view topic) const {
   return floor_;
 }
 
-bool EventHub::publish(std::string_view topic, nlohmann::json payload, std::uint64_t generation) {
+bool EventHub::publish(std::string_view topic, runtime::Json payload, std::uint64_t generation) {
   if (topic.empty() || topic.size() > kMaxTopicBytes) return false;
   std::vector<std::shared_ptr<EventSink>> targets;
   {

@@ -88,7 +88,7 @@ std::optional<std::size_t> utf16Length(std::string_view text) {
 
 namespace {
 
-std::string checkText(const Schema& schema, const nlohmann::json& value) {
+std::string checkText(const Schema& schema, const runtime::Json& value) {
   if (!value.is_string()) return "expected text";
   const auto& s = value.get_ref<const std::string&>();
   const auto length = utf16Length(s);
@@ -100,7 +100,7 @@ std::string checkText(const Schema& schema, const nlohmann::json& value) {
 
 }  // namespace
 
-std::string check(const Schema& schema, const nlohmann::json& value) {
+std::string check(const Schema& schema, const runtime::Json& value) {
   switch (schema.type) {
     case Schema::Type::Null:
       return value.is_null() ? std::string{} : "expected null";

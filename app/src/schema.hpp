@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "kirav/runtime/json-text.hpp"
 
 namespace kirav::app::schema {
 
@@ -47,6 +47,6 @@ std::optional<std::size_t> utf16Length(std::string_view text);
 
 // Empty when `value` satisfies `schema`, else a short description of the first fault
 // ("filename: too long"), for tests and diagnostics; never shown to the page.
-std::string check(const Schema& schema, const nlohmann::json& value);
+std::string check(const Schema& schema, const runtime::Json& value);
 
 }  // namespace kirav::app::schema

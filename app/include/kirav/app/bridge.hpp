@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "kirav/runtime/json-text.hpp"
 
 namespace kirav::app {
 
@@ -42,16 +42,16 @@ inline constexpr std::size_t kMaxHeaderValueBytes = 256;
 // The outcome of one command: a result value or a plain error text, never both.
 class Outcome {
  public:
-  static Outcome success(nlohmann::json result);
+  static Outcome success(kirav::runtime::Json result);
   static Outcome failure(std::string errorText);
 
   bool ok() const noexcept { return ok_; }
-  const nlohmann::json& result() const noexcept { return result_; }
+  const kirav::runtime::Json& result() const noexcept { return result_; }
   const std::string& error() const noexcept { return error_; }
 
  private:
   bool ok_ = false;
-  nlohmann::json result_;
+  kirav::runtime::Json result_;
   std::string error_;
 };
 
@@ -87,7 +87,7 @@ struct ReportCommandHandlers {
 // generation supersedes every earlier one.
 struct Event {
   std::string topic;
-  nlohmann::json payload;
+  kirav::runtime::Json payload;
   std::uint64_t generation = 0;
 };
 
@@ -118,7 +118,7 @@ class EventHub {
   std::uint64_t currentGeneration(std::string_view topic) const;
   // Delivers the event unless a later generation has begun on its topic; true if delivered
   // to the sinks (also when none is connected). Generation 0 means "not tied to work".
-  bool publish(std::string_view topic, nlohmann::json payload, std::uint64_t generation = 0);
+  bool publish(std::string_view topic, kirav::runtime::Json payload, std::uint64_t generation = 0);
 
  private:
   mutable std::mutex mutex_;
@@ -153,7 +153,7 @@ class Bridge {
   static std::span<const CommandInfo> commands();
 
   // A JSON command. `args` must be an object (null counts as {}).
-  void invoke(std::string_view name, const nlohmann::json& args, Reply reply);
+  void invoke(std::string_view name, const kirav::runtime::Json& args, Reply reply);
   // Parses `argsText` (bounded by kMaxArgumentsBytes) and invokes; bad JSON is
   // "invalid_arguments".
   void invokeText(std::string_view name, std::string_view argsText, Reply reply);

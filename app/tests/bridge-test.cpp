@@ -1,0 +1,265 @@
+#include "kirav/app/bridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kirav/runtime/json-text.hpp"
+
+namespace kirav::app {
+namespace {
+
+using runtime::Json;
+
+// 2026-03-20T12:00:00Z
+constexpr std::int64_t kNoonMs = 1'774'008'000'000;
+
+// Collects the replies of one call.
+struct Capture {
+  std::vector<Outcome> outcomes;
+  Reply reply() {
+    return [this](Outcome o) { outcomes.push_back(std::move(o)); };
+  }
+  const Outcome& only() const {
+    EXPECT_EQ(outcomes.size(), 1u);
+    return outcomes.front();
+  }
+};
+
+Outcome call(Bridge& bridge, std::string_view name, std::string_view argsText) {
+  Capture c;
+  bridge.invokeText(name, argsText, c.reply());
+  return c.only();
+}
+
+TEST(Bridge, AppInfoAnswersTheIdentity) {
+  Bridge bridge([] { return kNoonMs; });
+  const Outcome o = call(bridge, "app_info", "{}");
+  ASSERT_TRUE(o.ok()) << o.error();
+  EXPECT_EQ(runtime::writeJson(o.result()), R"({"name":"kirav.sh","version":"1.6.0"})");
+}
+
+TEST(Bridge, TimeNowUsesTheInjectedClockAndTheEngine) {
+  Bridge bridge([] { return kNoonMs; });
+  const Outcome o = call(bridge, "time_now", "");
+  ASSERT_TRUE(o.ok()) << o.error();
+  EXPECT_EQ(o.result().at("instantMs").get<std::int64_t>(), kNoonMs);
+  EXPECT_DOUBLE_EQ(o.result().at("julianDayUT").get<double>(), 2461120.0);
+  // TT - UTC in 2026 is 32.184 s + 37 leap seconds.
+  EXPECT_NEAR(o.result().at("deltaTSeconds").get<double>(), 69.184, 1e-9);
+}
+
+TEST(Bridge, RejectsWhatTheTableDoesNotHold) {
+  struct Case {
+    const char* name;
+    const char* args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no_such_command", "{}", "unknown_command"},
+      {"", "{}", "unknown_command"},
+      {"APP_INFO", "{}", "unknown_command"},
+      {"app_info ", "{}", "unknown_command"},
+      // A raw-body command cannot be reached with JSON arguments.
+      {"commit_report_pdf", "{}", "invalid_arguments"},
+      {"app_info", R"({"extra":1})", "invalid_arguments"},
+      {"app_info", "[]", "invalid_arguments"},
+      {"app_info", "42", "invalid_arguments"},
+      {"app_info", "{", "invalid_arguments"},
+      {"app_info", "{} trailing", "invalid_arguments"},
+      {"time_now", R"({"at":0})", "invalid_arguments"},
+      {"discard_report_pdf_destination", "{}", "invalid_arguments"},
+      {"discard_report_pdf_destination", R"({"ticket":5})", "invalid_arguments"},
+      {"discard_report_pdf_destination", R"({"ticket":"a","other":"b"})", "invalid_arguments"},
+      // The file name has its own failure text: a name beyond any bound is not a valid name.
+      {"choose_report_pdf_destination", "{}", "invalid_pdf"},
+      {"choose_report_pdf_destination", R"({"filename":""})", "invalid_pdf"},
+      {"choose_report_pdf_destination", R"({"filename":null})", "invalid_pdf"},
+  };
+  Bridge bridge([] { return kNoonMs; });
+  for (const auto& c : cases) {
+    const Outcome o = call(bridge, c.name, c.args);
+    EXPECT_FALSE(o.ok()) << c.name << " " << c.args;
+    EXPECT_EQ(o.error(), c.error) << c.name << " " << c.args;
+  }
+}
+
+TEST(Bridge, BoundsArgumentTextSizeAndDepth) {
+  Bridge bridge;
+  std::string big = R"({"ticket":")" + std::string(kMaxArgumentsBytes, 'a') + "\"}";
+  EXPECT_EQ(call(bridge, "discard_report_pdf_destination", big).error(), "invalid_arguments");
+  std::string deep(100000, '[');
+  EXPECT_EQ(call(bridge, "app_info", deep).error(), "invalid_arguments");
+  // Texts are bounded in UTF-16 units: 4000 are allowed, 4001 are not (each "ॐ" is one unit,
+  // three bytes).
+  ReportCommandHandlers handlers;
+  std::vector<std::string> seen;
+  handlers.chooseDestination = [&](std::string filename, Reply reply) {
+    seen.push_back(filename);
+    reply(Outcome::success(nullptr));
+  };
+  bridge.setReportHandlers(handlers);
+  std::string om;
+  for (int i = 0; i < 4000; ++i) om += "ॐ";
+  EXPECT_TRUE(call(bridge, "choose_report_pdf_destination", R"({"filename":")" + om + "\"}").ok());
+  EXPECT_EQ(call(bridge, "choose_report_pdf_destination", R"({"filename":")" + om + "x\"}").error(), "invalid_pdf");
+  EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST(Bridge, RejectsIllFormedUtf8InTexts) {
+  Bridge bridge;
+  ReportCommandHandlers handlers;
+  bool called = false;
+  handlers.discard = [&](std::string, Reply reply) {
+    called = true;
+    reply(Outcome::success(nullptr));
+  };
+  bridge.setReportHandlers(handlers);
+  Json args = Json::object();
+  args["ticket"] = std::string("\xC3\x28", 2);
+  Capture c;
+  bridge.invoke("discard_report_pdf_destination", args, c.reply());
+  EXPECT_EQ(c.only().error(), "invalid_arguments");
+  EXPECT_FALSE(called);
+}
+
+TEST(Bridge, ReportCommandsFailUntilTheShellSuppliesHandlers) {
+  Bridge bridge;
+  EXPECT_EQ(call(bridge, "choose_report_pdf_destination", R"({"filename":"a.pdf"})").error(), "failed");
+  EXPECT_EQ(call(bridge, "discard_report_pdf_destination", R"({"ticket":"t"})").error(), "failed");
+  Capture c;
+  bridge.invokeRaw("commit_report_pdf", "t", {}, c.reply());
+  EXPECT_EQ(c.only().error(), "failed");
+}
+
+// A fake save service: records what reached it and answers as told.
+struct FakeSave {
+  std::vector<std::string> chosen;
+  std::vector<std::pair<std::optional<std::string>, std::size_t>> commits;
+  std::vector<std::string> discarded;
+  Reply parked;  // a deferred answer, as a dialog gives
+  Outcome chooseAnswer = Outcome::success("0f8fad5b-d9cb-469f-a165-70867728950e");
+
+  ReportCommandHandlers handlers() {
+    ReportCommandHandlers h;
+    h.chooseDestination = [this](std::string filename, Reply reply) {
+      chosen.push_back(filename);
+      parked = reply;
+    };
+    h.commit = [this](std::optional<std::string> ticket, std::vector<std::uint8_t> bytes, Reply reply) {
+      commits.emplace_back(ticket, bytes.size());
+      reply(Outcome::success(nullptr));
+    };
+    h.discard = [this](std::string ticket, Reply reply) {
+      discarded.push_back(ticket);
+      reply(Outcome::success(nullptr));
+    };
+    return h;
+  }
+};
+
+TEST(Bridge, ReportCommandsReachTheShellsHandlers) {
+  Bridge bridge;
+  FakeSave save;
+  bridge.setReportHandlers(save.handlers());
+
+  Capture chosen;
+  bridge.invokeText("choose_report_pdf_destination", R"({"filename":"Asha-1990-04-12-kundali.pdf"})", chosen.reply());
+  ASSERT_EQ(save.chosen, std::vector<std::string>{"Asha-1990-04-12-kundali.pdf"});
+  EXPECT_TRUE(chosen.outcomes.empty()) << "the answer waits for the dialog";
+  save.parked(Outcome::success("0f8fad5b-d9cb-469f-a165-70867728950e"));
+  save.parked(Outcome::failure("busy"));  // a second answer is dropped
+  ASSERT_TRUE(chosen.only().ok());
+  EXPECT_EQ(chosen.only().result(), "0f8fad5b-d9cb-469f-a165-70867728950e");
+
+  const std::vector<std::uint8_t> pdf{'%', 'P', 'D', 'F', '-'};
+  Capture committed;
+  bridge.invokeRaw("commit_report_pdf", "0f8fad5b-d9cb-469f-a165-70867728950e", pdf, committed.reply());
+  EXPECT_TRUE(committed.only().ok());
+  Capture noTicket;
+  bridge.invokeRaw("commit_report_pdf", std::nullopt, pdf, noTicket.reply());
+  ASSERT_EQ(save.commits.size(), 2u);
+  EXPECT_EQ(save.commits[0].first, "0f8fad5b-d9cb-469f-a165-70867728950e");
+  EXPECT_EQ(save.commits[0].second, 5u);
+  EXPECT_FALSE(save.commits[1].first.has_value());
+
+  EXPECT_TRUE(call(bridge, "discard_report_pdf_destination", R"({"ticket":"anything"})").ok());
+  EXPECT_EQ(save.discarded, std::vector<std::string>{"anything"});
+}
+
+TEST(Bridge, RawBodyCommandsAreBoundedBeforeTheShellSeesThem) {
+  Bridge bridge;
+  FakeSave save;
+  bridge.setReportHandlers(save.handlers());
+  Capture longTicket;
+  bridge.invokeRaw("commit_report_pdf", std::string(kMaxHeaderValueBytes + 1, 'a'), {}, longTicket.reply());
+  EXPECT_EQ(longTicket.only().error(), "cancelled");
+  std::vector<std::uint8_t> huge(kMaxRawBodyBytes + 1, ' ');
+  Capture tooBig;
+  bridge.invokeRaw("commit_report_pdf", "t", huge, tooBig.reply());
+  EXPECT_EQ(tooBig.only().error(), "invalid_pdf");
+  EXPECT_TRUE(save.commits.empty());
+  Capture wrongKind;
+  bridge.invokeRaw("app_info", std::nullopt, {}, wrongKind.reply());
+  EXPECT_EQ(wrongKind.only().error(), "invalid_arguments");
+  Capture unknown;
+  bridge.invokeRaw("nope", std::nullopt, {}, unknown.reply());
+  EXPECT_EQ(unknown.only().error(), "unknown_command");
+}
+
+TEST(Bridge, AResultOutsideItsSchemaBecomesFailed) {
+  struct Case {
+    Outcome answer;
+    bool ok;
+    const char* error;
+  };
+  const Case cases[] = {
+      {Outcome::success("0f8fad5b-d9cb-469f-a165-70867728950e"), true, ""},
+      {Outcome::success(nullptr), true, ""},  // the user cancelled the dialog
+      {Outcome::success("short"), false, "failed"},
+      {Outcome::success(7), false, "failed"},
+      {Outcome::success(Json::object()), false, "failed"},
+      {Outcome::failure("busy"), false, "busy"},
+  };
+  for (const auto& c : cases) {
+    Bridge bridge;
+    ReportCommandHandlers h;
+    h.chooseDestination = [&](std::string, Reply reply) { reply(c.answer); };
+    bridge.setReportHandlers(h);
+    const Outcome o = call(bridge, "choose_report_pdf_destination", R"({"filename":"a.pdf"})");
+    EXPECT_EQ(o.ok(), c.ok) << runtime::writeJson(c.answer.result());
+    if (!c.ok) {
+      EXPECT_EQ(o.error(), c.error);
+    }
+  }
+}
+
+TEST(Bridge, AHandlerThatThrowsAnswersFailedOnce) {
+  Bridge bridge;
+  ReportCommandHandlers h;
+  h.discard = [](std::string, Reply) { throw std::runtime_error("disk on fire"); };
+  h.commit = [](std::optional<std::string>, std::vector<std::uint8_t>, Reply reply) {
+    reply(Outcome::success(nullptr));
+    throw std::runtime_error("after answering");
+  };
+  bridge.setReportHandlers(h);
+  EXPECT_EQ(call(bridge, "discard_report_pdf_destination", R"({"ticket":"t"})").error(), "failed");
+  Capture c;
+  bridge.invokeRaw("commit_report_pdf", "t", {}, c.reply());
+  EXPECT_TRUE(c.only().ok());
+}
+
+TEST(Bridge, TheTableListsEveryCommandOnce) {
+  std::vector<std::string> names;
+  for (const auto& c : Bridge::commands()) names.emplace_back(c.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"app_info", "choose_report_pdf_destination", "commit_report_pdf",
+                                             "discard_report_pdf_destination", "time_now"}));
+  ASSERT_NE(Bridge::findCommand("commit_report_pdf"), nullptr);
+  EXPECT_EQ(Bridge::findCommand("commit_report_pdf")->input, CommandInput::RawBody);
+  EXPECT_EQ(Bridge::findCommand("app"), nullptr);
+}
+
+}  // namespace
+}  // namespace kirav::app
