@@ -1,0 +1,126 @@
+#pragma once
+// Sunrise, sunset, moonrise and moonset for an observer; the topocentric altitude and azimuth
+// of the Sun and the Moon. An event is the instant the body's upper limb meets the apparent
+// horizon (34' of refraction); elevation moves the observer along the ellipsoid normal only.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "kirav/engine/locations.hpp"
+#include "kirav/engine/memo-table.hpp"
+#include "kirav/engine/nutation.hpp"  // Vec3
+#include "kirav/engine/time-scales.hpp"
+
+namespace kirav::engine {
+
+enum class Body { Sun, Moon };
+enum class HorizonEvent { Rise, Set };
+
+// Earth and body constants.
+inline constexpr double kEarthEquatorialRadiusKm = 6378.1366;
+inline constexpr double kEarthAxisRatioSquared = 0.9933056020041345;  // (1 - f)^2, f = 1/298.25642
+inline constexpr double kAuKm = 149597870.7;
+inline constexpr double kSunRadiusAu = 0.004650467260962158;    // 695,700 km
+inline constexpr double kMoonRadiusAu = 1.1618480877214785e-5;  // 1738.1 km
+inline constexpr double kHorizonRefractionDeg = 34.0 / 60.0;
+
+// First sunrise at or after `t` and no later than t + days * 86,400,000 ms. Validates the
+// location. NO_SUNRISE (with the polar hint) when there is none; INVALID_DATE when the
+// search would leave +-2^52 ms.
+Instant getSunrise(Instant t, const GeoLocation& location, double days = 2);
+// Likewise for sunset; NO_SUNSET when there is none.
+Instant getSunset(Instant t, const GeoLocation& location, double days = 2);
+// The Moon may skip a rise or set on a given day: no event gives nullopt, never an error.
+std::optional<Instant> getMoonrise(Instant t, const GeoLocation& location, double days = 2);
+std::optional<Instant> getMoonset(Instant t, const GeoLocation& location, double days = 2);
+
+// The shared search behind the four above (location already validated).
+std::optional<Instant> findHorizonEvent(Body body, HorizonEvent event, Instant t, const GeoLocation& location,
+                                        double days);
+
+// The events of one UTC day [dayIndex * 86,400,000, +86,400,000), each list ascending.
+struct DayHorizonEvents {
+  std::vector<Instant> rises;
+  std::vector<Instant> sets;
+};
+DayHorizonEvents horizonEventsOfDay(Body body, const GeoLocation& location, int64_t dayIndex);
+
+// The scan's altitude function at `ms`: apparent altitude of the upper limb, degrees, with the
+// 34' horizon refraction added (>= 0 means the limb is up). Interpolated positions.
+double scanAltitudeFunction(Body body, const GeoLocation& location, double ms);
+
+// Apparent topocentric altitude in degrees, refraction included, from the full series.
+double bodyAltitude(Instant t, const GeoLocation& location, Body body);
+double sunAltitude(Instant t, const GeoLocation& location);
+bool isSunUp(Instant t, const GeoLocation& location);
+
+// Azimuth in degrees from north through east, [0, 360), of a vector in true equatorial
+// coordinates seen from (latitude, longitude) at the given Greenwich sidereal time (degrees).
+double bodyAzimuth(const Vec3& v, double latitudeDeg, double longitudeDeg, double siderealTimeDeg);
+
+// Saemundsson's refraction for apparent altitude h (degrees), in degrees; 0 outside
+// [-90, 90], tapered to 0 below -1 degree.
+double refraction(double apparentAltitudeDeg);
+
+// Geometry shared with the eclipse module, all in true equatorial coordinates of date (AU).
+Vec3 sunEquatorialAu(Instant t);
+Vec3 moonEquatorialAu(Instant t);
+// Observer's geocentric vector at Greenwich sidereal time `siderealTimeDeg`.
+Vec3 observerGeocentricAu(const GeoLocation& location, double siderealTimeDeg);
+// Geometric altitude in degrees of topocentric vector v (0 when |v| = 0).
+double geometricAltitude(const Vec3& v, double latitudeDeg, double longitudeDeg, double siderealTimeDeg);
+
+// Memo tables (each fixed capacity, emptied when full, mutex guarded).
+struct BodyInterpolant {
+  std::array<Vec3, 11> nodes;  // geocentric true-equatorial vectors (AU) at the Chebyshev nodes
+};
+struct BodyBlockKey {
+  Body body;
+  int64_t block;
+  bool operator==(const BodyBlockKey&) const = default;
+};
+struct BodyBlockKeyHash {
+  std::size_t operator()(const BodyBlockKey& k) const;
+};
+class BodyInterpolantTable : public MemoTable<BodyBlockKey, BodyInterpolant, BodyBlockKeyHash> {
+ public:
+  static constexpr std::size_t kCapacity = 1024;
+  BodyInterpolantTable() : MemoTable(kCapacity) {}
+};
+
+// Keyed by body, the exact bits of latitude, longitude and elevation, and the UTC day index.
+struct DayScanKey {
+  Body body;
+  uint64_t latitudeBits, longitudeBits, elevationBits;
+  int64_t day;
+  bool operator==(const DayScanKey&) const = default;
+};
+struct DayScanKeyHash {
+  std::size_t operator()(const DayScanKey& k) const;
+};
+class DayScanTable : public MemoTable<DayScanKey, DayHorizonEvents, DayScanKeyHash> {
+ public:
+  static constexpr std::size_t kCapacity = 20000;
+  DayScanTable() : MemoTable(kCapacity) {}
+};
+
+struct DayEventsKey {
+  DayScanKey day;
+  HorizonEvent event;
+  bool operator==(const DayEventsKey&) const = default;
+};
+struct DayEventsKeyHash {
+  std::size_t operator()(const DayEventsKey& k) const;
+};
+class DayEventsTable : public MemoTable<DayEventsKey, std::vector<Instant>, DayEventsKeyHash> {
+ public:
+  static constexpr std::size_t kCapacity = 20000;
+  DayEventsTable() : MemoTable(kCapacity) {}
+};
+
+// Empties every rise/set memo table (benchmarks use it to measure cold calls).
+void clearRiseSetMemo();
+
+}  // namespace kirav::engine

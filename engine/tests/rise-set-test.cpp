@@ -1,0 +1,277 @@
+#include "kirav/engine/rise-set.hpp"
+
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "kirav/engine/errors.hpp"
+#include "kirav/engine/sidereal-time.hpp"
+#include "kirav/engine/time-zones.hpp"
+
+namespace kirav::engine {
+namespace {
+
+constexpr Instant k2024 = 1704067200000;       // 2024-01-01T00:00:00Z
+constexpr Instant kJune2024 = 1718928000000;   // 2024-06-21T00:00:00Z
+constexpr Instant kDec2024 = 1734739200000;    // 2024-12-21T00:00:00Z
+const GeoLocation kTromso{69.65, 18.96, 0.0};  // above the Arctic circle
+const GeoLocation kDelhi{28.6139, 77.209, 216.0};
+
+template <class F>
+PanchangError panchangErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const PanchangError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no PanchangError";
+  return PanchangError("", "");
+}
+
+TEST(RiseSet, SunriseAtTraditionalReferenceOnNewYear2024) {
+  // 07:07:56 at UTC+05:30, within a couple of seconds.
+  const Instant sunrise = getSunrise(k2024, TRADITIONAL_REFERENCE);
+  EXPECT_NEAR(static_cast<double>(sunrise - (k2024 + 5'876'000)), 0.0, 2000.0) << toIsoString(sunrise);
+  const Instant sunset = getSunset(k2024, TRADITIONAL_REFERENCE);
+  EXPECT_GT(sunset, sunrise);
+  EXPECT_LT(sunset - sunrise, 12 * 3'600'000);  // a winter day in the tropics
+}
+
+TEST(RiseSet, PolarDayAndNightRaiseWithTheExactMessages) {
+  struct Case {
+    Instant t;
+    bool sunrise;
+    std::string code, message;
+  };
+  const Case cases[] = {
+      {kJune2024, true, "NO_SUNRISE",
+       "No sunrise found within 2 days for (69.65°, 18.96°) near 2024-06-21T00:00:00.000Z. This location may be "
+       "experiencing midnight sun or polar night."},
+      {kJune2024, false, "NO_SUNSET",
+       "No sunset found within 2 days for (69.65°, 18.96°) near 2024-06-21T00:00:00.000Z."},
+      {kDec2024, true, "NO_SUNRISE",
+       "No sunrise found within 2 days for (69.65°, 18.96°) near 2024-12-21T00:00:00.000Z. This location may be "
+       "experiencing midnight sun or polar night."},
+      {kDec2024, false, "NO_SUNSET",
+       "No sunset found within 2 days for (69.65°, 18.96°) near 2024-12-21T00:00:00.000Z."},
+  };
+  for (const auto& c : cases) {
+    const PanchangError e = panchangErrorOf([&] {
+      if (c.sunrise)
+        getSunrise(c.t, kTromso);
+      else
+        getSunset(c.t, kTromso);
+    });
+    EXPECT_EQ(e.code(), c.code);
+    EXPECT_EQ(std::string(e.what()), c.message);
+  }
+}
+
+TEST(RiseSet, MoonAtPolarLatitudeGivesAnInstantOrNothingWithoutRaising) {
+  for (Instant t = kJune2024; t < kJune2024 + 30 * kDayMs; t += 3 * kDayMs) {
+    EXPECT_NO_THROW({
+      const auto rise = getMoonrise(t, GeoLocation{70.0, 25.0, 0.0});
+      const auto set = getMoonset(t, GeoLocation{70.0, 25.0, 0.0});
+      if (rise) {
+        EXPECT_GE(*rise, t);
+      }
+      if (set) {
+        EXPECT_GE(*set, t);
+      }
+    });
+  }
+  // Near the pole the Moon stays up or down for days: some two-day windows hold no moonrise.
+  int missing = 0;
+  for (Instant t = kJune2024; t < kJune2024 + 30 * kDayMs; t += kDayMs)
+    missing += !getMoonrise(t, GeoLocation{85.0, 0.0, 0.0}, 1).has_value();
+  EXPECT_GT(missing, 0);
+}
+
+TEST(RiseSet, AnEventExactlyAtTheInstantQualifies) {
+  const Instant sunrise = getSunrise(k2024, kDelhi);
+  EXPECT_EQ(getSunrise(sunrise, kDelhi), sunrise);
+  EXPECT_EQ(getSunrise(sunrise, kDelhi, 0), sunrise);
+  EXPECT_GT(getSunrise(sunrise + 1, kDelhi), sunrise + 80'000'000);  // the next day's
+  const auto moonrise = getMoonrise(k2024, kDelhi);
+  ASSERT_TRUE(moonrise.has_value());
+  EXPECT_EQ(getMoonrise(*moonrise, kDelhi, 0), moonrise);
+}
+
+TEST(RiseSet, ZeroDaysAcceptsOnlyAnEventOnTheInstant) {
+  const Instant sunrise = getSunrise(k2024, kDelhi);
+  EXPECT_EQ(panchangErrorOf([&] { getSunrise(sunrise - 1, kDelhi, 0); }).code(), "NO_SUNRISE");
+  EXPECT_EQ(panchangErrorOf([&] { getSunset(sunrise, kDelhi, 0); }).code(), "NO_SUNSET");
+  const auto moonrise = getMoonrise(k2024, kDelhi);
+  ASSERT_TRUE(moonrise.has_value());
+  EXPECT_FALSE(getMoonrise(*moonrise - 1, kDelhi, 0).has_value());
+  EXPECT_FALSE(getMoonset(*moonrise, kDelhi, 0).has_value());
+}
+
+TEST(RiseSet, WindowEndsAfterTheGivenDays) {
+  // The first sunrise after a morning sunrise is a day later: a window of 0.9 days misses it.
+  const Instant sunrise = getSunrise(k2024, kDelhi);
+  EXPECT_EQ(panchangErrorOf([&] { getSunrise(sunrise + 1, kDelhi, 0.9); }).code(), "NO_SUNRISE");
+  EXPECT_NO_THROW(getSunrise(sunrise + 1, kDelhi, 1.1));
+}
+
+TEST(RiseSet, DaysBeyondTheSolverRangeRaiseInvalidDate) {
+  const Instant limit = int64_t{1} << 52;
+  const Instant lastDayEnd = (limit / kDayMs) * kDayMs;  // the last whole day ends here
+  struct Case {
+    Instant t;
+    std::string iso;
+  };
+  const Case cases[] = {
+      {limit, toIsoString(limit)},                    // its day reaches past 2^52
+      {-limit, toIsoString(-limit)},                  // its day starts before -2^52
+      {lastDayEnd - 1, toIsoString(lastDayEnd - 1)},  // the walk reaches the first day past
+  };
+  for (const auto& c : cases) {
+    const PanchangError e = panchangErrorOf([&] { getSunrise(c.t, kDelhi); });
+    EXPECT_EQ(e.code(), "INVALID_DATE");
+    EXPECT_EQ(std::string(e.what()), "Date must be within 2^52 ms of 1970 for the rise and set solver, got " + c.iso);
+    EXPECT_EQ(panchangErrorOf([&] { getMoonset(c.t, kDelhi); }).code(), "INVALID_DATE");
+  }
+}
+
+TEST(RiseSet, InvalidLocationsRaiseTheLocationCodes) {
+  struct Case {
+    GeoLocation location;
+    std::string code;
+  };
+  const Case cases[] = {
+      {{90.0001, 0, 0.0}, "INVALID_LATITUDE"},
+      {{std::nan(""), 0, 0.0}, "INVALID_LATITUDE"},
+      {{10, 180.5, 0.0}, "INVALID_LONGITUDE"},
+      {{10, 20, -501.0}, "INVALID_ELEVATION"},
+      {{10, 20, std::numeric_limits<double>::infinity()}, "INVALID_ELEVATION"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(panchangErrorOf([&] { getSunrise(k2024, c.location); }).code(), c.code);
+    EXPECT_EQ(panchangErrorOf([&] { getSunset(k2024, c.location); }).code(), c.code);
+    EXPECT_EQ(panchangErrorOf([&] { getMoonrise(k2024, c.location); }).code(), c.code);
+    EXPECT_EQ(panchangErrorOf([&] { getMoonset(k2024, c.location); }).code(), c.code);
+  }
+}
+
+TEST(RiseSet, DayEventsDoNotDependOnWhenTheyAreFirstAsked) {
+  // Ask late in the day first, then from midnight, with the memo emptied in between: the day is
+  // scanned whole both times, so every instant agrees to the millisecond.
+  const Instant day = k2024 + 40 * kDayMs;
+  clearRiseSetMemo();
+  const auto lateFirst = horizonEventsOfDay(Body::Moon, kDelhi, day / kDayMs);
+  const auto setLate = getSunset(day + 23 * 3'600'000, kDelhi);
+  clearRiseSetMemo();
+  const auto setEarly = getSunset(day + 1, kDelhi, 3);
+  const auto early = horizonEventsOfDay(Body::Moon, kDelhi, day / kDayMs);
+  EXPECT_EQ(lateFirst.rises, early.rises);
+  EXPECT_EQ(lateFirst.sets, early.sets);
+  EXPECT_GT(setLate, setEarly);
+  EXPECT_EQ(getSunset(setEarly, kDelhi), setEarly);
+}
+
+TEST(RiseSet, GrazingSunIsFoundBySubdivision) {
+  // On the day the Sun first returns after the polar night, rise and set lie minutes apart,
+  // inside one 12-minute step of the scan.
+  const GeoLocation grazing{67.4, 0.0, 0.0};
+  bool found = false;
+  for (int64_t day = kDec2024 / kDayMs; day < kDec2024 / kDayMs + 40 && !found; ++day) {
+    const auto ev = horizonEventsOfDay(Body::Sun, grazing, day);
+    if (ev.rises.empty()) continue;
+    ASSERT_EQ(ev.sets.size(), 1u);
+    EXPECT_LT(ev.rises[0], ev.sets[0]);
+    EXPECT_LT(ev.sets[0] - ev.rises[0], 720'000) << "not a grazing day: widen the search";
+    // The midpoint of the short day really has the limb above the horizon.
+    EXPECT_GE(scanAltitudeFunction(Body::Sun, grazing, (ev.rises[0] + ev.sets[0]) / 2.0), 0.0);
+    found = true;
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(RiseSet, EventsAreWholeMillisecondsOnTheHorizon) {
+  // At a rise the altitude function changes sign within the bisection tolerance.
+  for (Body body : {Body::Sun, Body::Moon}) {
+    const auto ev = horizonEventsOfDay(body, kDelhi, k2024 / kDayMs + 3);
+    for (Instant t : ev.rises) {
+      EXPECT_LT(scanAltitudeFunction(body, kDelhi, static_cast<double>(t) - 2), 0.0);
+      EXPECT_GE(scanAltitudeFunction(body, kDelhi, static_cast<double>(t) + 2), 0.0);
+    }
+    for (Instant t : ev.sets) {
+      EXPECT_GE(scanAltitudeFunction(body, kDelhi, static_cast<double>(t) - 2), 0.0);
+      EXPECT_LT(scanAltitudeFunction(body, kDelhi, static_cast<double>(t) + 2), 0.0);
+    }
+  }
+}
+
+TEST(Refraction, FollowsSaemundssonAndTapersBelowTheHorizon) {
+  struct Case {
+    double h, expectedDeg, tolerance;
+  };
+  const Case cases[] = {
+      {0.0, 28.98 / 60.0, 0.01 / 60.0},  // 29' at the horizon
+      {-1.0, 1.02 / std::tan((-1 + 10.3 / 4.11) * M_PI / 180) / 60, 1e-12},
+      {-45.5, 1.02 / std::tan((-1 + 10.3 / 4.11) * M_PI / 180) / 60 * (44.5 / 89.0), 1e-12},  // scaled
+      {-90.0, 0.0, 1e-15},
+      {10.0, 5.41 / 60.0, 0.01 / 60.0},
+      {90.0, 0.0, 1e-4},
+      {90.5, 0.0, 0.0},
+      {-90.5, 0.0, 0.0},
+      {std::nan(""), 0.0, 0.0},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(refraction(c.h), c.expectedDeg, c.tolerance) << c.h;
+}
+
+TEST(Azimuth, MeasuresFromNorthThroughEast) {
+  // Observer on the equator at longitude 0 with sidereal time 0: +x is the zenith, +y east,
+  // +z the celestial north pole (due north on the horizon).
+  struct Case {
+    Vec3 v;
+    double lat, lon, st, expected;
+  };
+  const Case cases[] = {
+      {{0, 0, 1}, 0, 0, 0, 0},     {{0, 1, 0}, 0, 0, 0, 90},    {{0, 0, -1}, 0, 0, 0, 180},
+      {{0, -1, 0}, 0, 0, 0, 270},  {{1, 0, 0}, 0, 30, 60, 270},  // at theta 90 deg, +y is the zenith and +x west
+      {{0, 0, 1}, 45, 10, 200, 0}, {{-1, 0, 0}, 45, 0, 0, 0},    // below the pole, still north
+      {{1, 0, 0}, 45, 0, 0, 180},
+  };
+  for (const auto& c : cases) {
+    const double az = bodyAzimuth(c.v, c.lat, c.lon, c.st);
+    EXPECT_GE(az, 0.0);
+    EXPECT_LT(az, 360.0);
+    EXPECT_NEAR(std::fmod(az - c.expected + 540.0, 360.0) - 180.0, 0.0, 1e-9)
+        << c.v.x << "," << c.v.y << "," << c.v.z << " lat " << c.lat;
+  }
+}
+
+TEST(Altitude, SunIsUpAtLocalNoonAndDownAtMidnight) {
+  // Delhi: local noon near 06:50Z, midnight near 18:50Z.
+  const Instant noon = k2024 + 24'600'000, midnight = k2024 + 67'800'000;
+  EXPECT_GT(sunAltitude(noon, kDelhi), 35.0);
+  EXPECT_LT(sunAltitude(midnight, kDelhi), -35.0);
+  EXPECT_TRUE(isSunUp(noon, kDelhi));
+  EXPECT_FALSE(isSunUp(midnight, kDelhi));
+  // At sunrise the centre's geometric altitude is -34' less the semi-diameter (16.3' in
+  // January); the apparent altitude adds the refraction at that altitude.
+  const Instant sunrise = getSunrise(k2024, kDelhi);
+  const double geometric = -34.0 / 60 - 16.27 / 60;
+  EXPECT_NEAR(bodyAltitude(sunrise, kDelhi, Body::Sun), geometric + refraction(geometric), 0.01);
+}
+
+TEST(MemoTables, RiseSetTablesHaveTheirCapacities) {
+  EXPECT_EQ(BodyInterpolantTable{}.capacity(), 1024u);
+  EXPECT_EQ(DayScanTable{}.capacity(), 20000u);
+  EXPECT_EQ(DayEventsTable{}.capacity(), 20000u);
+  DayScanTable t;
+  const GeoLocation here{10, 20, 0.0};
+  for (int64_t d = 0; d < 20000; ++d) t.put({Body::Sun, 1, 2, 3, d}, {});
+  EXPECT_EQ(t.size(), 20000u);
+  t.put({Body::Moon, 1, 2, 3, 0}, {});  // a new key (other body) empties it
+  EXPECT_EQ(t.size(), 1u);
+  EXPECT_TRUE(t.get({Body::Moon, 1, 2, 3, 0}).has_value());
+  EXPECT_FALSE(t.get({Body::Sun, 1, 2, 3, 0}).has_value());
+  (void)here;
+}
+
+}  // namespace
+}  // namespace kirav::engine
