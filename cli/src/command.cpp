@@ -96,7 +96,9 @@ Options Options::parse(std::span<const std::string> args, std::initializer_list<
       } else if (std::find(flags.begin(), flags.end(), name) != flags.end()) {
         value = "true";
       } else {
-        if (i + 1 >= args.size()) throw UsageError("Option --" + name + " needs a value.");
+        // "--at --json" is a forgotten value, not a date called "--json".
+        if (i + 1 >= args.size() || args[i + 1].starts_with("--"))
+          throw UsageError("Option --" + name + " needs a value.");
         value = args[++i];
       }
       if (o.values_.contains(name)) throw UsageError("Option --" + name + " is given twice.");
