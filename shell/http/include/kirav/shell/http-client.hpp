@@ -1,0 +1,33 @@
+#pragma once
+// The shell's HTTP client over libcurl: every transfer runs on one thread of its own (curl
+// multi) and hands its body to the caller in pieces. Requests are checked before anything is
+// sent: the service policy, https only (http only in development and only to loopback), token
+// methods and header names, header values without CR/LF/NUL, bounded bodies. It follows no
+// redirect (a 301, 302, 303, 307 or 308 answer is an error), keeps no cookies, and logs
+// nothing, so neither an Authorization header nor a query ever leaves the process another way.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kirav/runtime/http.hpp"
+
+namespace kirav::shell {
+
+struct HttpClientOptions {
+  // The service policy's URL test; a client without one refuses every request.
+  std::function<bool(std::string_view url)> allows;
+  bool development = false;
+  // A PEM bundle of trusted certificate authorities instead of the system's (tests).
+  std::string caFile;
+  std::uint64_t maxBodyBytes = 16u * 1024 * 1024;
+  std::uint64_t maxRequestBodyBytes = 16u * 1024 * 1024;
+  std::size_t maxTransfers = 32;
+};
+
+std::unique_ptr<runtime::HttpClient> createHttpClient(HttpClientOptions options);
+
+}  // namespace kirav::shell
