@@ -1,0 +1,686 @@
+#include "kirav/shell/desktop.hpp"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <pthread.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "gtk-save.hpp"
+#include "kirav/app/bridge.hpp"
+#include "kirav/runtime/json-text.hpp"
+#include "kirav/shell/assets.hpp"
+#include "kirav/shell/navigation.hpp"
+#include "kirav/shell/report-save.hpp"
+#include "kirav/shell/serve.hpp"
+
+namespace kirav::shell {
+namespace {
+
+// The JSON of the bridge, members in insertion order.
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kBridgeHandler = "kirav";
+constexpr const char* kFrameHandler = "kiravFrame";
+constexpr const char* kEntryUri = "kirav://app/index.html";
+// A path the asset table does not hold: the entry document must answer it.
+constexpr const char* kSelfTestUri = "kirav://app/self-test/deep/link?check=1#top";
+constexpr guint kSelfTestTimeoutSeconds = 30;
+constexpr int kMaxQueuedEvents = 1024;
+constexpr gint64 kMaxExitWaitMicros = 30 * G_USEC_PER_SEC;
+
+// The baseline of start-up measurements: a document as empty as the page can be.
+constexpr std::string_view kBlankDocument =
+    "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>kirav.sh</title></head>"
+    "<body></body></html>";
+
+// Tells the shell when the first frame with the page's content was painted (diagnostic runs
+// only): two animation frames after the load event, the page's first render is on screen.
+constexpr const char* kFrameScript =
+    "(() => { const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kiravFrame;"
+    " if (!h) return;"
+    " addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(() => h.postMessage('frame'))),"
+    " {once: true}); })();";
+
+std::int64_t monotonicNanos() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Runs `fn` on the main thread: at once when called there, else from its event loop.
+void runOnMain(std::function<void()> fn) {
+  auto* heap = new std::function<void()>(std::move(fn));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        (*static_cast<std::function<void()>*>(p))();
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+// What the context thread builds: the core's bridge and the decompressed asset table.
+struct Context {
+  std::unique_ptr<app::Bridge> bridge;
+};
+
+struct Desktop;
+
+// Pushes the core's events into the page as a CustomEvent.
+class ViewEventSink : public app::EventSink {
+ public:
+  explicit ViewEventSink(Desktop* desktop, std::shared_ptr<std::atomic<bool>> alive)
+      : desktop_(desktop), alive_(std::move(alive)) {}
+  void deliver(const app::Event& event) override;
+
+ private:
+  Desktop* desktop_;
+  std::shared_ptr<std::atomic<bool>> alive_;
+  std::atomic<int> queued_{0};
+};
+
+struct Desktop {
+  DesktopOptions options;
+  Context context;
+  ReportSaveState saveState;
+  GTaskRunner runner;
+  std::unique_ptr<GtkSaveDialog> dialog;
+  std::unique_ptr<ReportSaveCommands> saveCommands;
+  std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+  std::atomic<int> activeWrites{0};
+
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  std::string label{kMainWindowLabel};
+  int exitStatus = 0;
+
+  // Diagnostic runs.
+  bool deepLinkServed = false;
+  bool bridgeAnswered = false;
+  bool framePainted = false;
+  bool guardCheckStarted = false;
+  int refusedNavigations = 0;
+  int refusedWindows = 0;
+  gulong drawHandler = 0;
+};
+
+bool onPackagedOrigin(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri && same_origin(uri, kPackagedOrigin);
+}
+
+void quit(Desktop* d, int status) {
+  d->exitStatus = status;
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+// ---- Events
+
+void ViewEventSink::deliver(const app::Event& event) {
+  if (queued_.load() >= kMaxQueuedEvents) return;  // the page is not keeping up; drop
+  Json detail = Json::object();
+  detail["topic"] = event.topic;
+  detail["payload"] = Json(event.payload);
+  detail["generation"] = event.generation;
+  std::string text = runtime::writeJson(detail);
+  ++queued_;
+  runOnMain([this, alive = alive_, text = std::move(text)]() {
+    if (!alive->load()) return;
+    --queued_;
+    if (!desktop_->view || !onPackagedOrigin(desktop_->view)) return;
+    GVariantDict args;
+    g_variant_dict_init(&args, nullptr);
+    g_variant_dict_insert_value(&args, "detail", g_variant_new_string(text.c_str()));
+    webkit_web_view_call_async_javascript_function(
+        desktop_->view, "window.dispatchEvent(new CustomEvent('kirav:event', {detail: JSON.parse(detail)}));", -1,
+        g_variant_dict_end(&args), nullptr, nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+// ---- Serving the embedded assets
+
+void finishWith(WebKitURISchemeRequest* request, GBytes* body, std::string_view contentType, const char* policy) {
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(body));
+  std::string mime(contentType.substr(0, contentType.find(';')));
+  webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  std::string type(contentType);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  for (const HeaderField& field : commonResponseHeaders()) {
+    std::string name(field.name), value(field.value);
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
+  if (policy) soup_message_headers_append(headers, "Content-Security-Policy", policy);
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+void refuseRequest(WebKitURISchemeRequest* request) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
+  auto* d = static_cast<Desktop*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  // Another host on our scheme is another origin; it gets nothing.
+  if (!uri || !same_origin(uri, kPackagedOrigin) || (method && g_strcmp0(method, "GET") != 0)) {
+    return refuseRequest(request);
+  }
+  if (d->options.blank) {
+    GBytes* body = g_bytes_new_static(kBlankDocument.data(), kBlankDocument.size());
+    finishWith(request, body, "text/html; charset=utf-8", nullptr);
+    g_bytes_unref(body);
+    return;
+  }
+  std::string_view path = webkit_uri_scheme_request_get_path(request);
+  const Asset& asset = lookupAsset(path);
+  if (asset.html) {
+    if (findAsset(path.substr(0, path.find_first_of("?#"))) == nullptr) d->deepLinkServed = true;
+    HtmlResponse html = renderHtml(asset);
+    GBytes* body = g_bytes_new(html.body.data(), html.body.size());
+    finishWith(request, body, asset.contentType, html.contentSecurityPolicy.c_str());
+    g_bytes_unref(body);
+  } else {
+    std::span<const std::uint8_t> bytes = assetBytes(asset);
+    GBytes* body = g_bytes_new_static(bytes.data(), bytes.size());
+    finishWith(request, body, asset.contentType, nullptr);
+    g_bytes_unref(body);
+  }
+}
+
+// ---- The navigation guard
+
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  auto* d = static_cast<Desktop*>(data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (decideNavigation(d->label, uri ? uri : "", NavigationRequest::Navigation) == NavigationDecision::Allow) {
+        webkit_policy_decision_use(decision);
+      } else {
+        ++d->refusedNavigations;
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      ++d->refusedWindows;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      // What the view cannot show would become a download; the page never asks for one.
+      if (webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// window.open and the like: no second view, ever.
+GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer data) {
+  ++static_cast<Desktop*>(data)->refusedWindows;
+  return nullptr;
+}
+
+// ---- The bridge transport
+
+app::Outcome toOutcome(const SaveReply& reply) {
+  if (reply.error) return app::Outcome::failure(std::string(saveErrorText(*reply.error)));
+  if (reply.ticket) return app::Outcome::success(Json(*reply.ticket));
+  return app::Outcome::success(Json(nullptr));
+}
+
+void installReportHandlers(Desktop* d) {
+  app::ReportCommandHandlers handlers;
+  auto alive = d->alive;
+  handlers.chooseDestination = [d, alive](std::string filename, app::Reply reply) {
+    runOnMain([d, alive, filename = std::move(filename), reply = std::move(reply)]() {
+      if (!alive->load()) return reply(app::Outcome::failure("failed"));
+      d->saveCommands->chooseDestination(filename, [reply](SaveReply r) { reply(toOutcome(r)); });
+    });
+  };
+  handlers.commit = [d, alive](std::optional<std::string> ticket, std::vector<std::uint8_t> bytes, app::Reply reply) {
+    runOnMain([d, alive, ticket = std::move(ticket), bytes = std::move(bytes), reply = std::move(reply)]() mutable {
+      if (!alive->load()) return reply(app::Outcome::failure("failed"));
+      ++d->activeWrites;
+      std::optional<std::string_view> header;
+      if (ticket) header = *ticket;
+      d->saveCommands->commit(header, std::move(bytes), [d, reply](SaveReply r) {
+        --d->activeWrites;
+        reply(toOutcome(r));
+      });
+    });
+  };
+  handlers.discard = [d, alive](std::string ticket, app::Reply reply) {
+    runOnMain([d, alive, ticket = std::move(ticket), reply = std::move(reply)]() {
+      if (!alive->load()) return reply(app::Outcome::failure("failed"));
+      reply(toOutcome(d->saveCommands->discard(ticket)));
+    });
+  };
+  d->context.bridge->setReportHandlers(std::move(handlers));
+}
+
+void startGuardCheck(Desktop* d);
+
+void checkSelfTestProgress(Desktop* d) {
+  if (d->options.selfTest && !d->guardCheckStarted && d->deepLinkServed && d->bridgeAnswered && d->framePainted) {
+    startGuardCheck(d);
+  }
+}
+
+void answer(Desktop* d, WebKitScriptMessageReply* reply, JSCContext* jsc, const app::Outcome& outcome) {
+  if (outcome.ok()) {
+    std::string text = runtime::writeJson(Json(outcome.result()));
+    if (JSCValue* value = jsc_value_new_from_json(jsc, text.c_str())) {
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+      d->bridgeAnswered = true;
+      checkSelfTestProgress(d);
+      return;
+    }
+    webkit_script_message_reply_return_error_message(reply, "failed");
+    return;
+  }
+  webkit_script_message_reply_return_error_message(reply, outcome.error().c_str());
+}
+
+std::optional<std::string> stringProperty(JSCValue* object, const char* name) {
+  JSCValue* v = jsc_value_object_get_property(object, name);
+  std::optional<std::string> out;
+  if (jsc_value_is_string(v)) {
+    char* s = jsc_value_to_string(v);
+    out = s;
+    g_free(s);
+  }
+  g_object_unref(v);
+  return out;
+}
+
+// The message's own keys: a command name, then its JSON arguments or its raw body and headers.
+bool onlyKnownKeys(JSCValue* message) {
+  gchar** keys = jsc_value_object_enumerate_properties(message);
+  bool ok = true;
+  for (gchar** k = keys; k && *k; ++k) {
+    std::string_view key = *k;
+    if (key != "command" && key != "args" && key != "body" && key != "headers") ok = false;
+  }
+  g_strfreev(keys);
+  return ok;
+}
+
+gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* d = static_cast<Desktop*>(data);
+  // The signal names no sender: the bridge script is injected into the top frame only, and
+  // only a view of the window "main" that shows the packaged origin may call.
+  if (d->label != kMainWindowLabel || !onPackagedOrigin(d->view)) {
+    webkit_script_message_reply_return_error_message(reply, "forbidden");
+    return TRUE;
+  }
+  if (!jsc_value_is_object(message) || !onlyKnownKeys(message)) {
+    webkit_script_message_reply_return_error_message(reply, std::string(app::kInvalidArguments).c_str());
+    return TRUE;
+  }
+  std::optional<std::string> name = stringProperty(message, "command");
+  const app::CommandInfo* info =
+      name && name->size() <= app::kMaxCommandNameBytes ? app::Bridge::findCommand(*name) : nullptr;
+  if (!info) {
+    webkit_script_message_reply_return_error_message(reply, std::string(app::kUnknownCommand).c_str());
+    return TRUE;
+  }
+
+  JSCContext* jsc = jsc_value_get_context(message);
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(jsc);
+  auto alive = d->alive;
+  app::Reply done = [d, alive, reply, jsc](app::Outcome outcome) {
+    runOnMain([d, alive, reply, jsc, outcome = std::move(outcome)]() {
+      if (alive->load()) answer(d, reply, jsc, outcome);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(jsc);
+    });
+  };
+
+  JSCValue* args = jsc_value_object_get_property(message, "args");
+  JSCValue* body = jsc_value_object_get_property(message, "body");
+  JSCValue* headers = jsc_value_object_get_property(message, "headers");
+  auto release = [&]() {
+    g_object_unref(args);
+    g_object_unref(body);
+    g_object_unref(headers);
+  };
+
+  if (info->input == app::CommandInput::JsonArguments) {
+    if (!jsc_value_is_undefined(body) || !jsc_value_is_undefined(headers)) {
+      release();
+      return done(app::Outcome::failure(std::string(app::kInvalidArguments))), TRUE;
+    }
+    std::string text = "{}";
+    if (!jsc_value_is_undefined(args) && !jsc_value_is_null(args)) {
+      char* json = jsc_value_to_json(args, 0);
+      if (!json) {
+        release();
+        return done(app::Outcome::failure(std::string(app::kInvalidArguments))), TRUE;
+      }
+      text = json;
+      g_free(json);
+    }
+    release();
+    d->context.bridge->invokeText(*name, text, std::move(done));
+    return TRUE;
+  }
+
+  // A raw body: a Uint8Array or an ArrayBuffer, and at most the ticket header.
+  const std::uint8_t* bytes = nullptr;
+  gsize length = 0;
+  if (jsc_value_is_typed_array(body) && jsc_value_typed_array_get_type(body) == JSC_TYPED_ARRAY_UINT8) {
+    bytes = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(body, &length));
+  } else if (jsc_value_is_array_buffer(body)) {
+    bytes = static_cast<const std::uint8_t*>(jsc_value_array_buffer_get_data(body, &length));
+  }
+  bool headersOk = jsc_value_is_undefined(headers) || jsc_value_is_object(headers);
+  std::optional<std::string> ticket;
+  if (headersOk && jsc_value_is_object(headers)) {
+    gchar** keys = jsc_value_object_enumerate_properties(headers);
+    for (gchar** k = keys; k && *k; ++k) {
+      if (std::string_view(*k) != app::kReportSaveTicketHeader) headersOk = false;
+    }
+    g_strfreev(keys);
+    std::string headerName(app::kReportSaveTicketHeader);
+    JSCValue* v = jsc_value_object_get_property(headers, headerName.c_str());
+    if (!jsc_value_is_undefined(v)) {
+      ticket = stringProperty(headers, headerName.c_str());
+      if (!ticket || ticket->size() > app::kMaxHeaderValueBytes) headersOk = false;
+    }
+    g_object_unref(v);
+  }
+  if (!jsc_value_is_undefined(args) || (!bytes && length != 0) || !headersOk ||
+      (!jsc_value_is_typed_array(body) && !jsc_value_is_array_buffer(body))) {
+    release();
+    return done(app::Outcome::failure(std::string(app::kInvalidArguments))), TRUE;
+  }
+  std::optional<std::string_view> header;
+  if (ticket) header = *ticket;
+  // The bridge copies the body once, for the write.
+  d->context.bridge->invokeRaw(*name, header, std::span<const std::uint8_t>(bytes, length), std::move(done));
+  release();
+  return TRUE;
+}
+
+// ---- Diagnostics: first frame and self-test
+
+gboolean onDrawAfterFrame(GtkWidget* widget, cairo_t*, gpointer data) {
+  auto* d = static_cast<Desktop*>(data);
+  g_signal_handler_disconnect(widget, d->drawHandler);
+  d->drawHandler = 0;
+  if (d->options.measure) {
+    std::printf("first-frame %lld\n", static_cast<long long>(monotonicNanos()));
+    std::fflush(stdout);
+  }
+  d->framePainted = true;
+  checkSelfTestProgress(d);
+  return FALSE;
+}
+
+void onFrameMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
+  auto* d = static_cast<Desktop*>(data);
+  if (d->framePainted || d->drawHandler) return;
+  d->drawHandler = g_signal_connect_after(d->view, "draw", G_CALLBACK(onDrawAfterFrame), d);
+  gtk_widget_queue_draw(GTK_WIDGET(d->view));
+}
+
+// Tries to leave the packaged origin in every way a page can; none may succeed.
+constexpr const char* kEscapeScript =
+    "const opened = window.open('https://example.invalid/'); "
+    "const a = document.createElement('a'); a.href = 'https://example.invalid/blank'; a.target = '_blank'; "
+    "document.body.appendChild(a); a.click(); "
+    "setTimeout(() => { location.href = 'https://example.invalid/top'; }, 50); "
+    "return opened === null;";
+
+void onEscapeDone(GObject* object, GAsyncResult* result, gpointer data) {
+  auto* d = static_cast<Desktop*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, &error);
+  bool openRefused = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+  if (value) g_object_unref(value);
+  if (error) g_error_free(error);
+  if (!openRefused) {
+    std::fprintf(stderr, "self-test: window.open returned a window\n");
+    return quit(d, 1);
+  }
+  g_timeout_add(
+      1500,
+      [](gpointer p) -> gboolean {
+        auto* d = static_cast<Desktop*>(p);
+        bool stayed = onPackagedOrigin(d->view);
+        if (stayed && d->refusedNavigations >= 1 && d->refusedWindows >= 1) {
+          std::printf(
+              "self-test: ok (deep link served, bridge answered, frame painted, %d navigation(s) and %d "
+              "window(s) refused)\n",
+              d->refusedNavigations, d->refusedWindows);
+          std::fflush(stdout);
+          quit(d, 0);
+        } else {
+          std::fprintf(stderr, "self-test: the guard let the page leave (uri %s, refused %d navigations, %d windows)\n",
+                       webkit_web_view_get_uri(d->view), d->refusedNavigations, d->refusedWindows);
+          quit(d, 1);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      d);
+}
+
+void startGuardCheck(Desktop* d) {
+  d->guardCheckStarted = true;
+  webkit_web_view_call_async_javascript_function(d->view, kEscapeScript, -1, nullptr, nullptr, nullptr, nullptr,
+                                                 onEscapeDone, d);
+}
+
+gboolean onSelfTestTimeout(gpointer data) {
+  auto* d = static_cast<Desktop*>(data);
+  std::fprintf(stderr, "self-test: timed out (deep link served %d, bridge answered %d, frame painted %d)\n",
+               d->deepLinkServed, d->bridgeAnswered, d->framePainted);
+  quit(d, 1);
+  return G_SOURCE_REMOVE;
+}
+
+void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  std::fprintf(stderr, "kirav-sh: the web process ended (%s)\n",
+               reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory or terminated");
+  auto* d = static_cast<Desktop*>(data);
+  if (d->options.selfTest) quit(d, 1);
+}
+
+// ---- Start-up
+
+void* buildContextThread(void* data) {
+  auto* job = static_cast<std::pair<Context*, std::exception_ptr>*>(data);
+  try {
+    // The packaged origin is a constant; the guard cannot work without it.
+    if (!allows_packaged_navigation(kPackagedOrigin)) g_error("constant packaged origin");
+    decompressAllAssets();
+    job->first->bridge = std::make_unique<app::Bridge>();
+  } catch (...) {
+    job->second = std::current_exception();
+  }
+  return nullptr;
+}
+
+// Builds the context on a thread of its own with an 8 MiB stack and waits for it.
+int buildContext(Context& context) {
+  std::pair<Context*, std::exception_ptr> job{&context, nullptr};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_t thread{};
+  bool created = pthread_attr_setstacksize(&attr, kContextThreadStackBytes) == 0 &&
+                 pthread_create(&thread, &attr, buildContextThread, &job) == 0;
+  pthread_attr_destroy(&attr);
+  if (!created) {
+    std::fputs("unable to create thread with 8MiB stack\n", stderr);
+    return 101;
+  }
+  pthread_setname_np(thread, "kirav-context");
+  pthread_join(thread, nullptr);
+  if (job.second || !context.bridge) {
+    std::fputs("kirav-sh: the generated application context panicked during creation\n", stderr);
+    return 101;
+  }
+  return 0;
+}
+
+WebKitWebView* createWebView(Desktop* d) {
+  WebKitWebContext* web = webkit_web_context_new_ephemeral();
+  // Each web process runs in a bubblewrap sandbox.
+  webkit_web_context_set_sandbox_enabled(web, TRUE);
+  webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  std::string scheme(kPackagedScheme);
+  webkit_web_context_register_uri_scheme(web, scheme.c_str(), onSchemeRequest, d, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_signal_connect(content, "script-message-with-reply-received::kirav", G_CALLBACK(onBridgeMessage), d);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, nullptr);
+  if (d->options.measure || d->options.selfTest) {
+    g_signal_connect(content, "script-message-received::kiravFrame", G_CALLBACK(onFrameMessage), d);
+    webkit_user_content_manager_register_script_message_handler(content, kFrameHandler);
+    WebKitUserScript* script = webkit_user_script_new(kFrameScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
+                                            "settings", settings, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  g_object_unref(web);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), d);
+  g_signal_connect(view, "create", G_CALLBACK(onCreate), d);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), d);
+  return view;
+}
+
+void createWindow(Desktop* d) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  std::string title(kProductName);
+  gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), kWindowWidth, kWindowHeight);
+  GdkGeometry hints{};
+  hints.min_width = kMinWindowWidth;
+  hints.min_height = kMinWindowHeight;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_widget_set_name(window, d->label.c_str());
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
+                     if (gtk_main_level() > 0) gtk_main_quit();
+                   }),
+                   nullptr);
+
+  d->view = createWebView(d);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(d->view));
+  d->window = window;
+  d->dialog = std::make_unique<GtkSaveDialog>(GTK_WINDOW(window));
+  d->saveCommands = std::make_unique<ReportSaveCommands>(d->saveState, *d->dialog, d->runner);
+  gtk_widget_show_all(window);
+  webkit_web_view_load_uri(d->view, d->options.selfTest ? kSelfTestUri : kEntryUri);
+}
+
+int runWindow(const DesktopOptions& options) {
+  auto d = std::make_unique<Desktop>();
+  d->options = options;
+  if (int status = buildContext(d->context); status != 0) return status;
+
+  g_set_prgname(std::string(kPackageName).c_str());
+  g_set_application_name(std::string(kProductName).c_str());
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fputs("kirav-sh: an error occurred while running the application: no display\n", stderr);
+    return 1;
+  }
+  installReportHandlers(d.get());
+  auto sink = std::make_shared<ViewEventSink>(d.get(), d->alive);
+  app::EventHub::SinkId sinkId = d->context.bridge->events().connect(sink);
+
+  createWindow(d.get());
+  auto onSignal = +[](gpointer p) -> gboolean {
+    quit(static_cast<Desktop*>(p), 0);
+    return G_SOURCE_REMOVE;
+  };
+  g_unix_signal_add(SIGINT, onSignal, d.get());
+  g_unix_signal_add(SIGTERM, onSignal, d.get());
+  if (options.selfTest) g_timeout_add_seconds(kSelfTestTimeoutSeconds, onSelfTestTimeout, d.get());
+  if (options.lifetimeSeconds > 0) g_timeout_add_seconds(options.lifetimeSeconds, onSignal, d.get());
+
+  gtk_main();
+
+  // A report being written is finished before the process ends, so no save is cut short.
+  gint64 deadline = g_get_monotonic_time() + kMaxExitWaitMicros;
+  while (d->activeWrites.load() > 0 && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+
+  d->context.bridge->events().disconnect(sinkId);
+  d->alive->store(false);
+  if (d->window && GTK_IS_WIDGET(d->window)) gtk_widget_destroy(d->window);
+  d->view = nullptr;
+  return d->exitStatus;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::string error;
+  std::optional<DesktopOptions> options = parseDesktopArgs(args, error);
+  if (!options) {
+    std::fprintf(stderr, "kirav-sh: %s\n%s", error.c_str(), std::string(kDesktopUsage).c_str());
+    return 64;
+  }
+  switch (options->mode) {
+    case DesktopOptions::Mode::Help:
+      std::fputs(std::string(kDesktopUsage).c_str(), stdout);
+      return 0;
+    case DesktopOptions::Mode::Version:
+      std::printf("%s %s\n", std::string(kProductName).c_str(), std::string(kProductVersion).c_str());
+      return 0;
+    case DesktopOptions::Mode::Serve: {
+      ServeOptions serve;
+      serve.port = options->port;
+      serve.lifetimeSeconds = options->lifetimeSeconds;
+      return runServe(std::move(serve));
+    }
+    case DesktopOptions::Mode::Window:
+      break;
+  }
+  try {
+    return runWindow(*options);
+  } catch (const std::exception&) {
+    std::fputs("kirav-sh: an error occurred while running the application\n", stderr);
+    return 101;
+  }
+}
+
+}  // namespace kirav::shell

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs inside an X server (xvfb-run): window-check.sh KIRAV_SH WORK_FOLDER SCREENSHOT
+set -euo pipefail
+bin="$1" work="$2" shot="$3"
+fail() { echo "window check: $*" >&2; exit 1; }
+
+# 1. The self-test exits 0 only after the deep link was served, the page answered through the
+#    bridge, a frame was painted and every attempt to leave the packaged origin was refused.
+out="$(timeout 60 "$bin" --self-test 2>"$work/self-test.err")" || { cat "$work/self-test.err" >&2; fail "self-test failed"; }
+echo "$out"
+grep -q '^self-test: ok' <<<"$out" || fail "self-test did not report ok"
+
+# 2. The window itself.
+timeout 60 "$bin" --measure --lifetime 50 >"$work/window.out" 2>"$work/window.err" &
+pid=$!
+stop() { kill -TERM "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
+trap stop EXIT
+for _ in $(seq 1 200); do
+  grep -q '^first-frame ' "$work/window.out" && break
+  kill -0 "$pid" 2>/dev/null || { cat "$work/window.err" >&2; fail "kirav-sh ended before its first frame"; }
+  sleep 0.1
+done
+grep -q '^first-frame ' "$work/window.out" || fail "no frame painted within 20 s"
+
+wid="$(xdotool search --onlyvisible --name '^kirav\.sh$' | head -n1)"
+[ -n "$wid" ] || fail "no visible window titled kirav.sh"
+title="$(xdotool getwindowname "$wid")"
+[ "$title" = "kirav.sh" ] || fail "window title is '$title'"
+
+size() { xwininfo -id "$wid" | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w, h}'; }
+read -r w h <<<"$(size)"
+echo "window $wid: ${w}x${h}"
+[ "$w" -eq 1280 ] && [ "$h" -eq 800 ] || fail "window is ${w}x${h}, not 1280x800"
+
+sleep 0.5
+import -window root "$shot"
+echo "screenshot: $shot"
+
+# 3. It cannot be made smaller than 390x640.
+xdotool windowsize "$wid" 100 100
+sleep 0.5
+read -r w h <<<"$(size)"
+echo "after asking for 100x100: ${w}x${h}"
+[ "$w" -ge 390 ] && [ "$h" -ge 640 ] || fail "window shrank to ${w}x${h}"
+xdotool windowsize "$wid" 500 700
+sleep 0.5
+read -r w h <<<"$(size)"
+[ "$w" -eq 500 ] && [ "$h" -eq 700 ] || fail "window did not resize to 500x700 (${w}x${h})"
+
+stop
+trap - EXIT
+echo "window check: ok"
