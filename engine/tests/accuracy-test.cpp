@@ -1,0 +1,134 @@
+// Our apparent tropical positions against Swiss Ephemeris (DE431-based files), evaluated at the
+// same Terrestrial Time: swe_calc gets our own TT Julian day, so delta T cancels out.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kirav/engine/moon.hpp"
+#include "kirav/engine/nutation.hpp"
+#include "kirav/engine/planets.hpp"
+#include "kirav/engine/sun.hpp"
+#include "kirav/engine/time-scales.hpp"
+
+#ifdef KIRAV_HAVE_SWE
+#include <swephexp.h>
+#endif
+
+namespace kirav::engine {
+namespace {
+
+#ifdef KIRAV_HAVE_SWE
+
+constexpr double kAuKm = 149597870.7;
+constexpr Instant k1900 = -2208988800000;  // 1900-01-01T00:00:00Z
+constexpr Instant k2100 = 4102444800000;   // 2100-01-01T00:00:00Z
+
+double wrap180(double d) {
+  d = std::fmod(d, 360.0);
+  if (d > 180.0) d -= 360.0;
+  if (d <= -180.0) d += 360.0;
+  return d;
+}
+
+struct Stat {
+  double maxAbs = 0, sumSq = 0;
+  int n = 0;
+  void add(double v) {
+    maxAbs = std::fmax(maxAbs, std::fabs(v));
+    sumSq += v * v;
+    ++n;
+  }
+  double rms() const { return n ? std::sqrt(sumSq / n) : 0; }
+};
+
+struct Row {
+  std::string name;
+  std::string unit;
+  double bar;
+  Stat stat;
+};
+
+// Instants spread over 1900-2100, with an odd hour step so the times of day vary too.
+std::vector<Instant> sweepInstants() {
+  const char* large = std::getenv("KIRAV_LARGE_SWEEP");
+  const int n = (large && std::string(large) == "1") ? 20000 : 300;
+  std::vector<Instant> out;
+  const double step = static_cast<double>(k2100 - k1900) / n;
+  for (int i = 0; i < n; ++i) out.push_back(k1900 + static_cast<Instant>(i * step) + (i % 24) * 3'600'000 + 1234);
+  return out;
+}
+
+// swe_calc with a check that the ephemeris files were used (no silent Moshier fallback).
+void reference(double jdTT, int body, int flags, double out[6]) {
+  char err[AS_MAXCH] = {0};
+  const int got = swe_calc(jdTT, body, flags, out, err);
+  ASSERT_GE(got, 0) << err;
+  if (body != SE_MEAN_NODE && body != SE_ECL_NUT) {
+    ASSERT_TRUE(got & SEFLG_SWIEPH) << "ephemeris files missing: " << err;
+  }
+}
+
+TEST(Accuracy, ApparentPositionsMatchSwissEphemeris) {
+  swe_set_ephe_path(const_cast<char*>("/usr/share/libswe/ephe"));
+  std::vector<Row> rows = {
+      {"Sun longitude", "\"", 1.0, {}},        {"Moon longitude", "\"", 3.0, {}},
+      {"Mercury longitude", "\"", 3.0, {}},    {"Venus longitude", "\"", 3.0, {}},
+      {"Mars longitude", "\"", 3.0, {}},       {"Jupiter longitude", "\"", 3.0, {}},
+      {"Saturn longitude", "\"", 3.0, {}},     {"Mean node longitude", "\"", 20.0, {}},
+      {"Sun latitude", "\"", 1.0, {}},         {"Moon latitude (full)", "\"", 1.0, {}},
+      {"Moon distance (full)", "km", 1.0, {}}, {"Planet latitudes", "\"", 3.0, {}},
+      {"Nutation dpsi", "\"", 0.01, {}},       {"Nutation deps", "\"", 0.01, {}},
+  };
+  const int planets[] = {SE_MERCURY, SE_VENUS, SE_MARS, SE_JUPITER, SE_SATURN};
+  for (Instant t : sweepInstants()) {
+    const double jd = daysSinceJ2000TT(t) + 2451545.0;
+    double x[6];
+    reference(jd, SE_SUN, SEFLG_SWIEPH, x);
+    const SunPosition sun = sunPosition(t);
+    rows[0].stat.add(wrap180(sunApparentLongitude(t) - x[0]) * 3600);
+    rows[8].stat.add((sun.latitude - x[1]) * 3600);
+
+    reference(jd, SE_MOON, SEFLG_SWIEPH, x);
+    const MoonPosition moon = moonPosition(t);
+    rows[1].stat.add(wrap180(moonApparentLongitude(t) - x[0]) * 3600);
+    rows[9].stat.add((moon.latitude - x[1]) * 3600);
+    // Geometric distance: the reference's apparent distance carries an aberration scaling.
+    reference(jd, SE_MOON, SEFLG_SWIEPH | SEFLG_TRUEPOS, x);
+    rows[10].stat.add(moon.distance - x[2] * kAuKm);
+
+    // Without the Sun's light deflection, which our model leaves out: it reaches 2-4" only for a
+    // planet behind the solar disk, where the comparison would measure nothing of ours.
+    for (int p = 0; p < 5; ++p) {
+      reference(jd, planets[p], SEFLG_SWIEPH | SEFLG_NOGDEFL, x);
+      const GeocentricPosition g = planetGeocentric(static_cast<Planet>(p), t);
+      rows[2 + p].stat.add(wrap180(g.longitude - x[0]) * 3600);
+      rows[11].stat.add((g.latitude - x[1]) * 3600);
+    }
+    reference(jd, SE_MEAN_NODE, SEFLG_SWIEPH, x);
+    rows[7].stat.add(wrap180(meanLunarNode(t) - x[0]) * 3600);
+
+    reference(jd, SE_ECL_NUT, 0, x);
+    const Nutation n = computeNutation((jd - 2451545.0) / 36525.0);
+    rows[12].stat.add(n.dpsi - x[2] * 3600);
+    rows[13].stat.add(n.deps - x[3] * 3600);
+  }
+  std::printf("%-22s %12s %12s %8s  (%d instants, 1900-2100)\n", "quantity", "max", "rms", "bar", rows[0].stat.n);
+  for (const Row& r : rows)
+    std::printf("%-22s %10.4f%-2s %10.4f%-2s %8.3f\n", r.name.c_str(), r.stat.maxAbs, r.unit.c_str(), r.stat.rms(),
+                r.unit.c_str(), r.bar);
+  for (const Row& r : rows) EXPECT_LE(r.stat.maxAbs, r.bar) << r.name;
+}
+
+#else
+
+TEST(Accuracy, ApparentPositionsMatchSwissEphemeris) { GTEST_SKIP() << "Swiss Ephemeris not available"; }
+
+#endif
+
+}  // namespace
+}  // namespace kirav::engine
