@@ -46,9 +46,12 @@ export function App() {
   return (
     <main class="page">
       <header class="masthead">
-        <span class="mark" aria-hidden="true">
-          ॐ
-        </span>
+        <svg class="mark" viewBox="0 0 48 48" aria-hidden="true">
+          <circle cx="24" cy="24" r="9" />
+          {Array.from({ length: 12 }, (_, i) => (
+            <line x1="24" y1="6" x2="24" y2="11" transform={`rotate(${i * 30} 24 24)`} />
+          ))}
+        </svg>
         <div>
           <h1 data-testid="app-name">{info.phase === "ready" ? info.value.name : "kirav.sh"}</h1>
           <p class="tagline">Jyotish, Panchang and Sanskrit scripture, calculated on this machine.</p>
