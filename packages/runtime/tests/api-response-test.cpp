@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,15 +13,22 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// What happened to a body; it outlives the body, which the readers consume.
+struct BodyLog {
+  int reads = 0;
+  bool cancelled = false;
+};
+
 // A body that hands out the given pieces and records what happened to it.
 class FakeBody final : public kr::HttpBody {
  public:
-  explicit FakeBody(std::vector<std::string> pieces, bool hang = false) : hang_(hang) {
+  FakeBody(std::vector<std::string> pieces, bool hang, std::shared_ptr<BodyLog> log)
+      : log_(std::move(log)), hang_(hang) {
     for (auto& p : pieces) pieces_.push_back(kr::Bytes(p.begin(), p.end()));
   }
   kr::HttpBodyPiece read(std::stop_token stop) override {
-    ++reads;
-    if (cancelled) throw kr::HttpError(kr::HttpErrorCode::Cancelled, "cancelled");
+    ++log_->reads;
+    if (log_->cancelled) throw kr::HttpError(kr::HttpErrorCode::Cancelled, "cancelled");
     if (pieces_.empty() && hang_) {
       while (!stop.stop_requested()) std::this_thread::sleep_for(5ms);
       throw kr::HttpError(kr::HttpErrorCode::Cancelled, "cancelled");
@@ -30,28 +38,25 @@ class FakeBody final : public kr::HttpBody {
     pieces_.pop_front();
     return piece;
   }
-  void cancel() override { cancelled = true; }
-
-  int reads = 0;
-  bool cancelled = false;
+  void cancel() override { log_->cancelled = true; }
 
  private:
+  std::shared_ptr<BodyLog> log_;
   std::deque<kr::Bytes> pieces_;
   bool hang_;
 };
 
 struct Answer {
   kr::HttpResponse response;
-  FakeBody* body;
+  std::shared_ptr<BodyLog> body;
 };
 
 Answer answer(int status, std::vector<std::string> pieces, kr::HttpHeaders headers = {}, bool hang = false) {
   Answer a;
-  auto body = std::make_unique<FakeBody>(std::move(pieces), hang);
-  a.body = body.get();
+  a.body = std::make_shared<BodyLog>();
   a.response.status = status;
   a.response.headers = std::move(headers);
-  a.response.body = std::move(body);
+  a.response.body = std::make_unique<FakeBody>(std::move(pieces), hang, a.body);
   return a;
 }
 
