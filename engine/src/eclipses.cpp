@@ -537,6 +537,12 @@ std::vector<EclipseEvent> computeEclipsesInRange(Instant start, Instant end, con
   return out;
 }
 
+std::vector<EclipseEvent> computeEclipsesForYear(double year, const GeoLocation& location,
+                                                 const YearTableOptions& options) {
+  const InstantSpan span = yearTableSpan(year, options.timezone);
+  return computeEclipsesInRange(span.start, span.end, location);
+}
+
 std::optional<EclipseEvent> getEclipseDuringDay(Instant sunrise, Instant nextSunrise, const GeoLocation& location,
                                                 std::string_view language, const LongitudeFunctions* longitudes) {
   validateLocation(location);

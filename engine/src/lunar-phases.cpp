@@ -1,5 +1,6 @@
 #include "kirav/engine/lunar-phases.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "kirav/engine/sun.hpp"
 #include "kirav/engine/time-zones.hpp"
 #include "kirav/engine/validation.hpp"
+#include "kirav/runtime/number-text.hpp"
 
 namespace kirav::engine {
 namespace {
@@ -56,10 +58,23 @@ std::optional<Instant> secantSearch(double target, Instant start, double windowD
     s += step;
     if (std::fabs(step) < 1.0) break;
   }
-  if (!std::isfinite(s)) return std::nullopt;
-  if (s < static_cast<double>(start) - 1.0 || s > static_cast<double>(start) + windowDays * 86400000.0)
+  if (!std::isfinite(s) || std::fabs(s) > 9e15) return std::nullopt;
+  // The secant stops within a millisecond of the root, on a side that depends on where it
+  // started; settling on the millisecond whose residual is smallest makes every search for
+  // the same root return the same instant.
+  Instant best = std::llround(s);
+  double bestResidual = std::fabs(residual(static_cast<double>(best)));
+  for (Instant c : {best - 1, best + 1}) {
+    const double r = std::fabs(residual(static_cast<double>(c)));
+    if (r < bestResidual) {
+      best = c;
+      bestResidual = r;
+    }
+  }
+  const auto found = static_cast<double>(best);
+  if (found < static_cast<double>(start) - 1.0 || found > static_cast<double>(start) + windowDays * 86400000.0)
     return std::nullopt;
-  return std::max(start, static_cast<Instant>(std::llround(s)));
+  return std::max(start, best);
 }
 
 // A new moon found within 2 ms after t is t's own new moon (the root's rounding).
@@ -150,6 +165,20 @@ std::vector<LunarQuarterEntry> computeMoonPhasesInRange(Instant start, Instant e
     q = nextLunarQuarter(q.time + kQuarterGapMs);
   }
   return out;
+}
+
+InstantSpan yearTableSpan(double year, const Timezone& zone) {
+  if (!(std::isfinite(year) && year == std::floor(year)))
+    throw RangeError("year must be integer, got " + runtime::numberToString(year));
+  const auto y = static_cast<int64_t>(std::clamp(year, -1e6, 1e6));  // beyond, an invalid date anyway
+  const InstantSpan bounds = yearBoundsInZone(y, zone);
+  validateYearSpan(y, bounds.start, bounds.end);
+  return {clampToSupportedRange(bounds.start), clampToSupportedRange(bounds.end)};
+}
+
+std::vector<LunarQuarterEntry> computeMoonPhasesForYear(double year, const YearTableOptions& options) {
+  const InstantSpan span = yearTableSpan(year, options.timezone);
+  return computeMoonPhasesInRange(span.start, span.end);
 }
 
 }  // namespace kirav::engine

@@ -76,6 +76,9 @@ std::vector<EclipseEvent> computeEclipsesInRange(Instant start, Instant end, con
 inline std::vector<EclipseEvent> getEclipsesInRange(Instant start, Instant end, const GeoLocation& location) {
   return computeEclipsesInRange(start, end, location);
 }
+// The events of the local calendar year of options.timezone (year an integer in the window).
+std::vector<EclipseEvent> computeEclipsesForYear(double year, const GeoLocation& location,
+                                                 const YearTableOptions& options = {});
 // The eclipse of the Hindu day [sunrise, nextSunrise), or nullopt. `longitudes` replaces the
 // exact series in the syzygy crossing tests (the daily almanac passes its cache).
 std::optional<EclipseEvent> getEclipseDuringDay(Instant sunrise, Instant nextSunrise, const GeoLocation& location,

@@ -10,6 +10,7 @@
 
 #include "kirav/engine/memo-table.hpp"
 #include "kirav/engine/time-scales.hpp"
+#include "kirav/engine/time-zones.hpp"
 
 namespace kirav::engine {
 
@@ -43,6 +44,7 @@ LunarQuarterTime nextLunarQuarter(Instant t);
 struct BoundingNewMoons {
   Instant prev;  // prev <= t
   Instant next;  // t < next
+  bool operator==(const BoundingNewMoons&) const = default;
 };
 BoundingNewMoons boundingNewMoons(Instant t);
 
@@ -71,6 +73,16 @@ std::vector<LunarQuarterEntry> computeMoonPhasesInRange(Instant start, Instant e
 inline std::vector<LunarQuarterEntry> getMoonPhasesInRange(Instant start, Instant end) {
   return computeMoonPhasesInRange(start, end);
 }
+
+struct YearTableOptions {
+  Timezone timezone;  // whose calendar year is listed; absent: the system's zone
+};
+// The quarters of the local calendar year. `year` must be an integer (RangeError "year must be
+// integer, got {year}") and the year's span must lie in the supported window.
+std::vector<LunarQuarterEntry> computeMoonPhasesForYear(double year, const YearTableOptions& options = {});
+
+// Checks a table year and gives the supported span of its local calendar year.
+InstantSpan yearTableSpan(double year, const Timezone& zone);
 
 // Text of quarter 0..3.
 const char* lunarQuarterName(int quarter);

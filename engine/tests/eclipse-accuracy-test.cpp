@@ -1,0 +1,170 @@
+// Lunar and local solar eclipses 1990-2040 against Swiss Ephemeris at our delta T: the same
+// list, the same kinds, contacts within 60 s and magnitudes within 0.01.
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kirav/engine/eclipses.hpp"
+#include "kirav/engine/time-zones.hpp"
+#include "swe-sky-reference.hpp"
+
+#ifdef KIRAV_HAVE_SWE
+namespace kirav::engine {
+namespace {
+
+constexpr Instant k1990 = 631152000000;   // 1990-01-01T00:00Z
+constexpr Instant k2041 = 2240611200000;  // 2041-01-01T00:00Z
+
+struct Worst {
+  double value = 0;
+  std::string where;
+  void note(double v, const std::string& at) {
+    if (v > value) {
+      value = v;
+      where = at;
+    }
+  }
+};
+
+double secondsApart(std::optional<Instant> ours, double refMs) {
+  if (!ours) return INFINITY;
+  return std::fabs(static_cast<double>(*ours) - refMs) / 1000.0;
+}
+
+TEST(EclipseAccuracy, LunarEclipsesMatchSwissEphemeris1990To2040) {
+  testing::initSwissEphemeris();
+  testing::sweApparentLongitude(SE_SUN, 0);
+  std::vector<LunarEclipse> ours;
+  for (Instant cursor = k1990;;) {
+    auto ev = getUpcomingLunarEclipse(cursor, std::nullopt, 400);
+    if (!ev || ev->peak >= k2041) break;
+    ours.push_back(*lunarEclipseAt(*findElongation(180, ev->peak - 3 * kDayMs, 6)));
+    cursor = ev->end + 1000;
+  }
+  Worst contact, grazing, magnitude;
+  size_t matched = 0;
+  double jd = testing::julianDayUtOf(static_cast<double>(k1990));
+  for (;;) {
+    testing::useOurDeltaT(static_cast<Instant>(testing::msOfJulianDayUt(jd)));
+    double tret[10] = {0}, attr[20] = {0};
+    char serr[AS_MAXCH] = {0};
+    const int32 type = swe_lun_eclipse_when(jd, SEFLG_SWIEPH, 0, tret, 0, serr);
+    ASSERT_GT(type, 0) << serr;
+    const double peakMs = testing::msOfJulianDayUt(tret[0]);
+    if (peakMs >= static_cast<double>(k2041)) break;
+    jd = tret[0] + 10;
+    testing::useOurDeltaT(static_cast<Instant>(peakMs));
+    swe_lun_eclipse_how(tret[0], SEFLG_SWIEPH, nullptr, attr, serr);
+    const std::string kind = (type & SE_ECL_TOTAL) ? "total" : (type & SE_ECL_PARTIAL) ? "partial" : "penumbral";
+    const std::string at = toIsoString(static_cast<Instant>(peakMs));
+    auto it = std::find_if(ours.begin(), ours.end(), [&](const LunarEclipse& e) {
+      return std::fabs(static_cast<double>(e.peak) - peakMs) < 3'600'000;
+    });
+    ASSERT_NE(it, ours.end()) << "reference eclipse missing from ours: " << kind << " " << at;
+    ++matched;
+    EXPECT_EQ(it->kind, kind) << at;
+    // A contact the Moon only grazes (the shadow edge barely passed) moves by minutes for an
+    // arcsecond of geometry; those are kept apart from the bar and printed.
+    auto note = [&](double conditioning, std::optional<Instant> ours, double refJd, const std::string& what) {
+      (conditioning < 0.02 ? grazing : contact).note(secondsApart(ours, testing::msOfJulianDayUt(refJd)), what + at);
+    };
+    contact.note(secondsApart(it->peak, peakMs), "peak " + at);
+    note(attr[1], it->penumbralBegin, tret[6], "penumbral begin ");
+    note(attr[1], it->penumbralEnd, tret[7], "penumbral end ");
+    if (kind != "penumbral") {
+      note(attr[0], it->partialBegin, tret[2], "partial begin ");
+      note(attr[0], it->partialEnd, tret[3], "partial end ");
+      magnitude.note(std::fabs(it->umbralMagnitude - attr[0]), "umbral " + at);
+    }
+    if (kind == "total") {
+      note(attr[0] - 1, it->totalBegin, tret[4], "total begin ");
+      note(attr[0] - 1, it->totalEnd, tret[5], "total end ");
+    }
+    magnitude.note(std::fabs(it->penumbralMagnitude - attr[1]), "penumbral " + at);
+  }
+  std::printf(
+      "lunar eclipses 1990-2040 vs Swiss Ephemeris: %zu ours, %zu matched; largest contact difference %.1f s "
+      "(%s), grazing contacts (magnitude < 0.02) %.1f s (%s), largest magnitude difference %.4f (%s)\n",
+      ours.size(), matched, contact.value, contact.where.c_str(), grazing.value, grazing.where.c_str(), magnitude.value,
+      magnitude.where.c_str());
+  EXPECT_EQ(ours.size(), matched);
+  EXPECT_LT(contact.value, 60.0);
+  EXPECT_LT(grazing.value, 300.0);
+  EXPECT_LT(magnitude.value, 0.01);
+}
+
+TEST(EclipseAccuracy, LocalSolarEclipsesMatchSwissEphemeris1990To2040) {
+  testing::initSwissEphemeris();
+  struct Place {
+    const char* name;
+    GeoLocation location;
+  };
+  const Place places[] = {
+      {"Delhi", {28.6139, 77.209, 0.0}}, {"New York", {40.7128, -74.006, 0.0}}, {"Sydney", {-33.8688, 151.2093, 0.0}}};
+  for (const auto& place : places) {
+    std::vector<EclipseEvent> ours;
+    for (Instant cursor = k1990;;) {
+      auto ev = getUpcomingSolarEclipse(cursor, place.location, 20000);
+      if (!ev || ev->peak >= k2041) break;
+      ours.push_back(*ev);
+      cursor = ev->end + 1000;
+    }
+    Worst contact, magnitude;
+    size_t matched = 0, reference = 0;
+    double jd = testing::julianDayUtOf(static_cast<double>(k1990));
+    double geopos[3] = {place.location.longitude, place.location.latitude, 0};
+    for (;;) {
+      testing::useOurDeltaT(static_cast<Instant>(testing::msOfJulianDayUt(jd)));
+      double tret[10] = {0}, attr[20] = {0};
+      char serr[AS_MAXCH] = {0};
+      const int32 type = swe_sol_eclipse_when_loc(jd, SEFLG_SWIEPH, geopos, tret, attr, 0, serr);
+      ASSERT_GT(type, 0) << serr;
+      const double peakMs = testing::msOfJulianDayUt(tret[0]);
+      if (peakMs >= static_cast<double>(k2041)) break;
+      jd = tret[0] + 10;
+      ++reference;
+      const std::string kind = (type & SE_ECL_TOTAL) ? "total" : (type & SE_ECL_ANNULAR) ? "annular" : "partial";
+      const std::string at = std::string(place.name) + " " + toIsoString(static_cast<Instant>(peakMs));
+      auto it = std::find_if(ours.begin(), ours.end(), [&](const EclipseEvent& e) {
+        return std::fabs(static_cast<double>(e.peak) - peakMs) < 3'600'000;
+      });
+      ASSERT_NE(it, ours.end()) << "reference eclipse missing from ours: " << kind << " " << at;
+      ++matched;
+      const auto record = localSolarEclipseAt(*findElongation(0, it->peak - 3 * kDayMs, 6), place.location);
+      ASSERT_TRUE(record.has_value());
+      EXPECT_EQ(record->kind, kind) << at;
+      const bool maxVisible = (type & SE_ECL_MAX_VISIBLE) != 0;
+      EXPECT_EQ(it->visibleFromLocation, maxVisible) << at;
+      contact.note(secondsApart(it->start, testing::msOfJulianDayUt(tret[1])), "first contact " + at);
+      contact.note(secondsApart(it->end, testing::msOfJulianDayUt(tret[4])), "last contact " + at);
+      if (kind != "partial") {
+        contact.note(secondsApart(record->centralBegin, testing::msOfJulianDayUt(tret[2])), "second contact " + at);
+        contact.note(secondsApart(record->centralEnd, testing::msOfJulianDayUt(tret[3])), "third contact " + at);
+      }
+      // With the maximum below the horizon the reference reports the eclipse as seen at sunrise
+      // or sunset instead of the geometric maximum; only the contacts compare then.
+      if (maxVisible) {
+        contact.note(secondsApart(it->peak, peakMs), "peak " + at);
+        magnitude.note(std::fabs(it->magnitude - attr[0]), "magnitude " + at);
+        // The reference gives the disc-area ratio uncapped during totality (above 1).
+        magnitude.note(std::fabs(it->obscuration - std::min(1.0, attr[2])), "obscuration " + at);
+      }
+    }
+    std::printf(
+        "solar eclipses 1990-2040 at %s vs Swiss Ephemeris: %zu reference, %zu ours, %zu matched; largest "
+        "contact difference %.1f s (%s), largest magnitude difference %.4f (%s)\n",
+        place.name, reference, ours.size(), matched, contact.value, contact.where.c_str(), magnitude.value,
+        magnitude.where.c_str());
+    EXPECT_EQ(ours.size(), matched) << place.name;
+    EXPECT_LT(contact.value, 60.0) << place.name;
+    EXPECT_LT(magnitude.value, 0.01) << place.name;
+  }
+}
+
+}  // namespace
+}  // namespace kirav::engine
+#endif
