@@ -8,6 +8,7 @@
 #include "kirav/engine/moon.hpp"
 #include "kirav/engine/planets.hpp"
 #include "kirav/engine/sun.hpp"
+#include "kirav/engine/validation.hpp"
 #include "kirav/runtime/number-text.hpp"
 
 namespace kirav::engine {
@@ -28,7 +29,8 @@ constexpr std::size_t kMaxTypeInMessage = 100;  // an outside text is echoed, bu
 double offsetOf(std::string_view type) {
   for (const auto& o : kOffsets)
     if (o.type == type) return o.offsetDeg;
-  throw PanchangError("INVALID_AYANAMSA", "Unknown ayanamsa type: " + std::string(type.substr(0, kMaxTypeInMessage)));
+  throw PanchangError(codes::kInvalidAyanamsa,
+                      "Unknown ayanamsa type: " + std::string(type.substr(0, kMaxTypeInMessage)));
 }
 
 }  // namespace
@@ -42,6 +44,7 @@ double normalizeDegrees(double degrees) {
 void checkAyanamsaType(std::string_view type) { (void)offsetOf(type); }
 
 double getAyanamsa(Instant t, std::string_view type) {
+  validateDate(t, DateMode::Any);
   const double offset = offsetOf(type);
   const double T = julianCenturiesUT(t);
   return 23.863801 + offset + (5029.0966 * T + 1.112 * T * T - 0.000006 * T * T * T) / 3600.0;

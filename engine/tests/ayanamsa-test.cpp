@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "kirav/engine/errors.hpp"
@@ -59,6 +60,18 @@ TEST(Ayanamsa, UnlistedTypesAreRejectedByName) {
   } catch (const PanchangError& e) {
     EXPECT_LT(std::string(e.what()).size(), 200u);
   }
+}
+
+TEST(Ayanamsa, InstantsBeyondTheDateRangeAreInvalidDates) {
+  for (Instant t : {Instant{8'640'000'000'000'001}, Instant{-8'640'000'000'000'001}, INT64_MAX, INT64_MIN}) {
+    try {
+      (void)getSiderealMoonLongitude(t);
+      ADD_FAILURE() << t;
+    } catch (const PanchangError& e) {
+      EXPECT_EQ(e.code(), "INVALID_DATE") << t;
+    }
+  }
+  EXPECT_NO_THROW((void)getAyanamsa(8'640'000'000'000'000));
 }
 
 TEST(SiderealLongitudes, WrapBelowZeroIntoTheLastSigns) {

@@ -1,0 +1,183 @@
+// Runs `kirav positions`: the JSON members and their order, the node and ayanamsa options,
+// the human table and the failure statuses.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::filesystem::path binary() {
+  const char* dir = std::getenv("KIRAV_BIN_DIR");
+  return std::filesystem::path(dir ? dir : "bin") / "kirav";
+}
+
+Result kirav(const std::vector<std::string>& args) {
+  const auto dir = std::filesystem::temp_directory_path() / ("kirav-positions-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string outPath = (dir / "out").string(), errPath = (dir / "err").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const std::string program = binary().string();
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  Result r;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  r.out = slurp(outPath);
+  r.err = slurp(errPath);
+  std::filesystem::remove_all(dir);
+  return r;
+}
+
+std::vector<std::string> keys(const nlohmann::ordered_json& object) {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : object.items()) out.push_back(k);
+  return out;
+}
+
+class Positions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(binary())) GTEST_SKIP() << "no kirav binary at " << binary();
+  }
+};
+
+double wrap180(double d) { return std::remainder(d, 360.0); }
+
+TEST_F(Positions, JsonHasEveryMemberInOrder) {
+  const Result r = kirav({"positions", "--at", "2024-01-01T00:00:00Z", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::ordered_json::parse(r.out);
+  using V = std::vector<std::string>;
+  EXPECT_EQ(keys(j), (V{"instant", "deltaT", "ayanamsa", "nutation", "tropical", "sidereal"}));
+  EXPECT_EQ(j["instant"], 1704067200000);
+  EXPECT_EQ(j["deltaT"], 69.184);
+  EXPECT_EQ(keys(j["ayanamsa"]), (V{"type", "degrees"}));
+  EXPECT_EQ(j["ayanamsa"]["type"], "lahiri");
+  EXPECT_EQ(keys(j["nutation"]), (V{"dpsi", "deps"}));
+  EXPECT_EQ(keys(j["tropical"]),
+            (V{"sun", "moon", "mercury", "venus", "mars", "jupiter", "saturn", "meanNode", "trueNode"}));
+  EXPECT_EQ(keys(j["tropical"]["sun"]), (V{"longitude", "latitude", "distance"}));
+  EXPECT_EQ(keys(j["tropical"]["moon"]), (V{"longitude", "latitude", "distance"}));
+  for (const char* p : {"mercury", "venus", "mars", "jupiter", "saturn"})
+    EXPECT_EQ(keys(j["tropical"][p]), (V{"longitude", "latitude", "distance", "retrograde"})) << p;
+  EXPECT_EQ(j["tropical"]["mercury"]["retrograde"], true);
+  EXPECT_EQ(j["tropical"]["jupiter"]["retrograde"], false);
+  EXPECT_EQ(keys(j["sidereal"]), (V{"Sun", "Moon", "Mars", "Mercury", "Jupiter", "Venus", "Saturn", "Rahu", "Ketu"}));
+
+  const double a = j["ayanamsa"]["degrees"];
+  const auto& t = j["tropical"];
+  const auto& s = j["sidereal"];
+  EXPECT_NEAR(wrap180(s["Sun"].get<double>() - (t["sun"]["longitude"].get<double>() - a)), 0, 1e-9);
+  EXPECT_NEAR(wrap180(s["Saturn"].get<double>() - (t["saturn"]["longitude"].get<double>() - a)), 0, 1e-9);
+  EXPECT_NEAR(wrap180(s["Rahu"].get<double>() - (t["meanNode"].get<double>() - a)), 0, 1e-9);
+  EXPECT_NEAR(wrap180(s["Ketu"].get<double>() - s["Rahu"].get<double>()), 180, 1e-9);
+  EXPECT_GT(t["moon"]["distance"].get<double>(), 356000);
+}
+
+TEST_F(Positions, NodeAndAyanamsaOptionsChangeOnlyWhatTheyName) {
+  const auto run = [](std::vector<std::string> extra) {
+    std::vector<std::string> args{"positions", "--at", "2024-06-01T12:00Z", "--json"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Result r = kirav(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return nlohmann::json::parse(r.out);
+  };
+  const auto mean = run({});
+  const auto trueNode = run({"--node", "true"});
+  const double a = mean["ayanamsa"]["degrees"];
+  EXPECT_NEAR(wrap180(trueNode["sidereal"]["Rahu"].get<double>() - (mean["tropical"]["trueNode"].get<double>() - a)), 0,
+              1e-9);
+  EXPECT_EQ(trueNode["sidereal"]["Sun"], mean["sidereal"]["Sun"]);
+
+  const auto raman = run({"--ayanamsa", "raman"});
+  EXPECT_EQ(raman["ayanamsa"]["type"], "raman");
+  EXPECT_NEAR(a - raman["ayanamsa"]["degrees"].get<double>(), 1.45301, 1e-9);
+  EXPECT_NEAR(wrap180(raman["sidereal"]["Moon"].get<double>() - mean["sidereal"]["Moon"].get<double>()), 1.45301, 1e-9);
+  EXPECT_EQ(raman["tropical"], mean["tropical"]);
+}
+
+TEST_F(Positions, HumanTableListsTheNineGrahas) {
+  const Result r = kirav({"positions", "--at", "2024-01-01T05:30+05:30"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Positions at 2024-01-01T00:00:00.000Z"), std::string::npos) << r.out;
+  for (const char* g : {"Sun", "Moon", "Mars", "Mercury", "Jupiter", "Venus", "Saturn", "Rahu", "Ketu"})
+    EXPECT_NE(r.out.find(std::string("\n") + g + " "), std::string::npos) << g;
+  EXPECT_NE(r.out.find("Dhanus     15°50'24\"   Purva Ashadha      1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Revati             4     R\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Positions, FailuresExitWithTheirStatus) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* code;     // under --json; "" for usage errors
+    const char* message;  // "" when not checked
+  };
+  const Case cases[] = {
+      {{"--at", "2024-01-01", "--ayanamsa", "lahri"}, 2, "INVALID_AYANAMSA", "Unknown ayanamsa type: lahri"},
+      {{"--at", "2024-01-01", "--ayanamsa", "Lahiri"}, 2, "INVALID_AYANAMSA", "Unknown ayanamsa type: Lahiri"},
+      {{"--at", "yesterday"}, 2, "INVALID_DATE", "Invalid Date: yesterday"},
+      {{"--at", "2024-13-01"}, 2, "INVALID_DATE", ""},
+      {{}, 64, "", ""},
+      {{"--at", "2024-01-01", "--node", "osculating"}, 64, "", ""},
+      {{"--at", "2024-01-01", "--planet", "mars"}, 64, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"positions"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result plain = kirav(args);
+    EXPECT_EQ(plain.status, c.status) << plain.err;
+    if (*c.message) {
+      EXPECT_NE(plain.err.find(c.message), std::string::npos) << plain.err;
+    }
+    if (!*c.code) continue;
+    args.push_back("--json");
+    const Result j = kirav(args);
+    EXPECT_EQ(j.status, c.status);
+    const auto e = nlohmann::json::parse(j.out);
+    EXPECT_EQ(e["error"]["code"], c.code);
+    if (*c.message) {
+      EXPECT_EQ(e["error"]["message"], c.message);
+    }
+  }
+}
+
+}  // namespace
