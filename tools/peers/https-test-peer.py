@@ -13,6 +13,7 @@ Routes:
   /declared-large  200 declaring 10 MB, then sends nothing more
   /slow-chunked    200 chunked: "piece-0" .. "piece-4", 150 ms apart
   /endless         200 chunked, a piece every 50 ms until the client goes ("closed /endless")
+  /large           200 with 4 MiB of "abcdefgh" repeated, declared
   /echo            200 JSON of the method, the headers and the body
   /protected       401 JSON, the hosting provider's access-protection answer
 """
@@ -95,6 +96,17 @@ class Handler(BaseHTTPRequestHandler):
                         time.sleep(0.05)
                 self.wfile.write(b"0\r\n\r\n")
                 self.wfile.flush()
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+                log("closed %s" % path)
+                self.close_connection = True
+        elif path == "/large":
+            block = b"abcdefgh" * 8192
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(block) * 64))
+            self.end_headers()
+            try:
+                for _ in range(64):
+                    self.wfile.write(block)
             except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
                 log("closed %s" % path)
                 self.close_connection = True

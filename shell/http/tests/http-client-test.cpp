@@ -17,6 +17,9 @@
 #include <string>
 #include <thread>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include "kirav/runtime/api-response.hpp"
 #include "kirav/runtime/service-policy.hpp"
 #include "kirav/runtime/url.hpp"
@@ -385,4 +388,64 @@ TEST_F(HttpClientTest, BoundedJsonAndFailureReadingOverRealBodies) {
   auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(kr::readHttpFailure(endless, quick).deploymentProtected);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+TEST_F(HttpClientTest, SlowReaderGetsTheWholeLargeBodyInOrder) {
+  auto http = client(8u << 20);
+  auto response = http->open(get("/large"))->send();
+  ASSERT_TRUE(response.body);
+  // Let the transfer fill its queue and pause before anything is read.
+  std::this_thread::sleep_for(300ms);
+  std::size_t total = 0;
+  bool inOrder = true;
+  for (;;) {
+    auto piece = response.body->read();
+    for (auto byte : piece.bytes) {
+      inOrder = inOrder && byte == static_cast<std::uint8_t>("abcdefgh"[total % 8]);
+      ++total;
+    }
+    if (piece.last) break;
+  }
+  EXPECT_EQ(total, 4u << 20);
+  EXPECT_TRUE(inOrder);
+}
+
+TEST_F(HttpClientTest, ClosingTheClientEndsOpenBodies) {
+  auto http = client();
+  auto response = http->open(get("/endless"))->send();
+  ASSERT_TRUE(response.body);
+  http.reset();
+  try {
+    for (int i = 0; i < 1000; ++i) {
+      if (response.body->read().last) break;
+    }
+    ADD_FAILURE() << "the body went on after its client closed";
+  } catch (const kr::HttpError& e) {
+    EXPECT_EQ(e.code(), kr::HttpErrorCode::Cancelled);
+  }
+  EXPECT_TRUE(peer_->waitForLog("closed /endless"));
+}
+
+TEST_F(HttpClientTest, SilentServerHitsTheConnectTimeOut) {
+  // A listener that never answers the TLS handshake: the connection phase cannot complete.
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  ks::HttpClientOptions options;
+  options.allows = [](std::string_view) { return true; };
+  options.caFile = (*dir_ / "ca.pem").string();
+  auto http = ks::createHttpClient(options);
+  kr::HttpRequest request;
+  request.url = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  request.connectTimeout = 300ms;
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(failureOf(*http, request), kr::HttpErrorCode::Timeout);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  close(listener);
 }
