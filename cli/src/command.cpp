@@ -166,10 +166,13 @@ int64_t parseIsoInstant(std::string_view text) {
     return false;
   };
   int sign = 1;
+  bool signedYear = true;
   if (lit('-')) sign = -1;
-  else lit('+');
+  else if (!lit('+')) signedYear = false;
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
-  if (!digits(4, year) || !lit('-') || !digits(2, month) || !lit('-') || !digits(2, day)) return fail();
+  // A signed year may take the six-digit form that toISOString writes ("+275760", "-000001").
+  const bool sixDigits = signedYear && pos + 6 < text.size() && text[pos + 4] != '-';
+  if (!digits(sixDigits ? 6 : 4, year) || !lit('-') || !digits(2, month) || !lit('-') || !digits(2, day)) return fail();
   year *= sign;
   int offsetMinutes = 0;
   if (pos < text.size()) {
@@ -206,9 +209,9 @@ int64_t parseIsoInstant(std::string_view text) {
       hour > 24 || minute > 59 || second > 59 || (hour == 24 && (minute || second || millis)))
     return fail();
   // Days from civil (Howard Hinnant's algorithm).
-  int y = year - (month <= 2);
-  int era = (y >= 0 ? y : y - 399) / 400;
-  int yoe = y - era * 400;
+  int64_t y = year - (month <= 2);
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int yoe = static_cast<int>(y - era * 400);
   int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
   int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   int64_t days = int64_t{era} * 146097 + doe - 719468;

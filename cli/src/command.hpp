@@ -62,7 +62,8 @@ struct Registrar {
 void printJson(std::ostream& out, const nlohmann::ordered_json& value);
 
 // Parses an ISO 8601 instant ("2024-01-01", "2024-01-01T05:30", "...Z", "...+05:30") to
-// UTC milliseconds. A bare date or a time without a zone is read as UTC.
+// UTC milliseconds. A bare date or a time without a zone is read as UTC; a signed year may
+// have six digits ("+010000-01-01").
 // Throws PanchangError INVALID_DATE "Invalid Date: {text}" when malformed.
 int64_t parseIsoInstant(std::string_view text);
 

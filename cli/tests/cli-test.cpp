@@ -78,6 +78,13 @@ TEST_F(Cli, TimeCommandsAnswerInJson) {
   ASSERT_EQ(delta.status, 0) << delta.err;
   EXPECT_EQ(delta.out, "{\"utcMs\":63072000000,\"utc\":\"1972-01-01T00:00:00.000Z\",\"deltaT\":42.184}\n");
 
+  for (const char* at : {"+010000-01-01T00:00:00.000Z", "-000001-01-01T00:00:00.000Z", "+275760-09-13T00:00:00.000Z"}) {
+    const Result expanded = kirav({"time", "delta-t", "--at", at, "--json"});
+    ASSERT_EQ(expanded.status, 0) << at << " " << expanded.err;
+    EXPECT_EQ(json(expanded)["utc"], at);
+  }
+  EXPECT_EQ(kirav({"time", "delta-t", "--at", "+275760-09-13T00:00:00.001Z"}).status, 2);
+
   const Result offset = kirav({"time", "offset", "--zone", "Asia/Kolkata", "--at", "1943-06-01", "--json"});
   ASSERT_EQ(offset.status, 0) << offset.err;
   EXPECT_EQ(json(offset)["offsetMinutes"], 390);

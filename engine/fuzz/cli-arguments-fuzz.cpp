@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t t = kirav::cli::parseIsoInstant(input);
     if (t >= -kirav::engine::kMaxDateMs && t <= kirav::engine::kMaxDateMs) {
       const std::string iso = kirav::engine::toIsoString(t);
-      if (iso.size() == 24 && kirav::cli::parseIsoInstant(iso) != t) __builtin_trap();
+      if (kirav::cli::parseIsoInstant(iso) != t) __builtin_trap();
     }
   } catch (const kirav::engine::PanchangError&) {
   }

@@ -261,12 +261,12 @@ InstantSpan yearBoundsInZone(int64_t year, const Timezone& zone) {
 }
 
 LocalMidnightSequence::LocalMidnightSequence(Instant start, Timezone zone)
-    : zone_(std::move(zone)), start_(validateDate(start, DateMode::Any)) {
+    : zone_(std::move(zone)), start_(validateDate(start, DateMode::Any)), last_(start_) {
+  if (zone_.isOffset()) return;  // whole days; the offset itself is never needed
   lastOffset_ = resolveUtcOffset(zone_, start_);
   const Instant local = start_ + lastOffset_ * kMinuteMs;
   day_ = floorDiv(local, kDayMs);
   clockMs_ = local - day_ * kDayMs;
-  last_ = start_;
 }
 
 Instant LocalMidnightSequence::next() {

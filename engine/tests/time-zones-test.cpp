@@ -293,6 +293,9 @@ TEST(TimeZones, LocalMidnightSequenceSkipsNoDayAndRepeatsNone) {
   EXPECT_EQ(fixed.next(), 1000);
   EXPECT_EQ(fixed.next(), 1000 + 86'400'000);
   EXPECT_EQ(fixed.next(), 1000 + 2 * 86'400'000LL);
+  auto unchecked = localMidnightSequence(0, 900);  // a fixed zone's offset is never read here
+  unchecked.next();
+  EXPECT_EQ(unchecked.next(), 86'400'000);
 
   // 02:30 local on 9 March: the next day's 02:30 does not exist, its midnight is used.
   const Timezone ny("America/New_York");
