@@ -28,6 +28,7 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kBridgeHandler = "kirav";
 constexpr const char* kFrameHandler = "kiravFrame";
+constexpr std::string_view kOpenUrlCommand = "open_url";
 constexpr const char* kEntryUri = "kirav://app/index.html";
 // A path the asset table does not hold: the entry document must answer it.
 constexpr const char* kSelfTestUri = "kirav://app/self-test/deep/link?check=1#top";
@@ -172,14 +173,137 @@ void refuseRequest(WebKitURISchemeRequest* request) {
   g_error_free(error);
 }
 
+// ---- Raw-body commands: POST kirav://app/bridge/invoke/NAME, the ticket in its header
+
+void finishJson(WebKitURISchemeRequest* request, int status, const Json& body) {
+  std::string text = runtime::writeJson(body);
+  GBytes* bytes = g_bytes_new(text.data(), text.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(bytes));
+  webkit_uri_scheme_response_set_content_type(response, "application/json");
+  webkit_uri_scheme_response_set_status(response, status, nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", "application/json");
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+// The envelope the served transport answers with too: {ok, result} or {ok: false, error}.
+void finishOutcome(WebKitURISchemeRequest* request, const app::Outcome& outcome) {
+  Json body = Json::object();
+  body["ok"] = outcome.ok();
+  int status = 200;
+  if (outcome.ok()) {
+    body["result"] = Json(outcome.result());
+  } else {
+    body["error"] = outcome.error();
+    if (outcome.error() == app::kUnknownCommand) status = 404;
+    if (outcome.error() == app::kInvalidArguments) status = 400;
+  }
+  finishJson(request, status, body);
+}
+
+struct RawInvoke {
+  Desktop* desktop;
+  std::shared_ptr<std::atomic<bool>> alive;
+  WebKitURISchemeRequest* request;
+  GInputStream* stream;
+  std::string name;
+  std::optional<std::string> ticket;
+  std::vector<std::uint8_t> body;
+};
+
+void finishRawInvoke(std::unique_ptr<RawInvoke> job) {
+  if (job->stream) g_object_unref(job->stream);
+  job->stream = nullptr;
+  if (!job->alive->load()) {
+    g_object_unref(job->request);
+    return;
+  }
+  WebKitURISchemeRequest* request = job->request;
+  app::Reply reply = [request](app::Outcome outcome) {
+    runOnMain([request, outcome = std::move(outcome)]() {
+      finishOutcome(request, outcome);
+      g_object_unref(request);
+    });
+  };
+  std::optional<std::string_view> header;
+  if (job->ticket) header = *job->ticket;
+  job->desktop->context.bridge->invokeRaw(job->name, header, job->body, std::move(reply));
+}
+
+void onRawBodyChunk(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<RawInvoke> job(static_cast<RawInvoke*>(data));
+  GError* error = nullptr;
+  GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+  if (!chunk) {
+    g_error_free(error);
+    if (job->alive->load()) finishJson(job->request, 400, Json{{"ok", false}, {"error", app::kFailed}});
+    g_object_unref(job->stream);
+    g_object_unref(job->request);
+    return;
+  }
+  gsize size = 0;
+  const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk, &size));
+  if (size == 0) {
+    g_bytes_unref(chunk);
+    return finishRawInvoke(std::move(job));
+  }
+  if (job->body.size() + size > app::kMaxRawBodyBytes) {
+    g_bytes_unref(chunk);
+    if (job->alive->load()) finishJson(job->request, 413, Json{{"ok", false}, {"error", "too_large"}});
+    g_object_unref(job->stream);
+    g_object_unref(job->request);
+    return;
+  }
+  job->body.insert(job->body.end(), bytes, bytes + size);
+  g_bytes_unref(chunk);
+  RawInvoke* next = job.release();
+  g_input_stream_read_bytes_async(next->stream, 256 * 1024, G_PRIORITY_DEFAULT, nullptr, onRawBodyChunk, next);
+}
+
+void startRawInvoke(Desktop* d, WebKitURISchemeRequest* request) {
+  // Only the window "main", on the packaged origin, may call.
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  if (view != d->view || d->label != kMainWindowLabel || !onPackagedOrigin(d->view)) {
+    return finishJson(request, 403, Json{{"ok", false}, {"error", "forbidden"}});
+  }
+  std::string_view path = webkit_uri_scheme_request_get_path(request);
+  constexpr std::string_view kPrefix = "/bridge/invoke/";
+  std::string_view name = path.starts_with(kPrefix) ? path.substr(kPrefix.size()) : std::string_view();
+  const app::CommandInfo* info = name.size() <= app::kMaxCommandNameBytes ? app::Bridge::findCommand(name) : nullptr;
+  if (!info || info->input != app::CommandInput::RawBody) {
+    return finishJson(request, 404, Json{{"ok", false}, {"error", app::kUnknownCommand}});
+  }
+  auto job = std::make_unique<RawInvoke>();
+  job->desktop = d;
+  job->alive = d->alive;
+  job->request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
+  job->name = std::string(name);
+  std::string headerName(app::kReportSaveTicketHeader);
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    if (const char* value = soup_message_headers_get_one(headers, headerName.c_str())) {
+      job->ticket = std::string(value).substr(0, app::kMaxHeaderValueBytes + 1);
+    }
+  }
+  job->stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!job->stream) return finishRawInvoke(std::move(job));
+  RawInvoke* raw = job.release();
+  g_input_stream_read_bytes_async(raw->stream, 256 * 1024, G_PRIORITY_DEFAULT, nullptr, onRawBodyChunk, raw);
+}
+
 void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
   auto* d = static_cast<Desktop*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   // Another host on our scheme is another origin; it gets nothing.
-  if (!uri || !same_origin(uri, kPackagedOrigin) || (method && g_strcmp0(method, "GET") != 0)) {
-    return refuseRequest(request);
-  }
+  if (!uri || !same_origin(uri, kPackagedOrigin)) return refuseRequest(request);
+  if (method && g_strcmp0(method, "POST") == 0) return startRawInvoke(d, request);
+  if (method && g_strcmp0(method, "GET") != 0) return refuseRequest(request);
   if (d->options.blank) {
     GBytes* body = g_bytes_new_static(kBlankDocument.data(), kBlankDocument.size());
     finishWith(request, body, "text/html; charset=utf-8", nullptr);
@@ -328,6 +452,43 @@ bool onlyKnownKeys(JSCValue* message) {
   return ok;
 }
 
+// open_url: the window's own grant, beside the core's commands. {command, args: {url}} only;
+// the address leaves through the desktop's default handler, never through a shell.
+void openUrl(JSCValue* message, WebKitScriptMessageReply* reply) {
+  JSCValue* args = jsc_value_object_get_property(message, "args");
+  JSCValue* body = jsc_value_object_get_property(message, "body");
+  JSCValue* headers = jsc_value_object_get_property(message, "headers");
+  bool shapeOk = jsc_value_is_object(args) && jsc_value_is_undefined(body) && jsc_value_is_undefined(headers);
+  if (shapeOk) {
+    gchar** keys = jsc_value_object_enumerate_properties(args);
+    shapeOk = keys && keys[0] && std::string_view(keys[0]) == "url" && !keys[1];
+    g_strfreev(keys);
+  }
+  std::optional<std::string> url = shapeOk ? stringProperty(args, "url") : std::nullopt;
+  g_object_unref(args);
+  g_object_unref(body);
+  g_object_unref(headers);
+  if (!url) {
+    webkit_script_message_reply_return_error_message(reply, std::string(app::kInvalidArguments).c_str());
+    return;
+  }
+  std::optional<std::string> address = checkExternalUrl(*url);
+  if (!address) {
+    webkit_script_message_reply_return_error_message(reply, std::string(kExternalUrlUnavailable).c_str());
+    return;
+  }
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(address->c_str(), nullptr, &error)) {
+    // The system's message may name local paths; the page gets the plain text only.
+    g_error_free(error);
+    webkit_script_message_reply_return_error_message(reply, "failed");
+    return;
+  }
+  JSCValue* null = jsc_value_new_null(jsc_value_get_context(message));
+  webkit_script_message_reply_return_value(reply, null);
+  g_object_unref(null);
+}
+
 gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto* d = static_cast<Desktop*>(data);
   // The signal names no sender: the bridge script is injected into the top frame only, and
@@ -341,6 +502,10 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
     return TRUE;
   }
   std::optional<std::string> name = stringProperty(message, "command");
+  if (name == kOpenUrlCommand) {
+    openUrl(message, reply);
+    return TRUE;
+  }
   const app::CommandInfo* info =
       name && name->size() <= app::kMaxCommandNameBytes ? app::Bridge::findCommand(*name) : nullptr;
   if (!info) {
@@ -389,40 +554,10 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
     return TRUE;
   }
 
-  // A raw body: a Uint8Array or an ArrayBuffer, and at most the ticket header.
-  const std::uint8_t* bytes = nullptr;
-  gsize length = 0;
-  if (jsc_value_is_typed_array(body) && jsc_value_typed_array_get_type(body) == JSC_TYPED_ARRAY_UINT8) {
-    bytes = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(body, &length));
-  } else if (jsc_value_is_array_buffer(body)) {
-    bytes = static_cast<const std::uint8_t*>(jsc_value_array_buffer_get_data(body, &length));
-  }
-  bool headersOk = jsc_value_is_undefined(headers) || jsc_value_is_object(headers);
-  std::optional<std::string> ticket;
-  if (headersOk && jsc_value_is_object(headers)) {
-    gchar** keys = jsc_value_object_enumerate_properties(headers);
-    for (gchar** k = keys; k && *k; ++k) {
-      if (std::string_view(*k) != app::kReportSaveTicketHeader) headersOk = false;
-    }
-    g_strfreev(keys);
-    std::string headerName(app::kReportSaveTicketHeader);
-    JSCValue* v = jsc_value_object_get_property(headers, headerName.c_str());
-    if (!jsc_value_is_undefined(v)) {
-      ticket = stringProperty(headers, headerName.c_str());
-      if (!ticket || ticket->size() > app::kMaxHeaderValueBytes) headersOk = false;
-    }
-    g_object_unref(v);
-  }
-  if (!jsc_value_is_undefined(args) || (!bytes && length != 0) || !headersOk ||
-      (!jsc_value_is_typed_array(body) && !jsc_value_is_array_buffer(body))) {
-    release();
-    return done(app::Outcome::failure(std::string(app::kInvalidArguments))), TRUE;
-  }
-  std::optional<std::string_view> header;
-  if (ticket) header = *ticket;
-  // The bridge copies the body once, for the write.
-  d->context.bridge->invokeRaw(*name, header, std::span<const std::uint8_t>(bytes, length), std::move(done));
+  // Raw bodies do not survive the message channel (typed arrays arrive as plain objects): they
+  // come as a POST to the packaged origin instead.
   release();
+  done(app::Outcome::failure(std::string(app::kInvalidArguments)));
   return TRUE;
 }
 
@@ -446,6 +581,101 @@ void onFrameMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer
   if (d->framePainted || d->drawHandler) return;
   d->drawHandler = g_signal_connect_after(d->view, "draw", G_CALLBACK(onDrawAfterFrame), d);
   gtk_widget_queue_draw(GTK_WIDGET(d->view));
+}
+
+// Calls the bridge as the page does, with refusals that must hold and, with a save check, the
+// whole report save: a second dialog while one shows, the raw-body commit, a used-up ticket.
+constexpr const char* kBridgeCheckScript = R"JS(
+const h = window.webkit.messageHandlers.kirav;
+const code = async (p) => { try { await p; return "ok"; } catch (e) { return String(e && e.message); } };
+const r = {};
+r.unknown = await code(h.postMessage({command: "no_such_command", args: {}}));
+r.extraKey = await code(h.postMessage({command: "app_info", args: {}, extra: 1}));
+r.notObject = await code(h.postMessage("app_info"));
+r.http = await code(h.postMessage({command: "open_url", args: {url: "http://example.invalid/"}}));
+r.userInfo = await code(h.postMessage({command: "open_url", args: {url: "https://user@example.invalid/"}}));
+r.lineBreak = await code(h.postMessage({command: "open_url", args: {url: "https://example.invalid/\nx"}}));
+const info = await h.postMessage({command: "app_info"});
+r.appInfo = info && info.name === "kirav.sh" && info.version === "1.6.0";
+if (save === "yes") {
+  const first = h.postMessage({command: "choose_report_pdf_destination", args: {filename: "self-test-kundali.pdf"}});
+  r.secondDialog = await code(h.postMessage({command: "choose_report_pdf_destination", args: {filename: "b.pdf"}}));
+  const ticket = await first;
+  r.ticket = typeof ticket === "string" && /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/.test(ticket);
+  const pdf = new TextEncoder().encode("%PDF-1.7\n% kirav.sh self-test\n%%EOF\n");
+  const post = async (t, body) => {
+    const res = await fetch("/bridge/invoke/commit_report_pdf", {method: "POST", body,
+                                                                 headers: {"x-report-save-ticket": t}});
+    const answer = await res.json();
+    if (!answer.ok) throw new Error(answer.error);
+    return answer.result;
+  };
+  const commit = (t) => post(t, pdf);
+  r.viaMessage = await code(h.postMessage({command: "commit_report_pdf", args: {}}));
+  r.badTicket = await code(post("0", pdf));
+  r.commit = await code(commit(ticket));
+  r.again = await code(commit(ticket));
+  r.discard = await code(h.postMessage({command: "discard_report_pdf_destination", args: {ticket}}));
+}
+return JSON.stringify(r);
+)JS";
+
+void onBridgeCheckDone(GObject* object, GAsyncResult* result, gpointer data) {
+  auto* d = static_cast<Desktop*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, &error);
+  std::string text;
+  if (value && jsc_value_is_string(value)) {
+    char* s = jsc_value_to_string(value);
+    text = s;
+    g_free(s);
+  }
+  if (value) g_object_unref(value);
+  if (error) {
+    std::fprintf(stderr, "self-test: the bridge check threw: %s\n", error->message);
+    g_error_free(error);
+    return quit(d, 1);
+  }
+  Json expected = {{"unknown", "unknown_command"},
+                   {"extraKey", "invalid_arguments"},
+                   {"notObject", "invalid_arguments"},
+                   {"http", kExternalUrlUnavailable},
+                   {"userInfo", kExternalUrlUnavailable},
+                   {"lineBreak", kExternalUrlUnavailable},
+                   {"appInfo", true}};
+  if (d->options.selfTestSave) {
+    expected.update(Json{{"secondDialog", "busy"},
+                         {"ticket", true},
+                         {"viaMessage", "invalid_arguments"},
+                         {"badTicket", "cancelled"},
+                         {"commit", "ok"},
+                         {"again", "cancelled"},
+                         {"discard", "ok"}});
+  }
+  Json got = Json::parse(text, nullptr, false);
+  bool ok = got.is_object();
+  for (const auto& [key, want] : expected.items()) {
+    if (!ok || !got.contains(key) || got[key] != want) {
+      std::fprintf(stderr, "self-test: bridge check %s: expected %s\n", key.c_str(), want.dump().c_str());
+      ok = false;
+    }
+  }
+  if (!ok) {
+    std::fprintf(stderr, "self-test: bridge answers %s\n", text.c_str());
+    return quit(d, 1);
+  }
+  std::printf("self-test: ok (deep link served, bridge answered, frame painted, guard and bridge checks passed%s)\n",
+              d->options.selfTestSave ? ", report saved" : "");
+  std::fflush(stdout);
+  quit(d, 0);
+}
+
+void startBridgeCheck(Desktop* d) {
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  g_variant_dict_insert_value(&args, "save", g_variant_new_string(d->options.selfTestSave ? "yes" : "no"));
+  webkit_web_view_call_async_javascript_function(d->view, kBridgeCheckScript, -1, g_variant_dict_end(&args), nullptr,
+                                                 nullptr, nullptr, onBridgeCheckDone, d);
 }
 
 // Tries to leave the packaged origin in every way a page can; none may succeed.
@@ -473,12 +703,10 @@ void onEscapeDone(GObject* object, GAsyncResult* result, gpointer data) {
         auto* d = static_cast<Desktop*>(p);
         bool stayed = onPackagedOrigin(d->view);
         if (stayed && d->refusedNavigations >= 1 && d->refusedWindows >= 1) {
-          std::printf(
-              "self-test: ok (deep link served, bridge answered, frame painted, %d navigation(s) and %d "
-              "window(s) refused)\n",
-              d->refusedNavigations, d->refusedWindows);
+          std::printf("self-test: guard ok (%d navigation(s) and %d window(s) refused)\n", d->refusedNavigations,
+                      d->refusedWindows);
           std::fflush(stdout);
-          quit(d, 0);
+          startBridgeCheck(d);
         } else {
           std::fprintf(stderr, "self-test: the guard let the page leave (uri %s, refused %d navigations, %d windows)\n",
                        webkit_web_view_get_uri(d->view), d->refusedNavigations, d->refusedWindows);

@@ -47,6 +47,9 @@ std::optional<DesktopOptions> parseDesktopArgs(std::span<const std::string_view>
       return options;
     } else if (arg == "--self-test") {
       options.selfTest = true;
+    } else if (arg == "--self-test-save") {
+      options.selfTest = true;
+      options.selfTestSave = true;
     } else if (arg == "--blank") {
       options.blank = true;
     } else if (arg == "--measure") {

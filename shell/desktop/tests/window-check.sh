@@ -2,6 +2,7 @@
 # Runs inside an X server (xvfb-run): window-check.sh KIRAV_SH WORK_FOLDER SCREENSHOT
 set -euo pipefail
 bin="$1" work="$2" shot="$3"
+export GSETTINGS_BACKEND=memory
 fail() { echo "window check: $*" >&2; exit 1; }
 
 # 1. The self-test exits 0 only after the deep link was served, the page answered through the
@@ -49,4 +50,34 @@ read -r w h <<<"$(size)"
 
 stop
 trap - EXIT
+
+# 4. A report saved through the native dialog: the page asks for a destination, a second
+#    request while the dialog shows is "busy", the user types a path, the bytes arrive as a raw
+#    body with the ticket, and the ticket is used up.
+saved="$work/saved"
+mkdir -p "$saved"
+timeout 60 "$bin" --self-test-save >"$work/save.out" 2>"$work/save.err" &
+pid=$!
+trap stop EXIT
+dialog=""
+for _ in $(seq 1 150); do
+  dialog="$(xdotool search --onlyvisible --name '^Save report$' 2>/dev/null | head -n1 || true)"
+  [ -n "$dialog" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.2
+done
+[ -n "$dialog" ] || { cat "$work/save.out" "$work/save.err" >&2; fail "no save dialog"; }
+import -window root "${shot%.png}-save-dialog.png"
+xdotool windowfocus --sync "$dialog"
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 5 "$saved/Asha-1990-05-17-kundali.pdf"
+sleep 0.3
+xdotool key Return
+wait "$pid" || { cat "$work/save.out" "$work/save.err" >&2; fail "the save self-test failed"; }
+trap - EXIT
+cat "$work/save.out"
+grep -q '^self-test: ok.*report saved' "$work/save.out" || fail "the save self-test did not report the save"
+head -c 5 "$saved/Asha-1990-05-17-kundali.pdf" | grep -q '^%PDF-' || fail "the saved file is not the PDF"
+[ "$(ls -A "$saved")" = "Asha-1990-05-17-kundali.pdf" ] || fail "the save left other files: $(ls -A "$saved")"
+
 echo "window check: ok"

@@ -3,12 +3,15 @@
 // page from the packaged origin, the bridge between that page and the core, the navigation
 // guard and the report save service.
 //
-// The page's side of the desktop bridge (window.webkit.messageHandlers.kirav, top frame only):
-//   postMessage({command, args})                      -> Promise of the result; rejects with
-//                                                        Error(errorText)
-//   postMessage({command, body, headers})             raw-body commands (commit_report_pdf):
-//                                                        body a Uint8Array or ArrayBuffer,
-//                                                        headers {"x-report-save-ticket": text}
+// The page's side of the desktop bridge (the view must show the packaged origin):
+//   window.webkit.messageHandlers.kirav.postMessage({command, args})
+//       JSON commands; a Promise of the result that rejects with Error(errorText)
+//   window.webkit.messageHandlers.kirav.postMessage({command: "open_url", args: {url}})
+//       "https:" and "mailto:" addresses to the desktop's default handler; a refused address
+//       rejects with "External URL is unavailable."
+//   fetch("/bridge/invoke/NAME", {method: "POST", headers: {"x-report-save-ticket": t}, body})
+//       raw-body commands (commit_report_pdf): the bytes travel once, as the request body;
+//       the answer is {ok: true, result} or {ok: false, error}, as in the served transport
 //   window "kirav:event" CustomEvent, detail {topic, payload, generation}: events of the core.
 
 #include <cstdint>
@@ -40,6 +43,7 @@ struct DesktopOptions {
   std::uint16_t port = 0;  // --serve --port N
   // Diagnostics, not in the usage text:
   bool selfTest = false;         // open a deep link, exit 0 once the page answered through the bridge
+  bool selfTestSave = false;     // the self-test also saves a report through the save dialog
   bool blank = false;            // a blank document instead of the page (the baseline of measurements)
   bool measure = false;          // print "first-frame <CLOCK_MONOTONIC ns>" once the first frame painted
   unsigned lifetimeSeconds = 0;  // --lifetime N: quit by itself after N seconds (tests)
