@@ -1,0 +1,148 @@
+#include "kirav/engine/lagna.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "kirav/engine/errors.hpp"
+#include "kirav/engine/locale.hpp"
+#include "kirav/engine/rise-set.hpp"
+#include "kirav/engine/sidereal-time.hpp"
+#include "kirav/engine/validation.hpp"
+
+namespace kirav::engine {
+namespace {
+
+constexpr double kDeg = std::numbers::pi / 180.0;
+constexpr int64_t kHourMs = 3'600'000;
+constexpr int64_t kSearchBackMs = 30 * kHourMs;
+// Consecutive sunrises are separated by a sunset, so none follows another within an hour.
+constexpr int64_t kNextSunriseGapMs = kHourMs;
+constexpr int kMaxSunriseRounds = 8;  // a 30-hour window holds at most two sunrises
+
+double arcForward(double from, double to) { return normalizeDegrees(to - from); }
+
+LagnaPoint timeLagna(Instant t, const GeoLocation& location, std::string_view ayanamsa, std::string_view language,
+                     double degreesPerHour) {
+  validateDate(t);
+  validateLocation(location);
+  checkAyanamsaType(ayanamsa);
+  const Instant sunrise = findPrecedingSunrise(t, location);
+  const double sun = getSiderealSunLongitude(sunrise, ayanamsa);
+  const double hours = static_cast<double>(t - sunrise) / static_cast<double>(kHourMs);
+  return lagnaPointOf(normalizeDegrees(sun + degreesPerHour * hours), language);
+}
+
+}  // namespace
+
+double lagnaObliquity(double T) {
+  return 23.439291111 - 0.013004167 * T - 0.000000164 * T * T + 0.000000504 * T * T * T;
+}
+
+double tropicalAscendant(double ramcDeg, double obliquityDeg, double latitudeDeg) {
+  const double r = ramcDeg * kDeg, e = obliquityDeg * kDeg, phi = latitudeDeg * kDeg;
+  return normalizeDegrees(std::atan2(std::cos(r), -std::sin(e) * std::tan(phi) - std::cos(e) * std::sin(r)) / kDeg);
+}
+
+double tropicalMidheaven(double ramcDeg, double obliquityDeg) {
+  const double r = ramcDeg * kDeg, e = obliquityDeg * kDeg;
+  return normalizeDegrees(std::atan2(std::sin(r), std::cos(r) * std::cos(e)) / kDeg);
+}
+
+LagnaFrame lagnaFrame(Instant t, const GeoLocation& location, std::string_view ayanamsa) {
+  LagnaFrame f;
+  f.ayanamsaDeg = getAyanamsa(t, ayanamsa);
+  f.ramcDeg = normalizeDegrees(siderealTimeAt(t) + location.longitude);
+  f.obliquityDeg = lagnaObliquity(julianCenturiesUT(t));
+  f.latitudeDeg = location.latitude;
+  f.tropicalAscendantDeg = tropicalAscendant(f.ramcDeg, f.obliquityDeg, f.latitudeDeg);
+  f.tropicalMidheavenDeg = tropicalMidheaven(f.ramcDeg, f.obliquityDeg);
+  f.siderealAscendantDeg = normalizeDegrees(f.tropicalAscendantDeg - f.ayanamsaDeg);
+  f.siderealMidheavenDeg = normalizeDegrees(f.tropicalMidheavenDeg - f.ayanamsaDeg);
+  return f;
+}
+
+LagnaPoint lagnaPointOf(double siderealLongitude, std::string_view language) {
+  const double l = normalizeDegrees(siderealLongitude);
+  const LocaleTable& names = localeTable(language);
+  LagnaPoint p;
+  p.siderealLongitude = l;
+  p.rashi.index = rashiIndex(l);
+  p.rashi.name = names.masaNames[p.rashi.index];
+  p.degreeInRashi = degreeInRashi(l);
+  p.nakshatra.index = std::clamp(static_cast<int>(std::floor(l / NAKSHATRA_SPAN)), 0, 26);
+  p.nakshatra.name = names.nakshatraNames[p.nakshatra.index];
+  const double into = std::max(l - p.nakshatra.index * NAKSHATRA_SPAN, 0.0);
+  p.pada = std::min(4, static_cast<int>(std::floor(into / PADA_SPAN)) + 1);
+  return p;
+}
+
+LagnaPoint computeLagna(Instant t, const GeoLocation& location, std::string_view ayanamsa, std::string_view language) {
+  validateDate(t);
+  validateLocation(location);
+  return lagnaPointOf(lagnaFrame(t, location, ayanamsa).siderealAscendantDeg, language);
+}
+
+Instant findPrecedingSunrise(Instant t, const GeoLocation& location) {
+  validateLocation(location);
+  const auto windowDays = [&](Instant from) { return static_cast<double>(t - from) / static_cast<double>(kDayMs); };
+  const Instant from = t - kSearchBackMs;
+  // Raises the rise search's own NO_SUNRISE (with its polar hint) when the window is empty.
+  const Instant found = getSunrise(from, location, windowDays(from));
+  Instant s = found;
+  // Walk forward to the last sunrise that is still at or before t. Each search starts an hour
+  // after the previous sunrise and ends at t, so none can land after the birth.
+  for (int round = 0; round < kMaxSunriseRounds && t - s > kNextSunriseGapMs; ++round) {
+    const Instant next = s + kNextSunriseGapMs;
+    auto n = findHorizonEvent(Body::Sun, HorizonEvent::Rise, next, location, windowDays(next));
+    if (!n || *n > t || *n <= s) break;
+    s = *n;
+  }
+  return s;
+}
+
+LagnaPoint computeHoraLagna(Instant t, const GeoLocation& location, std::string_view ayanamsa,
+                            std::string_view language) {
+  return timeLagna(t, location, ayanamsa, language, 30.0);
+}
+
+LagnaPoint computeGhatiLagna(Instant t, const GeoLocation& location, std::string_view ayanamsa,
+                             std::string_view language) {
+  // One sign per ghati of 24 minutes: 30 degrees * 60 / 24 per hour.
+  return timeLagna(t, location, ayanamsa, language, 30.0 * 60.0 / 24.0);
+}
+
+LagnaPoint computeBhavaLagna(Instant t, const GeoLocation& location, std::string_view ayanamsa,
+                             std::string_view language) {
+  return timeLagna(t, location, ayanamsa, language, 15.0);
+}
+
+std::array<double, 12> sripatiCusps(double a, double m) {
+  const double i = normalizeDegrees(m + 180.0);
+  const double d = normalizeDegrees(a + 180.0);
+  const double s = arcForward(a, i), o = arcForward(i, d), u = arcForward(d, m), h = arcForward(m, a);
+  return {normalizeDegrees(a),
+          normalizeDegrees(a + s / 3),
+          normalizeDegrees(a + 2 * s / 3),
+          i,
+          normalizeDegrees(i + o / 3),
+          normalizeDegrees(i + 2 * o / 3),
+          d,
+          normalizeDegrees(d + u / 3),
+          normalizeDegrees(d + 2 * u / 3),
+          normalizeDegrees(m),
+          normalizeDegrees(m + h / 3),
+          normalizeDegrees(m + 2 * h / 3)};
+}
+
+LagnaPoint computeSripatiLagna(Instant t, const GeoLocation& location, std::string_view ayanamsa,
+                               std::string_view language, SripatiOptions options) {
+  validateDate(t);
+  validateLocation(location);
+  const LagnaFrame f = lagnaFrame(t, location, ayanamsa);
+  LagnaPoint p = lagnaPointOf(f.siderealAscendantDeg, language);
+  if (options.includeCusps) p.cusps = sripatiCusps(f.siderealAscendantDeg, f.siderealMidheavenDeg);
+  return p;
+}
+
+}  // namespace kirav::engine
