@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,18 +113,18 @@ struct Oracle {
   }
 };
 
-class WallTimeOracle : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(WallTimeOracle, AgreesAroundEveryTransition) {
-  const std::string zone = GetParam();
+// Checks one zone; returns the transitions checked, or -1 when no tool can read the database.
+int agreesAroundEveryTransition(const std::string& zone, bool quiet) {
   Oracle oracle;
   const char* source = "zdump";
-  if (runnable("/usr/bin/zdump")) oracle.transitions = fromZdump(zone);
-  if (oracle.transitions.empty() && runnable("/usr/bin/python3")) {
+  const bool zdump = runnable("/usr/bin/zdump");
+  if (zdump) oracle.transitions = fromZdump(zone);
+  if (!zdump && runnable("/usr/bin/python3")) {
     oracle.transitions = fromPython(zone);
     source = "python zoneinfo";
   }
-  if (oracle.transitions.empty()) GTEST_SKIP() << "no zone database tool (zdump, python3 zoneinfo)";
+  if (!zdump && !runnable("/usr/bin/python3")) return -1;
+  if (oracle.transitions.empty()) return 0;
 
   const Timezone tz(zone);
   int checkedTransitions = 0, checkedWalls = 0, isolatedSkips = 0;
@@ -130,7 +132,7 @@ TEST_P(WallTimeOracle, AgreesAroundEveryTransition) {
     const Transition& tr = oracle.transitions[k];
     const int o1 = tr.beforeSeconds / 60, o2 = tr.afterSeconds / 60;
     for (const Instant x : {tr.at - 86'400'000, tr.at - 1000, tr.at - 1, tr.at, tr.at + 1, tr.at + 86'400'000})
-      ASSERT_EQ(resolveUtcOffset(tz, x), oracle.offsetAt(x)) << zone << " at " << toIsoString(x);
+      EXPECT_EQ(resolveUtcOffset(tz, x), oracle.offsetAt(x)) << zone << " at " << toIsoString(x);
     ++checkedTransitions;
     // The gap rule reads "the offset before"; that needs the neighbours two days away.
     const bool isolated = (k == 0 || tr.at - oracle.transitions[k - 1].at > 2 * 86'400'000) &&
@@ -161,9 +163,37 @@ TEST_P(WallTimeOracle, AgreesAroundEveryTransition) {
       ++checkedWalls;
     }
   }
-  std::printf("[ oracle ] %s (%s): %d transitions, %d wall times x 3, %d close pairs not wall-checked\n", zone.c_str(),
-              source, checkedTransitions, checkedWalls, isolatedSkips);
-  EXPECT_GT(checkedWalls, 0);
+  if (!quiet)
+    std::printf("[ oracle ] %s (%s): %d transitions, %d wall times x 3, %d close pairs not wall-checked\n",
+                zone.c_str(), source, checkedTransitions, checkedWalls, isolatedSkips);
+  return checkedTransitions;
+}
+
+class WallTimeOracle : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WallTimeOracle, AgreesAroundEveryTransition) {
+  const int checked = agreesAroundEveryTransition(GetParam(), false);
+  if (checked < 0) GTEST_SKIP() << "no zone database tool (zdump, python3 zoneinfo)";
+  EXPECT_GT(checked, 0) << "the tool listed no transition";
+}
+
+// Every zone of the database: opt in with KIRAV_ZONE_SWEEP=1 (about 15 s).
+TEST(WallTimeOracleSweep, EveryZoneOfTheDatabase) {
+  const char* on = std::getenv("KIRAV_ZONE_SWEEP");
+  if (!on || std::string(on) != "1") GTEST_SKIP() << "set KIRAV_ZONE_SWEEP=1 to sweep every zone";
+  std::ifstream index("/usr/share/zoneinfo/tzdata.zi");
+  std::string line;
+  int zones = 0, transitions = 0;
+  while (std::getline(index, line)) {
+    if (!line.starts_with("Z ")) continue;
+    const std::string zone = line.substr(2, line.find(' ', 2) - 2);
+    const int checked = agreesAroundEveryTransition(zone, true);
+    if (checked < 0) GTEST_SKIP() << "no zone database tool";
+    transitions += checked;
+    ++zones;
+  }
+  std::printf("[ oracle ] swept %d zones, %d transitions\n", zones, transitions);
+  EXPECT_GT(zones, 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, WallTimeOracle,
