@@ -347,10 +347,12 @@ class InlineRunner : public BlockingRunner {
 
 class ReportSaveCommandsTest : public testing::Test {
  protected:
+  // The reply of a dialog still showing arrives later, into `replies`.
   std::optional<SaveReply> choose(const std::string& name) {
-    std::optional<SaveReply> out;
-    commands.chooseDestination(name, [&](SaveReply r) { out = r; });
-    return out;
+    std::size_t before = replies.size();
+    commands.chooseDestination(name, [this](SaveReply r) { replies.push_back(r); });
+    if (replies.size() == before) return std::nullopt;
+    return replies.back();
   }
   SaveReply chooseAnswered(const std::string& name, DialogChoice choice) {
     std::optional<SaveReply> out;
@@ -365,6 +367,7 @@ class ReportSaveCommandsTest : public testing::Test {
   }
   DialogChoice chosen(const fs::path& p) { return {DialogChoice::Kind::Chosen, p}; }
 
+  std::vector<SaveReply> replies;
   TempFolder folder;
   ReportSaveState state;
   FakeDialog dialog;
@@ -391,6 +394,9 @@ TEST_F(ReportSaveCommandsTest, SecondChooseWhileADialogShowsIsBusyWithoutASecond
   EXPECT_EQ(dialog.shown, 1);
   dialog.answer({DialogChoice::Kind::Cancelled, {}});
   EXPECT_FALSE(state.dialogOpen());
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_FALSE(replies.back().error.has_value());
+  EXPECT_FALSE(replies.back().ticket.has_value());
 }
 
 struct DialogCase {
