@@ -499,7 +499,8 @@ std::vector<EclipseEvent> getUpcomingEclipses(Instant start, const GeoLocation& 
   return out;
 }
 
-std::vector<EclipseEvent> computeEclipsesInRange(Instant start, Instant end, const GeoLocation& location) {
+std::vector<EclipseEvent> computeEclipsesInRange(Instant start, Instant end, const GeoLocation& location,
+                                                 std::string_view language) {
   validateDate(start, DateMode::Supported);
   validateDate(end, DateMode::Supported);
   validateLocation(location);
@@ -527,8 +528,8 @@ std::vector<EclipseEvent> computeEclipsesInRange(Instant start, Instant end, con
     }
     return list;
   };
-  auto solar = listKind([&](Instant from, double d) { return getUpcomingSolarEclipse(from, location, d); });
-  auto lunar = listKind([&](Instant from, double d) { return getUpcomingLunarEclipse(from, location, d); });
+  auto solar = listKind([&](Instant from, double d) { return getUpcomingSolarEclipse(from, location, d, language); });
+  auto lunar = listKind([&](Instant from, double d) { return getUpcomingLunarEclipse(from, location, d, language); });
   std::vector<EclipseEvent> out;
   out.reserve(solar.size() + lunar.size());
   std::merge(std::make_move_iterator(solar.begin()), std::make_move_iterator(solar.end()),

@@ -71,10 +71,12 @@ std::optional<EclipseEvent> getUpcomingSolarEclipse(Instant start, const GeoLoca
                                                     std::string_view language = "en");
 // The next `count` events of either kind (count a positive integer, at most 1000).
 std::vector<EclipseEvent> getUpcomingEclipses(Instant start, const GeoLocation& location, double count = 5);
-// All events with peak in [start, end], ordered by peak.
-std::vector<EclipseEvent> computeEclipsesInRange(Instant start, Instant end, const GeoLocation& location);
-inline std::vector<EclipseEvent> getEclipsesInRange(Instant start, Instant end, const GeoLocation& location) {
-  return computeEclipsesInRange(start, end, location);
+// All events with peak in [start, end], ordered by peak; descriptions in `language`.
+std::vector<EclipseEvent> computeEclipsesInRange(Instant start, Instant end, const GeoLocation& location,
+                                                 std::string_view language = "en");
+inline std::vector<EclipseEvent> getEclipsesInRange(Instant start, Instant end, const GeoLocation& location,
+                                                    std::string_view language = "en") {
+  return computeEclipsesInRange(start, end, location, language);
 }
 // The events of the local calendar year of options.timezone (year an integer in the window).
 std::vector<EclipseEvent> computeEclipsesForYear(double year, const GeoLocation& location,

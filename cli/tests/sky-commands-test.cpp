@@ -1,0 +1,193 @@
+// Runs `kirav rise`, `kirav phases` and `kirav eclipses`: JSON shapes, the polar and range
+// failures with their exit statuses, and usage errors.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::filesystem::path binary() {
+  const char* dir = std::getenv("KIRAV_BIN_DIR");
+  return std::filesystem::path(dir ? dir : "bin") / "kirav";
+}
+
+Result kirav(const std::vector<std::string>& args) {
+  const auto dir = std::filesystem::temp_directory_path() / ("kirav-sky-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string outPath = (dir / "out").string(), errPath = (dir / "err").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const std::string program = binary().string();
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  Result r;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  r.out = slurp(outPath);
+  r.err = slurp(errPath);
+  std::filesystem::remove_all(dir);
+  return r;
+}
+
+std::vector<std::string> keys(const nlohmann::ordered_json& object) {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : object.items()) out.push_back(k);
+  return out;
+}
+
+class SkyCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(binary())) GTEST_SKIP() << "no kirav binary at " << binary();
+  }
+};
+
+using Args = std::vector<std::string>;
+
+Args riseArgs(const std::string& body, const std::string& event, const std::string& after, const std::string& lat,
+              const std::string& lon, Args extra = {}) {
+  Args a{"rise", "--body", body, "--event", event, "--after", after, "--lat", lat, "--lon", lon, "--json"};
+  a.insert(a.end(), extra.begin(), extra.end());
+  return a;
+}
+
+TEST_F(SkyCommands, RiseGivesAnInstantOrNull) {
+  struct Case {
+    Args args;
+    int status;
+    std::string instant;  // "null", "number", or "" for an error object
+    std::string code;
+  };
+  const Case cases[] = {
+      {riseArgs("sun", "rise", "2024-01-01T00:00Z", "23.1765", "75.7885"), 0, "number", ""},
+      {riseArgs("moon", "set", "2024-01-01T00:00Z", "23.1765", "75.7885", {"--elevation", "500"}), 0, "number", ""},
+      {riseArgs("moon", "rise", "2024-06-21T00:00Z", "85", "0", {"--days", "0"}), 0, "null", ""},
+      {riseArgs("sun", "rise", "2024-06-21T00:00Z", "70", "25"), 2, "", "NO_SUNRISE"},
+      {riseArgs("sun", "set", "2024-12-21T00:00Z", "70", "25"), 2, "", "NO_SUNSET"},
+      {riseArgs("sun", "rise", "2024-01-01", "91", "0"), 2, "", "INVALID_LATITUDE"},
+      {riseArgs("sun", "rise", "2024-01-01", "0", "-181"), 2, "", "INVALID_LONGITUDE"},
+      {riseArgs("sun", "rise", "2024-01-01", "0", "0", {"--elevation", "-501"}), 2, "", "INVALID_ELEVATION"},
+      {riseArgs("sun", "rise", "+150000-01-01T00:00:00Z", "0", "0"), 2, "", "INVALID_DATE"},
+      {riseArgs("sun", "rise", "2024-13-01", "0", "0"), 2, "", "INVALID_DATE"},
+  };
+  for (const auto& c : cases) {
+    const Result r = kirav(c.args);
+    ASSERT_EQ(r.status, c.status) << c.args[6] << " " << r.out << r.err;
+    const auto j = nlohmann::ordered_json::parse(r.out);
+    if (c.instant.empty()) {
+      EXPECT_EQ(j["error"]["code"], c.code);
+    } else {
+      ASSERT_TRUE(j.contains("instant")) << r.out;
+      EXPECT_EQ(c.instant == "null" ? j["instant"].is_null() : j["instant"].is_number_integer(), true) << r.out;
+    }
+  }
+  // The reference sunrise, to the second.
+  const auto j = nlohmann::ordered_json::parse(kirav(cases[0].args).out);
+  EXPECT_NEAR(j["instant"].get<double>(), 1704073076000.0, 2000.0);
+}
+
+TEST_F(SkyCommands, RiseRejectsBadOptions) {
+  for (const Args& args :
+       {Args{"rise", "--body", "mars", "--event", "rise", "--after", "2024-01-01", "--lat", "0", "--lon", "0"},
+        Args{"rise", "--body", "sun", "--event", "transit", "--after", "2024-01-01", "--lat", "0", "--lon", "0"},
+        Args{"rise", "--body", "sun", "--event", "rise", "--after", "2024-01-01", "--lat", "0"},
+        riseArgs("sun", "rise", "2024-01-01", "0", "0", {"--days", "-1"}),
+        riseArgs("sun", "rise", "2024-01-01", "0", "0", {"--days", "1e9"}),
+        riseArgs("sun", "rise", "2024-01-01", "zero", "0"),
+        riseArgs("sun", "rise", "2024-01-01", "0", "0", {"--colour", "red"})}) {
+    const Result r = kirav(args);
+    EXPECT_EQ(r.status, 64) << r.out << r.err;
+  }
+  const Result help = kirav({"rise", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--body sun|moon"), std::string::npos);
+}
+
+TEST_F(SkyCommands, PhasesListQuartersInTheRange) {
+  const Result r = kirav({"phases", "--from", "2024-01-01", "--to", "2024-02-01", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::ordered_json::parse(r.out);
+  ASSERT_TRUE(j.is_array());
+  ASSERT_EQ(j.size(), 4u);
+  EXPECT_EQ(j[0]["phase"], "last_quarter");
+  EXPECT_EQ(j[1]["phase"], "new");
+  EXPECT_NEAR(j[1]["time"].get<double>(), 1704974244000.0, 3000.0);  // 2024-01-11T11:57:24Z
+  for (const auto& e : j) EXPECT_EQ(keys(e), (std::vector<std::string>{"phase", "time"}));
+
+  const Result backwards = kirav({"phases", "--from", "2024-02-01", "--to", "2024-01-01", "--json"});
+  EXPECT_EQ(backwards.status, 2);
+  EXPECT_EQ(nlohmann::ordered_json::parse(backwards.out)["error"]["name"], "RangeError");
+  const Result early = kirav({"phases", "--from", "1899-12-01", "--to", "1900-01-10", "--json"});
+  EXPECT_EQ(early.status, 2);
+  EXPECT_EQ(nlohmann::ordered_json::parse(early.out)["error"]["code"], "INVALID_DATE");
+}
+
+TEST_F(SkyCommands, EclipsesListEventsWithEveryField) {
+  const Result r =
+      kirav({"eclipses", "--from", "2025-01-01", "--to", "2025-12-31", "--lat", "40.7", "--lon", "-74", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::ordered_json::parse(r.out);
+  ASSERT_EQ(j.size(), 3u);
+  const std::vector<std::string> fields{
+      "kind",        "subtype",   "start",      "peak",     "end",        "visibleFromLocation",
+      "obscuration", "magnitude", "sutakStart", "sutakEnd", "description"};
+  for (const auto& e : j) EXPECT_EQ(keys(e), fields);
+  EXPECT_EQ(j[0]["kind"], "lunar");
+  EXPECT_EQ(j[1]["kind"], "solar");
+  EXPECT_EQ(j[1]["subtype"], "partial");
+  EXPECT_EQ(j[0]["description"], "Total lunar eclipse: 100% obscuration, visible from location.");
+
+  // Without a place: the traditional reference, where neither 2025 solar eclipse is seen.
+  const Result ujjain = kirav({"eclipses", "--from", "2025-01-01", "--to", "2025-12-31", "--json"});
+  ASSERT_EQ(ujjain.status, 0) << ujjain.err;
+  EXPECT_EQ(nlohmann::ordered_json::parse(ujjain.out).size(), 2u);
+
+  const Result hindi = kirav({"eclipses", "--from", "2025-03-01", "--to", "2025-03-31", "--language", "hi"});
+  ASSERT_EQ(hindi.status, 0);
+  EXPECT_NE(hindi.out.find("पूर्ण चंद्र ग्रहण: 100% ग्रस्त, इस स्थान से अदृश्य।"), std::string::npos) << hindi.out;
+
+  EXPECT_EQ(kirav({"eclipses", "--from", "2025-01-01", "--to", "2025-12-31", "--lat", "10"}).status, 64);
+  EXPECT_EQ(kirav({"eclipses", "--from", "2025-01-01", "--to", "2025-12-31", "--language", "fr"}).status, 64);
+  const Result bad =
+      kirav({"eclipses", "--from", "2025-01-01", "--to", "2025-12-31", "--lat", "95", "--lon", "0", "--json"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(nlohmann::ordered_json::parse(bad.out)["error"]["code"], "INVALID_LATITUDE");
+}
+
+}  // namespace
