@@ -393,6 +393,63 @@ enum class State {
   Fragment,
 };
 
+// Forbidden host code points: the forbidden domain ones less C0 controls, "%" and DEL.
+bool forbiddenHostByte(unsigned char c) {
+  if (c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ') return true;
+  return c > 0x20 && c != '%' && c != 0x7F && forbiddenDomainByte(c);
+}
+
+// Whether the authority after "scheme:" of a file: or non-special URL parses: the only place
+// where such URLs fail. Paths, queries and fragments of these schemes never fail.
+bool otherAuthorityParses(std::string_view scheme, std::string_view rest) {
+  const bool file = scheme == "file";
+  auto isSlash = [&](char c) { return c == '/' || (file && c == '\\'); };
+  if (rest.size() < 2 || !isSlash(rest[0]) || !isSlash(rest[1])) return true;
+  rest.remove_prefix(2);
+  std::size_t end = 0;
+  while (end < rest.size() && !isSlash(rest[end]) && rest[end] != '?' && rest[end] != '#') ++end;
+  std::string_view authority = rest.substr(0, end);
+  if (file) {
+    // A drive letter ("C:" or "C|") is a path, not a host.
+    if (authority.size() == 2 && isAlpha(static_cast<unsigned char>(authority[0])) &&
+        (authority[1] == ':' || authority[1] == '|')) {
+      return true;
+    }
+    if (authority.empty()) return true;
+    return parseHost(authority).has_value();
+  }
+  std::size_t at = authority.rfind('@');
+  std::string_view hostPort = at == std::string_view::npos ? authority : authority.substr(at + 1);
+  if (at != std::string_view::npos && hostPort.empty()) return false;
+  bool inside = false;
+  std::size_t colon = std::string_view::npos;
+  for (std::size_t i = 0; i < hostPort.size(); ++i) {
+    if (hostPort[i] == '[') inside = true;
+    if (hostPort[i] == ']') inside = false;
+    if (hostPort[i] == ':' && !inside) {
+      colon = i;
+      break;
+    }
+  }
+  std::string_view host = hostPort.substr(0, colon);
+  if (colon != std::string_view::npos) {
+    if (host.empty()) return false;
+    long long port = 0;
+    for (char d : hostPort.substr(colon + 1)) {
+      if (!isDigit(static_cast<unsigned char>(d))) return false;
+      port = port * 10 + (d - '0');
+      if (port > 65535) return false;
+    }
+  }
+  if (!host.empty() && host.front() == '[') {
+    return host.back() == ']' && host.size() >= 2 && parseIpv6(host.substr(1, host.size() - 2)).has_value();
+  }
+  for (char c : host) {
+    if (forbiddenHostByte(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool isSpecialScheme(std::string_view scheme) {
@@ -445,7 +502,11 @@ std::optional<Url> parseUrl(std::string_view raw, const Url* base) {
           url.scheme = buffer;
           buffer.clear();
           if (!special()) {
-            // file: and non-special schemes: recognised, not read.
+            // file: and non-special schemes: recognised, read only as far as needed to fail
+            // where the standard fails (their authority), never used past the scheme.
+            if (!otherAuthorityParses(url.scheme, std::string_view(input).substr(static_cast<std::size_t>(p + 1)))) {
+              return std::nullopt;
+            }
             url.opaque = true;
             return url;
           }

@@ -63,6 +63,8 @@ TEST(ServicePolicy, AllowsOnlyExactPathsAndPrefixFolders) {
       {"https://api.example.com/auth/x/../user", true},  // the parsed path is the exact path
       {"https://api.example.com\\auth/user", false},
       {"https://data.example.com/rest/v1/%\t2e%\t2e/x", false},  // encoded dots joined by parsing
+      // Node 20 keeps these dot segments (and would allow it); the standard removes them.
+      {"https://data.example.com/rest/v1//.a/../../../x", false},
   };
   for (const auto& c : cases) EXPECT_EQ(policy.allows(c.url), c.allowed) << c.url;
 }

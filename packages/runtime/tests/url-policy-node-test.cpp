@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -353,4 +354,75 @@ TEST(UrlPolicyAgainstNode, EveryParseAllowAndResolveAgrees) {
   for (std::size_t i = 0; i < table["resolves"].size(); ++i) {
     EXPECT_EQ(ours["resolves"][i], (*reference)["resolves"][i]) << table["resolves"][i].dump();
   }
+}
+
+bool hasDotSegment(const json& pathname) {
+  const std::string path = pathname.get<std::string>();
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string segment = path.substr(start, end - start);
+    if (segment == "." || segment == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Random texts built from the pieces parsers stumble on. KIRAV_URL_SWEEP sets the count.
+TEST(UrlPolicyAgainstNode, RandomTextsParseAlike) {
+  static const char* const kPieces[] = {
+      "https://",  "http://",   "HTTPS:", "ftp://",      "//",       "/",
+      "\\",        "..",        ".",      "%2e",         "%2E",      "%2f",
+      "%5C",       "%",         "%41",    "%zz",         "@",        ":",
+      "[",         "]",         "::1",    "::",          "0x7f",     "0X",
+      "127.0.0.1", "1.2.3",     "08",     "255",         "256",      "a",
+      "B",         "ü",         "?",      "#",           "\t",       "\n",
+      " ",         "8080",      "0",      "99999",       "-",        "_",
+      "~",         "^",         "`",      "{",           "|",        "'",
+      "\"",        "<",         ">",      "example.com", "API",      "=",
+      "&",         ";",         "\x01",   "\x7f",        "ffff:",    "1:2:3:4:5:6:7:8",
+      "%00",       "%80",       "foo://", "file://",     "file:///", "C|",
+      "C:",        "localhost", "[::1]",  "ws:"};
+  const char* sweep = std::getenv("KIRAV_URL_SWEEP");
+  const int count = sweep != nullptr ? std::max(1, std::atoi(sweep)) : 3000;
+  std::mt19937 random(20261218);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
+  std::uniform_int_distribution<int> length(1, 9);
+  json parses = json::array();
+  for (int i = 0; i < count; ++i) {
+    std::string text = (i % 3 == 0) ? "" : "https://";
+    for (int k = length(random); k > 0; --k) text += kPieces[pick(random)];
+    json base = (i % 5 == 0) ? json("https://x.example/a/b?q#f") : json(nullptr);
+    parses.push_back({{"input", text}, {"base", base}});
+  }
+  json table{{"urls", json::array()}, {"policies", json::array()}, {"resolves", json::array()}, {"parses", parses}};
+  auto reference = runNode(table);
+  if (!reference) GTEST_SKIP() << "node is not installed";
+  ASSERT_FALSE(reference->contains("failed"));
+  json ours = mine(table);
+  int mismatches = 0;
+  for (std::size_t i = 0; i < parses.size(); ++i) {
+    const json& want = (*reference)["parses"][i];
+    const json& got = ours["parses"][i];
+    bool same;
+    if (want.is_null()) {
+      same = got.is_null();
+    } else if (want["href"].get<std::string>().find("xn--") != std::string::npos) {
+      same = got.is_null();  // no IDNA here: refused
+    } else if (got.is_null()) {
+      same = false;
+    } else if (!got["opaque"].get<bool>() && hasDotSegment(want["pathname"])) {
+      // Node 20's parser leaves dot segments after an empty segment followed by one that
+      // starts with "." ("https://h//.a/.." stays as it is); the standard, and we, remove them.
+      same = !hasDotSegment(got["pathname"]);
+    } else if (got["opaque"].get<bool>()) {
+      same = got["protocol"] == want["protocol"];
+    } else {
+      same = got["href"] == want["href"] && got["origin"] == want["origin"];
+    }
+    if (!same && ++mismatches <= 20) {
+      ADD_FAILURE() << parses[i].dump() << "\n  node: " << want.dump() << "\n  ours: " << got.dump();
+    }
+  }
+  EXPECT_EQ(mismatches, 0) << "of " << parses.size();
 }

@@ -24,6 +24,7 @@ TEST(UrlParser, NormalisesHostsPortsAndPaths) {
       {" https://x.ex\tample/p\n ", "https://x.example/p"},
       {"https://u:p%40@x.example/?q=a b#f g", "https://u:p%40@x.example/?q=a%20b#f%20g"},
       {"https://x.example/ü", "https://x.example/%C3%BC"},
+      {"https://x.example//.a/..", "https://x.example//"},
   };
   for (const auto& c : cases) {
     auto url = kr::parseUrl(c.input);
