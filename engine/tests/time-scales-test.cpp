@@ -124,6 +124,49 @@ TEST(TimeScales, DeltaTAt1900UsesTheNineteenthCenturyRow) {
   EXPECT_LT(y, 1900.0);
 }
 
+struct FieldsCase {
+  Instant t;
+  UtcFields fields;
+};
+
+TEST(TimeScales, UtcCalendarFields) {
+  const FieldsCase cases[] = {
+      {0, {1970, 1, 1, 0, 0, 0, 0, 4}},
+      {-1, {1969, 12, 31, 23, 59, 59, 999, 3}},
+      {1'709'251'200'123, {2024, 3, 1, 0, 0, 0, 123, 5}},
+      {951'782'400'000, {2000, 2, 29, 0, 0, 0, 0, 2}},
+      {-2'208'988'800'000, {1900, 1, 1, 0, 0, 0, 0, 1}},
+      {4'133'980'799'999, {2100, 12, 31, 23, 59, 59, 999, 5}},
+      {-62'198'755'200'000, {-1, 1, 1, 0, 0, 0, 0, 5}},
+      {8'640'000'000'000'000, {275760, 9, 13, 0, 0, 0, 0, 6}},
+  };
+  for (const auto& c : cases) {
+    const UtcFields f = utcFields(c.t);
+    EXPECT_EQ(f.year, c.fields.year) << c.t;
+    EXPECT_EQ(f.month, c.fields.month) << c.t;
+    EXPECT_EQ(f.day, c.fields.day) << c.t;
+    EXPECT_EQ(f.hour, c.fields.hour) << c.t;
+    EXPECT_EQ(f.minute, c.fields.minute) << c.t;
+    EXPECT_EQ(f.second, c.fields.second) << c.t;
+    EXPECT_EQ(f.millisecond, c.fields.millisecond) << c.t;
+    EXPECT_EQ(f.weekday, c.fields.weekday) << c.t;
+    EXPECT_EQ(utcInstant(f.year, f.month, f.day, f.hour, f.minute, f.second, f.millisecond), c.t);
+    EXPECT_EQ(utcDayStart(c.t), utcInstant(f.year, f.month, f.day)) << c.t;
+  }
+  // Months outside 1..12 carry into the year, as Date.UTC does.
+  EXPECT_EQ(utcInstant(2023, 13, 1), utcInstant(2024, 1, 1));
+  EXPECT_EQ(utcInstant(2024, 0, 1), utcInstant(2023, 12, 1));
+  EXPECT_EQ(utcInstant(2024, 3, 0), utcInstant(2024, 2, 29));
+  // Every day of four centuries round-trips and weekdays advance by one.
+  int weekday = utcFields(utc(1800, 1, 1)).weekday;
+  for (Instant t = utc(1800, 1, 1); t < utc(2200, 1, 1); t += kDayMs) {
+    const UtcFields f = utcFields(t + 43'200'000);
+    ASSERT_EQ(utcInstant(f.year, f.month, f.day), t);
+    ASSERT_EQ(f.weekday, weekday);
+    weekday = (weekday + 1) % 7;
+  }
+}
+
 TEST(TimeScales, ExtremeInstantsStayFinite) {
   for (Instant t : {INT64_MIN, INT64_MIN + 1, INT64_MAX, Instant{0}, -kHour}) {
     EXPECT_TRUE(std::isfinite(deltaTSeconds(t))) << t;
