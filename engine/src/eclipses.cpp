@@ -363,6 +363,12 @@ std::size_t LocalSolarKeyHash::operator()(const LocalSolarKey& k) const {
   return memoHashCombine(h, std::hash<uint64_t>{}(k.elevationBits));
 }
 
+void clearEclipseMemo() {
+  lunarTable().clear();
+  solarTable().clear();
+  moonLatitudeTable().clear();
+}
+
 double discOverlap(double d, double a, double b) {
   if (a <= 0 || d >= a + b) return 0.0;
   if (d <= std::fabs(a - b)) return std::min(1.0, (b * b) / (a * a));

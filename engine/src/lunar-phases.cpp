@@ -101,6 +101,8 @@ std::optional<Instant> findElongation(double targetDegrees, Instant start, doubl
   return result;
 }
 
+void clearElongationMemo() { searchTable().clear(); }
+
 const char* lunarQuarterName(int quarter) {
   static constexpr const char* kNames[] = {"new", "first_quarter", "full", "last_quarter"};
   return kNames[((quarter % 4) + 4) % 4];

@@ -285,6 +285,7 @@ void clearRiseSetMemo() {
   interpolantTable().clear();
   dayScanTable().clear();
   dayEventsTable().clear();
+  clearSiderealDayMemo();
 }
 
 double scanAltitudeFunction(Body body, const GeoLocation& location, double ms) {

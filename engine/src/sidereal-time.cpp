@@ -67,6 +67,8 @@ SiderealDayRecord siderealDayRecord(int64_t dayIndex) {
   return r;
 }
 
+void clearSiderealDayMemo() { dayTable().clear(); }
+
 double siderealTimeFromRecord(const SiderealDayRecord& record, int64_t dayIndex, double ms) {
   const double dayStart = static_cast<double>(dayIndex) * 86400000.0;
   const double fraction = (ms - dayStart) / 86400000.0;

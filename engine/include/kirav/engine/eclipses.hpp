@@ -93,6 +93,9 @@ bool isEclipseVisibleAnyPhase(const EclipseEvent& event, const GeoLocation& loca
 std::string eclipseDescription(std::string_view kind, std::string_view subtype, double obscuration, bool visible,
                                std::string_view language);
 
+// Empties the eclipse and lunar latitude memo tables (benchmarks use it for cold runs).
+void clearEclipseMemo();
+
 // Memo tables.
 class LunarEclipseTable : public MemoTable<Instant, std::optional<LunarEclipse>> {
  public:

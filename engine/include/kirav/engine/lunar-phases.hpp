@@ -84,6 +84,9 @@ std::vector<LunarQuarterEntry> computeMoonPhasesForYear(double year, const YearT
 // Checks a table year and gives the supported span of its local calendar year.
 InstantSpan yearTableSpan(double year, const Timezone& zone);
 
+// Empties the elongation search memo (benchmarks use it for cold runs).
+void clearElongationMemo();
+
 // Text of quarter 0..3.
 const char* lunarQuarterName(int quarter);
 

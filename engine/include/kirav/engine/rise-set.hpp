@@ -120,7 +120,8 @@ class DayEventsTable : public MemoTable<DayEventsKey, std::vector<Instant>, DayE
   DayEventsTable() : MemoTable(kCapacity) {}
 };
 
-// Empties every rise/set memo table (benchmarks use it to measure cold calls).
+// Empties every rise/set memo table, the sidereal days included (benchmarks use it to
+// measure cold calls).
 void clearRiseSetMemo();
 
 }  // namespace kirav::engine

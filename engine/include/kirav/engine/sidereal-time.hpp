@@ -35,6 +35,9 @@ class SiderealDayTable : public MemoTable<int64_t, SiderealDayRecord> {
 // The record of UTC day `dayIndex` (start dayIndex * 86,400,000 ms), memoised.
 SiderealDayRecord siderealDayRecord(int64_t dayIndex);
 
+// Empties the per-day sidereal table (benchmarks use it for cold calls).
+void clearSiderealDayMemo();
+
 // GAST in degrees at `ms` (UTC milliseconds, fractions allowed) from the record of its day:
 // the equation of the equinoxes interpolated linearly across the day.
 double siderealTimeFromRecord(const SiderealDayRecord& record, int64_t dayIndex, double ms);
