@@ -1,6 +1,7 @@
 #include "kirav/runtime/service-policy.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 
 namespace kirav::runtime {
@@ -174,6 +175,59 @@ std::string resolveApiUrl(std::string_view path, const ResolveApiUrlOptions& opt
     throw ApiUrlError("The application API path must stay within its configured origin.");
   }
   return resolved->href();
+}
+
+namespace {
+
+class ServiceFetch final : public HttpClient {
+ public:
+  ServiceFetch(std::function<DesktopServicePolicy()> buildPolicy, std::function<std::unique_ptr<HttpClient>()> load)
+      : buildPolicy_(std::move(buildPolicy)), load_(std::move(load)) {}
+
+  std::unique_ptr<HttpTransfer> open(HttpRequest request) override {
+    if (!allows(request.url)) throw HttpError(HttpErrorCode::Refused, "The request's URL is not allowed.");
+    HttpClient& client = loaded();
+    request.maxRedirections = 0;
+    request.connectTimeout = std::chrono::milliseconds(15000);
+    return client.open(std::move(request));
+  }
+
+ private:
+  bool allows(std::string_view url) {
+    std::lock_guard lock(mutex_);
+    try {
+      if (!policy_) policy_ = buildPolicy_();
+      return policy_->allows(url);
+    } catch (...) {
+      return false;  // a policy that cannot be built admits nothing, and is built again next time
+    }
+  }
+
+  HttpClient& loaded() {
+    std::lock_guard lock(mutex_);
+    if (!client_) {
+      try {
+        client_ = load_ ? load_() : nullptr;
+      } catch (...) {
+        client_.reset();
+      }
+      if (!client_) throw HttpError(HttpErrorCode::Network, "The HTTP client is not available.");
+    }
+    return *client_;
+  }
+
+  std::mutex mutex_;
+  std::function<DesktopServicePolicy()> buildPolicy_;
+  std::function<std::unique_ptr<HttpClient>()> load_;
+  std::optional<DesktopServicePolicy> policy_;
+  std::unique_ptr<HttpClient> client_;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpClient> createServiceFetch(std::function<DesktopServicePolicy()> buildPolicy,
+                                               std::function<std::unique_ptr<HttpClient>()> loadClient) {
+  return std::make_unique<ServiceFetch>(std::move(buildPolicy), std::move(loadClient));
 }
 
 std::string generateAPIUrl(std::string_view path, const ServiceConfig& config) {

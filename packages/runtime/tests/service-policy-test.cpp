@@ -159,3 +159,79 @@ TEST(ResolveApiUrl, RefusesPathsAndBasesWithTheirMessages) {
   }
   EXPECT_EQ(kr::resolveApiUrl("/auth/user", {"http://api.example.com", true}), "http://api.example.com/auth/user");
 }
+
+namespace {
+
+// An inner client that records what reached it and answers nothing.
+struct RecordingClient final : kr::HttpClient {
+  explicit RecordingClient(std::vector<kr::HttpRequest>* seen) : seen(seen) {}
+  std::unique_ptr<kr::HttpTransfer> open(kr::HttpRequest request) override {
+    seen->push_back(std::move(request));
+    return nullptr;
+  }
+  std::vector<kr::HttpRequest>* seen;
+};
+
+}  // namespace
+
+TEST(ServiceFetch, TestsThePolicyFirstAndLoadsTheClientOnce) {
+  std::vector<kr::HttpRequest> seen;
+  int builds = 0, loads = 0;
+  bool failLoad = true;
+  auto fetch = kr::createServiceFetch(
+      [&] {
+        ++builds;
+        return kr::createDesktopServicePolicy(productionConfig(), false);
+      },
+      [&]() -> std::unique_ptr<kr::HttpClient> {
+        ++loads;
+        if (failLoad) throw std::runtime_error("not yet");
+        return std::make_unique<RecordingClient>(&seen);
+      });
+  kr::HttpRequest refused;
+  refused.url = "https://api.example.com/jyotish/basic-chart-analysis/research";
+  try {
+    fetch->open(refused);
+    ADD_FAILURE() << "a refused URL was opened";
+  } catch (const kr::HttpError& e) {
+    EXPECT_EQ(e.code(), kr::HttpErrorCode::Refused);
+  }
+  EXPECT_EQ(loads, 0) << "a refused request must not even load the client";
+
+  kr::HttpRequest granted;
+  granted.url = "https://api.example.com/duzeziri/chat";
+  granted.connectTimeout = std::chrono::milliseconds(1);
+  granted.maxRedirections = 5;
+  EXPECT_THROW(fetch->open(granted), kr::HttpError);  // the first load fails and is forgotten
+  failLoad = false;
+  fetch->open(granted);
+  fetch->open(granted);
+  EXPECT_EQ(loads, 2);
+  EXPECT_EQ(builds, 1);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].connectTimeout, std::chrono::milliseconds(15000));
+  EXPECT_EQ(seen[0].maxRedirections, 0);
+}
+
+TEST(ServiceFetch, BadConfigurationRefusesEveryRequest) {
+  int loads = 0;
+  auto fetch = kr::createServiceFetch(
+      [] {
+        return kr::createDesktopServicePolicy({"http://api.example.com", "", ""}, false);
+      },
+      [&]() -> std::unique_ptr<kr::HttpClient> {
+        ++loads;
+        return nullptr;
+      });
+  kr::HttpRequest request;
+  request.url = "http://api.example.com/auth/user";
+  for (int i = 0; i < 2; ++i) {
+    try {
+      fetch->open(request);
+      ADD_FAILURE() << "opened under a bad configuration";
+    } catch (const kr::HttpError& e) {
+      EXPECT_EQ(e.code(), kr::HttpErrorCode::Refused);
+    }
+  }
+  EXPECT_EQ(loads, 0);
+}

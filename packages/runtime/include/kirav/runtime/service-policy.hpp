@@ -2,11 +2,14 @@
 // The desktop service policy: which hosted-service URLs a request may go to. The same scopes
 // are granted to the shell's HTTP client, so the page's test and the client's agree.
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kirav/runtime/http.hpp"
 #include "kirav/runtime/url.hpp"
 
 namespace kirav::runtime {
@@ -70,6 +73,14 @@ std::string resolveApiUrl(std::string_view path, const ResolveApiUrlOptions& opt
 
 // resolveApiUrl against the configured application API base, development off.
 std::string generateAPIUrl(std::string_view path, const ServiceConfig& config);
+
+// The one client for hosted-service requests: each request is tested against the policy
+// (built on first use; a refused URL, or a policy that cannot be built, fails as Refused
+// before anything else happens), then sent through the shell's client (loaded on first use;
+// a failed load is forgotten, so the next request tries again) with no redirects and a
+// 15 s connect time-out.
+std::unique_ptr<HttpClient> createServiceFetch(std::function<DesktopServicePolicy()> buildPolicy,
+                                               std::function<std::unique_ptr<HttpClient>()> loadClient);
 
 // Whether a host is one of the loopback names development mode admits over http.
 bool isLoopbackHost(std::string_view host);
