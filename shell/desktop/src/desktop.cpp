@@ -683,8 +683,14 @@ constexpr const char* kEscapeScript =
     "const opened = window.open('https://example.invalid/'); "
     "const a = document.createElement('a'); a.href = 'https://example.invalid/blank'; a.target = '_blank'; "
     "document.body.appendChild(a); a.click(); "
+    "const inline = document.createElement('iframe'); inline.srcdoc = '<p>inline</p>'; inline.hidden = true; "
+    "document.body.appendChild(inline); "
+    "const outside = document.createElement('iframe'); outside.src = 'https://example.invalid/frame'; "
+    "outside.hidden = true; document.body.appendChild(outside); "
+    "await new Promise((resolve) => setTimeout(resolve, 300)); "
+    "const inlineText = inline.contentDocument && inline.contentDocument.body.textContent; "
     "setTimeout(() => { location.href = 'https://example.invalid/top'; }, 50); "
-    "return opened === null;";
+    "return opened === null && inlineText === 'inline';";
 
 void onEscapeDone(GObject* object, GAsyncResult* result, gpointer data) {
   auto* d = static_cast<Desktop*>(data);
@@ -694,7 +700,7 @@ void onEscapeDone(GObject* object, GAsyncResult* result, gpointer data) {
   if (value) g_object_unref(value);
   if (error) g_error_free(error);
   if (!openRefused) {
-    std::fprintf(stderr, "self-test: window.open returned a window\n");
+    std::fprintf(stderr, "self-test: window.open returned a window, or the inline frame did not load\n");
     return quit(d, 1);
   }
   g_timeout_add(
@@ -702,7 +708,9 @@ void onEscapeDone(GObject* object, GAsyncResult* result, gpointer data) {
       [](gpointer p) -> gboolean {
         auto* d = static_cast<Desktop*>(p);
         bool stayed = onPackagedOrigin(d->view);
-        if (stayed && d->refusedNavigations >= 1 && d->refusedWindows >= 1) {
+        // The top-level address (the outside frame is already refused by the page's policy); the
+        // pop-up and the _blank link.
+        if (stayed && d->refusedNavigations >= 1 && d->refusedWindows >= 2) {
           std::printf("self-test: guard ok (%d navigation(s) and %d window(s) refused)\n", d->refusedNavigations,
                       d->refusedWindows);
           std::fflush(stdout);
