@@ -405,6 +405,11 @@ bool Server::start() {
     d.port = d.options.port;
   }
   d.thread = std::thread([&d] { d.http.listen_after_bind(); });
+  // stop() only reaches a server that is already accepting: wait for that, briefly.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!d.http.is_running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return true;
 }
 
