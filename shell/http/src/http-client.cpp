@@ -273,6 +273,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   std::string_view line(data, n);
   std::lock_guard lock(transfer->mutex);
   if (transfer->cancelled) return 0;
+  if (transfer->headersDone) return n;  // trailers after a chunked body: not part of the answer
   transfer->headerBytes += n;
   if (transfer->headerBytes > kMaxResponseHeaderBytes) {
     transfer->fail(HttpError(HttpErrorCode::Network, "The answer's headers are too large."));
