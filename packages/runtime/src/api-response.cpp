@@ -12,22 +12,6 @@ namespace {
 
 constexpr std::size_t kMaxFailureTextUnits = 500;
 
-// Reads the whole body, failing as soon as the running total passes `maxBytes`.
-Bytes readAllBounded(HttpBody& body, std::uint64_t maxBytes, std::stop_token stop, bool& overLimit) {
-  Bytes all;
-  overLimit = false;
-  for (;;) {
-    HttpBodyPiece piece = body.read(stop);
-    if (all.size() + piece.bytes.size() > maxBytes) {
-      overLimit = true;
-      body.cancel();
-      return {};
-    }
-    all.insert(all.end(), piece.bytes.begin(), piece.bytes.end());
-    if (piece.last) return all;
-  }
-}
-
 // A stop source that fires when the caller's token does or when the time is up.
 class Deadline {
  public:
@@ -86,10 +70,8 @@ nlohmann::json readBoundedJson(HttpResponse& response, std::uint64_t maxBytes, s
     throw ApiRequestError(413);
   }
   if (!response.body) throw ApiRequestError(400);
-  auto body = std::move(response.body);
-  bool overLimit = false;
-  Bytes bytes = readAllBounded(*body, maxBytes, stop, overLimit);
-  if (overLimit) throw ApiRequestError(413);
+  HttpBodyStream stream(std::move(response.body));
+  Bytes bytes = readStreamBytes(stream, maxBytes, stop, std::make_exception_ptr(ApiRequestError(413)));
   auto parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
   if (parsed.is_discarded()) throw ApiRequestError(400);
   return parsed;
@@ -98,18 +80,16 @@ nlohmann::json readBoundedJson(HttpResponse& response, std::uint64_t maxBytes, s
 HttpFailure readHttpFailure(HttpResponse& response, const ReadHttpFailureOptions& options) {
   HttpFailure failure;
   if (!response.body) return failure;
-  auto body = std::move(response.body);
+  HttpBodyStream stream(std::move(response.body));
   try {
     nlohmann::json object;
     {
       Deadline deadline(options.stop, options.timeout);
-      bool overLimit = false;
-      Bytes bytes = readAllBounded(*body, options.maxBytes, deadline.token(), overLimit);
-      if (overLimit) return failure;
+      Bytes bytes = readStreamBytes(stream, options.maxBytes, deadline.token());
       object = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     }
     if (!object.is_object()) {
-      body->cancel();
+      stream.cancel();
       return failure;
     }
     auto message = object.find("message");
@@ -124,10 +104,7 @@ HttpFailure readHttpFailure(HttpResponse& response, const ReadHttpFailureOptions
   } catch (...) {
     // A failure answer that cannot be read says nothing more than its status.
   }
-  try {
-    body->cancel();
-  } catch (...) {
-  }
+  stream.cancel();
   return failure;
 }
 

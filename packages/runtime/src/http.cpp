@@ -33,6 +33,31 @@ std::optional<std::uint64_t> HttpResponse::contentLength() const {
   return n;
 }
 
+std::optional<Bytes> HttpBodyStream::read(std::stop_token stop) {
+  if (ended_ || !body_) return std::nullopt;
+  HttpBodyPiece piece;
+  try {
+    piece = body_->read(stop);
+  } catch (const HttpError& e) {
+    if (e.code() == HttpErrorCode::Cancelled && stop.stop_requested()) return Bytes{};
+    throw;
+  }
+  if (piece.last) {
+    ended_ = true;
+    if (piece.bytes.empty()) return std::nullopt;
+  }
+  return std::move(piece.bytes);
+}
+
+void HttpBodyStream::cancel() noexcept {
+  ended_ = true;
+  if (!body_) return;
+  try {
+    body_->cancel();
+  } catch (...) {
+  }
+}
+
 bool isNullBodyStatus(int status) {
   return status == 101 || status == 103 || status == 204 || status == 205 || status == 304;
 }

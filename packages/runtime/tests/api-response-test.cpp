@@ -1,5 +1,7 @@
 #include "kirav/runtime/api-response.hpp"
 
+#include "kirav/runtime/cancellation.hpp"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -101,6 +103,18 @@ TEST(ReadBoundedJson, FaultsGiveTheirStatus) {
   EXPECT_EQ(declared.body->reads, 0) << "a declared excess must fail before reading";
   kr::HttpResponse none;
   EXPECT_EQ(statusOf(none, 10), 400);
+}
+
+TEST(ReadBoundedJson, AStoppedReadIsAnAbortAndCancelsTheBody) {
+  auto a = answer(200, {"{"}, {}, true);
+  std::stop_source stop;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(50ms);
+    stop.request_stop();
+  });
+  EXPECT_THROW(kr::readBoundedJson(a.response, 100, stop.get_token()), kr::AbortError);
+  stopper.join();
+  EXPECT_TRUE(a.body->cancelled);
 }
 
 TEST(ReadHttpFailure, RecognisesOnlyTheProviderProtectionRecord) {

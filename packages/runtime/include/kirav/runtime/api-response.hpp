@@ -27,7 +27,8 @@ class ApiRequestError : public std::runtime_error {
 };
 
 // Reads a JSON body of at most `maxBytes`: 413 when the declared or actual length is over the
-// limit, 400 when there is no body or it is not UTF-8 JSON. The body is consumed.
+// limit, 400 when there is no body or it is not UTF-8 JSON; AbortError when `stop` fires.
+// The body is consumed.
 nlohmann::json readBoundedJson(HttpResponse& response, std::uint64_t maxBytes, std::stop_token stop = {});
 
 struct HttpFailure {

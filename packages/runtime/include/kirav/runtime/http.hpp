@@ -13,9 +13,10 @@
 #include <string_view>
 #include <vector>
 
-namespace kirav::runtime {
+#include "kirav/runtime/byte-stream.hpp"
+#include "kirav/runtime/bytes.hpp"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace kirav::runtime {
 
 struct HttpHeader {
   std::string name;
@@ -91,6 +92,19 @@ class HttpTransfer {
   // Waits for the status and headers. Throws HttpError.
   virtual HttpResponse send(std::stop_token stop = {}) = 0;
   virtual void cancel() = 0;
+};
+
+// A body as a ByteStream, for readStreamBytes: chunks until the last piece, then the end. A
+// read stopped by the token returns an empty chunk, so the reader reports the stop itself.
+class HttpBodyStream final : public ByteStream {
+ public:
+  explicit HttpBodyStream(std::unique_ptr<HttpBody> body) : body_(std::move(body)) {}
+  std::optional<Bytes> read(std::stop_token stop) override;
+  void cancel() noexcept override;
+
+ private:
+  std::unique_ptr<HttpBody> body_;
+  bool ended_ = false;
 };
 
 class HttpClient {
