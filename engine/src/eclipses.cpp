@@ -413,6 +413,7 @@ std::string eclipseDescription(std::string_view kind, std::string_view subtype, 
 
 std::optional<EclipseEvent> getUpcomingLunarEclipse(Instant start, const std::optional<GeoLocation>& location,
                                                     double days, std::string_view language) {
+  validateDate(start, DateMode::Any);
   if (location) validateLocation(*location);
   const double latestStart = static_cast<double>(start) + days * 86400000.0;
   std::optional<EclipseEvent> found;
@@ -443,6 +444,7 @@ std::optional<EclipseEvent> getUpcomingLunarEclipse(Instant start, const std::op
 
 std::optional<EclipseEvent> getUpcomingSolarEclipse(Instant start, const GeoLocation& location, double days,
                                                     std::string_view language) {
+  validateDate(start, DateMode::Any);
   validateLocation(location);
   const double latestStart = static_cast<double>(start) + days * 86400000.0;
   std::optional<EclipseEvent> found;
@@ -552,6 +554,8 @@ std::vector<EclipseEvent> computeEclipsesForYear(double year, const GeoLocation&
 
 std::optional<EclipseEvent> getEclipseDuringDay(Instant sunrise, Instant nextSunrise, const GeoLocation& location,
                                                 std::string_view language, const LongitudeFunctions* longitudes) {
+  validateDate(sunrise, DateMode::Any);
+  validateDate(nextSunrise, DateMode::Any);
   validateLocation(location);
   const Instant windowStart = sunrise - 12 * 3'600'000;
   const Instant windowEnd = nextSunrise + 12 * 3'600'000;

@@ -321,6 +321,7 @@ std::optional<Instant> findHorizonEvent(Body body, HorizonEvent event, Instant t
 
 Instant getSunrise(Instant t, const GeoLocation& location, double days) {
   validateLocation(location);
+  validateDate(t, DateMode::Any);
   if (auto e = findHorizonEvent(Body::Sun, HorizonEvent::Rise, t, location, days)) return *e;
   throw PanchangError("NO_SUNRISE", "No sunrise found within " + placeText(t, location, days) +
                                         ". This location may be experiencing midnight sun or polar night.");
@@ -328,17 +329,20 @@ Instant getSunrise(Instant t, const GeoLocation& location, double days) {
 
 Instant getSunset(Instant t, const GeoLocation& location, double days) {
   validateLocation(location);
+  validateDate(t, DateMode::Any);
   if (auto e = findHorizonEvent(Body::Sun, HorizonEvent::Set, t, location, days)) return *e;
   throw PanchangError("NO_SUNSET", "No sunset found within " + placeText(t, location, days) + ".");
 }
 
 std::optional<Instant> getMoonrise(Instant t, const GeoLocation& location, double days) {
   validateLocation(location);
+  validateDate(t, DateMode::Any);
   return findHorizonEvent(Body::Moon, HorizonEvent::Rise, t, location, days);
 }
 
 std::optional<Instant> getMoonset(Instant t, const GeoLocation& location, double days) {
   validateLocation(location);
+  validateDate(t, DateMode::Any);
   return findHorizonEvent(Body::Moon, HorizonEvent::Set, t, location, days);
 }
 

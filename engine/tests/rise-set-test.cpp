@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,30 @@ TEST(RiseSet, DaysBeyondTheSolverRangeRaiseInvalidDate) {
     EXPECT_EQ(std::string(e.what()), "Date must be within 2^52 ms of 1970 for the rise and set solver, got " + c.iso);
     EXPECT_EQ(panchangErrorOf([&] { getMoonset(c.t, kDelhi); }).code(), "INVALID_DATE");
   }
+}
+
+TEST(RiseSet, InstantsADateCannotHoldAreInvalidDates) {
+  for (Instant t : {Instant{8'640'000'000'000'001}, Instant{-8'640'000'000'000'001}}) {
+    const PanchangError e = panchangErrorOf([&] { getSunset(t, kDelhi); });
+    EXPECT_EQ(e.code(), "INVALID_DATE");
+    EXPECT_STREQ(e.what(), "Invalid Date: Invalid Date");
+  }
+}
+
+TEST(RiseSet, ConcurrentCallersGetTheSerialAnswers) {
+  // The memo tables are shared between threads; each answer must still be the one a lone
+  // caller gets.
+  std::vector<Instant> serial;
+  for (int d = 0; d < 40; ++d) serial.push_back(getSunrise(k2024 + 500 * kDayMs + d * kDayMs, kDelhi));
+  clearRiseSetMemo();
+  std::vector<std::vector<Instant>> results(4);
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 4; ++w)
+    threads.emplace_back([&, w] {
+      for (int d = 0; d < 40; ++d) results[w].push_back(getSunrise(k2024 + 500 * kDayMs + d * kDayMs, kDelhi));
+    });
+  for (auto& t : threads) t.join();
+  for (const auto& r : results) EXPECT_EQ(r, serial);
 }
 
 TEST(RiseSet, InvalidLocationsRaiseTheLocationCodes) {
