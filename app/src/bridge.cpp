@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "commands.hpp"
-#include "schema.hpp"
 
 namespace kirav::app {
 
@@ -43,11 +42,11 @@ std::int64_t systemClockMs() {
 
 // Wraps a reply so that it is answered once, and only with a result its schema admits: a
 // result that fails is a fault of the core and must not reach the page as if it were sound.
-Reply guardedReply(const schema::Schema* resultSchema, Reply reply) {
+Reply guardedReply(const runtime::schema::Schema* resultSchema, Reply reply) {
   auto done = std::make_shared<std::atomic<bool>>(false);
   return [resultSchema, reply = std::move(reply), done](Outcome outcome) {
     if (done->exchange(true)) return;
-    if (outcome.ok() && resultSchema && !schema::check(*resultSchema, outcome.result()).empty()) {
+    if (outcome.ok() && resultSchema && !resultSchema->check(outcome.result()).ok()) {
       reply(Outcome::failure(std::string(kFailed)));
       return;
     }
@@ -99,12 +98,13 @@ void Bridge::invoke(std::string_view name, const runtime::Json& args, Reply repl
     return;
   }
   const auto& contract = commandContract(name);
-  const runtime::Json& given = args.is_null() ? emptyArguments() : args;
-  if (!schema::check(contract.arguments, given).empty()) {
+  auto checked = contract.arguments.check(args.is_null() ? runtime::Json::object() : args);
+  if (!checked) {
     reply(Outcome::failure(
         std::string(contract.argumentsFailure.empty() ? kInvalidArguments : contract.argumentsFailure)));
     return;
   }
+  const runtime::Json& given = checked.value();
   Reply guarded = guardedReply(&contract.result, std::move(reply));
   try {
     if (name == kAppInfo) {

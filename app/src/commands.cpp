@@ -11,10 +11,10 @@ namespace kirav::app {
 
 namespace {
 
-using namespace schema;
+using namespace runtime::schema;
 
 // The range of a JavaScript Date, in milliseconds either side of the epoch.
-constexpr double kMaxInstantMs = 8.64e15;
+constexpr std::int64_t kMaxInstantMs = 8'640'000'000'000'000;
 // The longest file name the page could ever propose (its own rule stops at 4000).
 constexpr std::size_t kMaxFilenameLength = 4000;
 constexpr std::size_t kTicketLength = 36;
@@ -22,29 +22,31 @@ constexpr std::size_t kMaxTicketLength = 128;
 
 std::map<std::string, CommandContract, std::less<>> buildContracts() {
   std::map<std::string, CommandContract, std::less<>> table;
-  table[std::string(kAppInfo)] = {
-      object({}),
-      object({{"name", text(1, 64)}, {"version", text(1, 32)}}),
-      {},
-  };
-  table[std::string(kTimeNow)] = {
-      object({}),
-      object({{"instantMs", integer(-kMaxInstantMs, kMaxInstantMs)},
-              {"julianDayUT", number(-1e9, 1e9)},
-              {"deltaTSeconds", number(-1e7, 1e7)}}),
-      {},
-  };
-  table[std::string(kChooseReportPdfDestination)] = {
-      object({{"filename", text(1, kMaxFilenameLength)}}),
-      textOrNull(kTicketLength, kTicketLength),
-      "invalid_pdf",
-  };
-  table[std::string(kCommitReportPdf)] = {object({}), null(), {}};
-  table[std::string(kDiscardReportPdfDestination)] = {
-      object({{"ticket", text(0, kMaxTicketLength)}}),
-      null(),
-      {},
-  };
+  const Schema none = object({});
+  const Schema nothing = literal(nullptr);
+  table.emplace(
+      kAppInfo,
+      CommandContract{
+          none,
+          object({required("name", text({.min = 1, .max = 64})), required("version", text({.min = 1, .max = 32}))}),
+          {},
+      });
+  table.emplace(kTimeNow, CommandContract{
+                              none,
+                              object({required("instantMs", integer(-kMaxInstantMs, kMaxInstantMs)),
+                                      required("julianDayUT", number({.min = -1e9, .max = 1e9})),
+                                      required("deltaTSeconds", number({.min = -1e7, .max = 1e7}))}),
+                              {},
+                          });
+  table.emplace(kChooseReportPdfDestination,
+                CommandContract{
+                    object({required("filename", text({.min = 1, .max = kMaxFilenameLength}))}),
+                    nullable(text({.min = kTicketLength, .max = kTicketLength})),
+                    "invalid_pdf",
+                });
+  table.emplace(kCommitReportPdf, CommandContract{none, nothing, {}});
+  table.emplace(kDiscardReportPdfDestination,
+                CommandContract{object({required("ticket", text({.max = kMaxTicketLength}))}), nothing, {}});
   return table;
 }
 
@@ -55,11 +57,6 @@ const CommandContract& commandContract(std::string_view name) {
   const auto it = table.find(name);
   if (it == table.end()) throw std::logic_error("command without a contract");
   return it->second;
-}
-
-const runtime::Json& emptyArguments() {
-  static const runtime::Json empty = runtime::Json::object();
-  return empty;
 }
 
 runtime::Json appInfoResult() {

@@ -4,22 +4,20 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kirav/runtime/json-schema.hpp"
 #include "kirav/runtime/json-text.hpp"
-
-#include "schema.hpp"
 
 namespace kirav::app {
 
 struct CommandContract {
-  schema::Schema arguments;
-  schema::Schema result;
+  runtime::schema::Schema arguments;
+  runtime::schema::Schema result;
   // The error text for arguments that fail their schema, when the command has its own.
   std::string_view argumentsFailure;
 };
 
 // The contract of a command of the table (the name must be one of Bridge::commands()).
 const CommandContract& commandContract(std::string_view name);
-const runtime::Json& emptyArguments();
 
 runtime::Json appInfoResult();
 // {instantMs, julianDayUT, deltaTSeconds} of `nowMs`.
