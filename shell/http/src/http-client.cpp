@@ -460,6 +460,10 @@ class CurlHttpClient final : public runtime::HttpClient {
     const bool secure = url->scheme == "https";
     const bool localDev = options.development && url->scheme == "http" && runtime::isLoopbackHost(url->host);
     if (!secure && !localDev) throw HttpError(HttpErrorCode::Refused, "The request's scheme is not allowed.");
+    // As fetch: credentials never travel inside a URL.
+    if (!url->username.empty() || !url->password.empty()) {
+      throw HttpError(HttpErrorCode::Refused, "The request's URL is not allowed.");
+    }
     url->fragment.reset();
 
     if (!runtime::isHttpToken(request.method)) throw HttpError(HttpErrorCode::InvalidRequest, "Invalid method.");

@@ -280,7 +280,7 @@ TEST_F(HttpClientTest, RefusedUrlsMakeNoConnectionAtAll) {
   EXPECT_TRUE(peer_->waitForLog("GET /rest/v1/items"));
 }
 
-TEST_F(HttpClientTest, HttpIsAdmittedOnlyInDevelopmentAndOnlyOnLoopback) {
+TEST_F(HttpClientTest, HttpOnlyInDevelopmentOnLoopbackAndNeverCredentialsInTheUrl) {
   ks::HttpClientOptions options;
   options.allows = [](std::string_view) { return true; };
   options.development = true;
@@ -293,6 +293,9 @@ TEST_F(HttpClientTest, HttpIsAdmittedOnlyInDevelopmentAndOnlyOnLoopback) {
   kr::HttpRequest local;
   local.url = "http://127.0.0.1:" + std::to_string(peer_->port()) + "/ok";
   EXPECT_EQ(failureOf(*production, local), kr::HttpErrorCode::Refused);
+  kr::HttpRequest credentials;  // even where the URL test would let it through
+  credentials.url = "https://user:secret@127.0.0.1:" + std::to_string(peer_->port()) + "/ok";
+  EXPECT_EQ(failureOf(*production, credentials), kr::HttpErrorCode::Refused);
   EXPECT_EQ(peer_->log(), "");
 }
 
