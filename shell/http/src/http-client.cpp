@@ -203,6 +203,8 @@ class Engine : public std::enable_shared_from_this<Engine> {
           std::lock_guard lock(transfer->mutex);
           transfer->fail(HttpError(HttpErrorCode::Network, "The request could not be started."));
           curl_easy_cleanup(transfer->easy);
+          curl_slist_free_all(transfer->headerList);
+          transfer->headerList = nullptr;
           transfer->easy = nullptr;
           release();
           return;
