@@ -22,5 +22,7 @@ fi
 mkdir -p "$root/build/artifacts"
 cd app/web
 [ -x node_modules/.bin/tsc ] || npm ci --no-audit --no-fund --loglevel=error
-KIRAV_SERVE_BIN="$bin" KIRAV_SERVE_ARGS="$args" KIRAV_ARTIFACTS="$root/build/artifacts" \
+probe="$root/build/bin/kirav_serve_probe"
+[ -x "$probe" ] || probe=""
+KIRAV_SERVE_BIN="$bin" KIRAV_SERVE_ARGS="$args" KIRAV_PROBE_BIN="$probe" KIRAV_ARTIFACTS="$root/build/artifacts" \
   timeout 300 node --test --test-concurrency=1 tests/

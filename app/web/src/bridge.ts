@@ -65,12 +65,27 @@ export async function invoke<T>(name: string, args: Record<string, unknown> = {}
       throw new BridgeError(errorCode(error));
     }
   }
+  return post(name, JSON.stringify(args), { "content-type": "application/json" });
+}
+
+// A raw-body command (commit_report_pdf): the bytes travel as they are, never as JSON. Both
+// transports take it as a POST on the page's own origin.
+export async function invokeBytes<T>(
+  name: string,
+  body: Uint8Array<ArrayBuffer>,
+  headers: Record<string, string> = {}): Promise<T> {
+  return post(name, body, { ...headers, "content-type": "application/octet-stream" });
+}
+
+async function post<T>(name: string, body: BodyInit, headers: Record<string, string>): Promise<T> {
+  const sent: Record<string, string> = { ...headers };
+  if (!desktopHandler()) sent[TOKEN_HEADER] = serveToken();
   let response: Response;
   try {
     response = await fetch(`/bridge/invoke/${encodeURIComponent(name)}`, {
       method: "POST",
-      headers: { "content-type": "application/json", [TOKEN_HEADER]: serveToken() },
-      body: JSON.stringify(args),
+      headers: sent,
+      body,
       cache: "no-store",
       credentials: "omit",
       redirect: "error",

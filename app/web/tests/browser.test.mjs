@@ -18,6 +18,8 @@ const serveBin = process.env.KIRAV_SERVE_BIN ?? "../../build/bin/kirav-sh";
 const serveArgs = (process.env.KIRAV_SERVE_ARGS ?? "--serve --port 0 --lifetime 240").split(" ").filter(Boolean);
 const artifacts = process.env.KIRAV_ARTIFACTS ?? "../../build/artifacts";
 const chromiumPath = process.env.KIRAV_CHROMIUM ?? "/usr/bin/chromium";
+// The stand-alone server, which can publish events of its own (optional).
+const probeBin = process.env.KIRAV_PROBE_BIN;
 
 let server;
 let address; // the URL printed by the server, with its token
@@ -27,9 +29,9 @@ let port;
 let browser;
 let profileDir;
 
-function startServer() {
+function startServer(bin = serveBin, args = serveArgs) {
   return new Promise((resolve, reject) => {
-    const child = spawn(serveBin, serveArgs, { stdio: ["ignore", "pipe", "inherit"] });
+    const child = spawn(bin, args, { stdio: ["ignore", "pipe", "inherit"] });
     const timer = setTimeout(() => reject(new Error("the server printed no address within 10 s")), 10_000);
     let out = "";
     child.stdout.setEncoding("utf8");
@@ -246,5 +248,18 @@ test("a wrong Host or Origin is refused", async () => {
     assert.equal(response.status(), 421);
   } finally {
     await context.close();
+  }
+});
+
+test("the page receives the core's events", { skip: !probeBin && "KIRAV_PROBE_BIN not set" }, async () => {
+  const ticking = await startServer(probeBin, ["--tick", "--lifetime", "60"]);
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    await page.goto(ticking.url, { waitUntil: "load", timeout: 15_000 });
+    await page.getByTestId("transport").filter({ hasText: /· [2-9]\d* events|· \d{2,} events/ }).waitFor({ timeout: 10_000 });
+  } finally {
+    await context.close();
+    ticking.child.kill("SIGTERM");
   }
 });
