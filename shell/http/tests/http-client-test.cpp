@@ -452,3 +452,28 @@ TEST_F(HttpClientTest, SilentServerHitsTheConnectTimeOut) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
   close(listener);
 }
+
+TEST_F(HttpClientTest, TransfersUnderWayAreBounded) {
+  ks::HttpClientOptions options;
+  options.allows = [](std::string_view) { return true; };
+  options.caFile = (*dir_ / "ca.pem").string();
+  options.maxTransfers = 2;
+  auto http = ks::createHttpClient(options);
+  auto first = http->open(get("/endless"));
+  auto second = http->open(get("/endless"));
+  EXPECT_EQ(failureOf(*http, get("/ok")), kr::HttpErrorCode::Busy);
+  first->cancel();
+  // The place comes back once the transfer thread has let the cancelled one go.
+  std::unique_ptr<kr::HttpTransfer> third;
+  for (int i = 0; i < 100 && !third; ++i) {
+    try {
+      third = http->open(get("/ok"));
+    } catch (const kr::HttpError& e) {
+      ASSERT_EQ(e.code(), kr::HttpErrorCode::Busy);
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  ASSERT_TRUE(third);
+  auto response = third->send();
+  EXPECT_EQ(readAll(*response.body), "hello");
+}
