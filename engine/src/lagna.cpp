@@ -9,6 +9,7 @@
 #include "kirav/engine/rise-set.hpp"
 #include "kirav/engine/sidereal-time.hpp"
 #include "kirav/engine/validation.hpp"
+#include "kirav/runtime/number-text.hpp"
 
 namespace kirav::engine {
 namespace {
@@ -62,6 +63,19 @@ LagnaFrame lagnaFrame(Instant t, const GeoLocation& location, std::string_view a
   return f;
 }
 
+NakshatraInfo chartNakshatra(double siderealLongitude, std::string_view language) {
+  const double l = normalizeDegrees(siderealLongitude);
+  const int padaIndex = std::clamp(static_cast<int>(std::floor(l * 3.0 / 10.0)), 0, 107);
+  NakshatraInfo info;
+  info.index = padaIndex / 4;
+  info.pada = padaIndex % 4 + 1;
+  const double into = std::max(l - info.index * NAKSHATRA_SPAN, 0.0);
+  info.degreesInNakshatra = runtime::mathRound(into * 10000.0) / 10000.0;
+  info.completionPercentage = runtime::mathRound(100.0 * into / NAKSHATRA_SPAN * 100.0) / 100.0;
+  info.name = localeTable(language).nakshatraNames[info.index];
+  return info;
+}
+
 LagnaPoint lagnaPointOf(double siderealLongitude, std::string_view language) {
   const double l = normalizeDegrees(siderealLongitude);
   const LocaleTable& names = localeTable(language);
@@ -70,10 +84,10 @@ LagnaPoint lagnaPointOf(double siderealLongitude, std::string_view language) {
   p.rashi.index = rashiIndex(l);
   p.rashi.name = names.masaNames[p.rashi.index];
   p.degreeInRashi = degreeInRashi(l);
-  p.nakshatra.index = std::clamp(static_cast<int>(std::floor(l / NAKSHATRA_SPAN)), 0, 26);
-  p.nakshatra.name = names.nakshatraNames[p.nakshatra.index];
-  const double into = std::max(l - p.nakshatra.index * NAKSHATRA_SPAN, 0.0);
-  p.pada = std::min(4, static_cast<int>(std::floor(into / PADA_SPAN)) + 1);
+  const NakshatraInfo n = chartNakshatra(l, language);
+  p.nakshatra.index = n.index;
+  p.nakshatra.name = n.name;
+  p.pada = n.pada;
   return p;
 }
 
