@@ -9,7 +9,7 @@ if [ ! -x "$bin" ]; then
   echo "40-desktop: $bin is missing (build the release preset first)" >&2
   exit 1
 fi
-for tool in xvfb-run xdotool xwininfo import; do
+for tool in xvfb-run xdotool xwininfo import WebKitWebDriver; do
   command -v "$tool" >/dev/null || { echo "40-desktop: $tool is missing (tools/deps/apt-packages.txt)" >&2; exit 1; }
 done
 artifacts="${KIRAV_ARTIFACTS_DIR:-build/artifacts}"

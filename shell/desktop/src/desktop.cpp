@@ -97,6 +97,7 @@ struct Desktop {
   std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
   std::atomic<int> activeWrites{0};
 
+  WebKitWebContext* webContext = nullptr;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   std::string label{kMainWindowLabel};
@@ -783,7 +784,27 @@ int buildContext(Context& context) {
   return 0;
 }
 
-WebKitWebView* createWebView(Desktop* d) {
+void createWindow(Desktop* d, bool automation);
+
+// WebDriver asks for the window: it is the same window "main", controlled by automation.
+WebKitWebView* onAutomationCreateView(WebKitAutomationSession*, gpointer data) {
+  auto* d = static_cast<Desktop*>(data);
+  if (!d->view) createWindow(d, true);
+  return d->view;
+}
+
+void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, std::string(kPackageName).c_str());
+  webkit_application_info_set_version(info, 1, 6, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(onAutomationCreateView), data);
+}
+
+// Nothing the web view keeps (caches, storage of its own) outlives the process: the page keeps
+// its data in the core's device storage.
+WebKitWebContext* createWebContext(Desktop* d) {
   WebKitWebContext* web = webkit_web_context_new_ephemeral();
   // Each web process runs in a bubblewrap sandbox.
   webkit_web_context_set_sandbox_enabled(web, TRUE);
@@ -793,6 +814,15 @@ WebKitWebView* createWebView(Desktop* d) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  if (d->options.automation) {
+    webkit_web_context_set_automation_allowed(web, TRUE);
+    g_signal_connect(web, "automation-started", G_CALLBACK(onAutomationStarted), d);
+  }
+  return web;
+}
+
+WebKitWebView* createWebView(Desktop* d, bool automation) {
+  WebKitWebContext* web = d->webContext;
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-with-reply-received::kirav", G_CALLBACK(onBridgeMessage), d);
@@ -813,17 +843,17 @@ WebKitWebView* createWebView(Desktop* d) {
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
-                                            "settings", settings, nullptr));
+                                            "settings", settings, "is-controlled-by-automation",
+                                            automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
-  g_object_unref(web);
   g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), d);
   g_signal_connect(view, "create", G_CALLBACK(onCreate), d);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), d);
   return view;
 }
 
-void createWindow(Desktop* d) {
+void createWindow(Desktop* d, bool automation) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   std::string title(kProductName);
   gtk_window_set_title(GTK_WINDOW(window), title.c_str());
@@ -838,13 +868,16 @@ void createWindow(Desktop* d) {
                    }),
                    nullptr);
 
-  d->view = createWebView(d);
+  d->view = createWebView(d, automation);
+  // WebDriver closes its window by closing the view.
+  g_signal_connect(d->view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer w) { gtk_widget_destroy(GTK_WIDGET(w)); }),
+                   window);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(d->view));
   d->window = window;
   d->dialog = std::make_unique<GtkSaveDialog>(GTK_WINDOW(window));
   d->saveCommands = std::make_unique<ReportSaveCommands>(d->saveState, *d->dialog, d->runner);
   gtk_widget_show_all(window);
-  webkit_web_view_load_uri(d->view, d->options.selfTest ? kSelfTestUri : kEntryUri);
+  if (!automation) webkit_web_view_load_uri(d->view, d->options.selfTest ? kSelfTestUri : kEntryUri);
 }
 
 int runWindow(const DesktopOptions& options) {
@@ -862,7 +895,8 @@ int runWindow(const DesktopOptions& options) {
   auto sink = std::make_shared<ViewEventSink>(d.get(), d->alive);
   app::EventHub::SinkId sinkId = d->context.bridge->events().connect(sink);
 
-  createWindow(d.get());
+  d->webContext = createWebContext(d.get());
+  if (!options.automation) createWindow(d.get(), false);
   auto onSignal = +[](gpointer p) -> gboolean {
     quit(static_cast<Desktop*>(p), 0);
     return G_SOURCE_REMOVE;
@@ -882,6 +916,7 @@ int runWindow(const DesktopOptions& options) {
   d->alive->store(false);
   if (d->window && GTK_IS_WIDGET(d->window)) gtk_widget_destroy(d->window);
   d->view = nullptr;
+  if (d->webContext) g_object_unref(d->webContext);
   return d->exitStatus;
 }
 

@@ -50,6 +50,8 @@ std::optional<DesktopOptions> parseDesktopArgs(std::span<const std::string_view>
     } else if (arg == "--self-test-save") {
       options.selfTest = true;
       options.selfTestSave = true;
+    } else if (arg == "--automation") {
+      options.automation = true;
     } else if (arg == "--blank") {
       options.blank = true;
     } else if (arg == "--measure") {
@@ -70,12 +72,17 @@ std::optional<DesktopOptions> parseDesktopArgs(std::span<const std::string_view>
     error = "--port goes with --serve";
     return std::nullopt;
   }
-  if (options.mode == DesktopOptions::Mode::Serve && (options.selfTest || options.blank || options.measure)) {
+  if (options.mode == DesktopOptions::Mode::Serve &&
+      (options.selfTest || options.blank || options.measure || options.automation)) {
     error = "--serve takes only --port";
     return std::nullopt;
   }
   if (options.selfTest && options.blank) {
     error = "--self-test needs the page, not --blank";
+    return std::nullopt;
+  }
+  if (options.automation && (options.selfTest || options.measure)) {
+    error = "--automation leaves the page to the driver";
     return std::nullopt;
   }
   return options;

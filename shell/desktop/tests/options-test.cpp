@@ -41,6 +41,9 @@ TEST(DesktopArgs, DiagnosticFlags) {
   o = parse({"--blank", "--measure"});
   ASSERT_TRUE(o);
   EXPECT_TRUE(o->blank);
+  o = parse({"--automation"});
+  ASSERT_TRUE(o);
+  EXPECT_TRUE(o->automation);
 }
 
 struct BadArgs {
@@ -59,6 +62,8 @@ TEST(DesktopArgs, UsageErrorsSayWhatIsWrong) {
       {{"--serve", "--self-test"}, "--serve takes only --port"},
       {{"--self-test", "--blank"}, "--self-test needs the page, not --blank"},
       {{"--lifetime", "999999"}, "--lifetime needs a number of seconds up to 86400"},
+      {{"--automation", "--self-test"}, "--automation leaves the page to the driver"},
+      {{"--serve", "--automation"}, "--serve takes only --port"},
       {{"--open", "https://example.com"}, "unknown option: --open"},
   };
   for (const BadArgs& c : cases) {

@@ -80,4 +80,7 @@ grep -q '^self-test: ok.*report saved' "$work/save.out" || fail "the save self-t
 head -c 5 "$saved/Asha-1990-05-17-kundali.pdf" | grep -q '^%PDF-' || fail "the saved file is not the PDF"
 [ "$(ls -A "$saved")" = "Asha-1990-05-17-kundali.pdf" ] || fail "the save left other files: $(ls -A "$saved")"
 
+# 5. Driven through WebDriver: a deep link, the core's answer on the page, a refused navigation.
+timeout 90 /usr/bin/python3 "$(dirname "$0")/webdriver-check.py" "$bin" || fail "the WebDriver check failed"
+
 echo "window check: ok"

@@ -46,6 +46,7 @@ struct DesktopOptions {
   bool selfTestSave = false;     // the self-test also saves a report through the save dialog
   bool blank = false;            // a blank document instead of the page (the baseline of measurements)
   bool measure = false;          // print "first-frame <CLOCK_MONOTONIC ns>" once the first frame painted
+  bool automation = false;       // --automation: WebDriver (WebKitWebDriver) may drive the window
   unsigned lifetimeSeconds = 0;  // --lifetime N: quit by itself after N seconds (tests)
 };
 

@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""Drives kirav-sh through WebKitWebDriver (run inside an X server):
+
+    webdriver-check.py KIRAV_SH
+
+A deep link serves the page and the page shows the core's answer; the title is the product's;
+leaving the packaged origin by navigation is refused, the window stays on the page.
+"""
+import sys
+import time
+
+from selenium import webdriver
+from selenium.common.exceptions import TimeoutException, WebDriverException
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support import expected_conditions as EC
+from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.webkitgtk.options import Options
+
+
+def main():
+    binary = sys.argv[1]
+    options = Options()
+    options.binary_location = binary
+    options.add_argument("--automation")
+    options.set_capability("browserName", "kirav-sh")
+    driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options)
+    try:
+        driver.set_page_load_timeout(10)
+        driver.get("kirav://app/panchang/today?place=ujjain#top")
+        version = WebDriverWait(driver, 15).until(
+            EC.text_to_be_present_in_element((By.CSS_SELECTOR, "[data-testid=app-version]"), "1.6.0"))
+        assert version, "the page did not show the core's version"
+        assert driver.title == "kirav.sh", f"title {driver.title!r}"
+        assert driver.current_url.startswith("kirav://app/panchang/today"), driver.current_url
+        try:
+            driver.get("https://example.invalid/")
+        except (TimeoutException, WebDriverException):
+            pass  # a refused navigation never finishes loading
+        time.sleep(0.5)
+        assert driver.current_url.startswith("kirav://app/"), f"left the packaged origin: {driver.current_url}"
+        assert driver.find_element(By.CSS_SELECTOR, "[data-testid=app-version]").text == "1.6.0"
+        print("webdriver check: ok (deep link, core answer, title, refused navigation)")
+    finally:
+        driver.quit()
+
+
+if __name__ == "__main__":
+    main()
