@@ -1,7 +1,11 @@
 #include "kirav/shell/serve.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -194,6 +198,71 @@ TEST_F(ServeTest, EventsStreamToTheBrowserAndStopWithTheServer) {
   EXPECT_NE(received.find(R"(data: {"topic":"panchang.day","payload":"ready","generation":1})"), std::string::npos)
       << received;
   EXPECT_EQ(bridge.events().sinkCount(), 0u);
+}
+
+// Sends `request` on a fresh connection and returns the head of the answer (empty when the
+// server closes or two seconds pass first).
+std::string rawExchange(std::uint16_t port, const std::string& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return "connect failed";
+  }
+  timeval timeout{2, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  std::size_t sent = 0;
+  while (sent < request.size()) {
+    const auto n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  std::string answer;
+  char buf[4096];
+  // The whole head is enough: a kept-alive connection would only time out after it.
+  for (ssize_t n; answer.find("\r\n\r\n") == std::string::npos && (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
+    answer.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return answer;
+}
+
+TEST_F(ServeTest, MalformedRequestsGetAnErrorAndTheServerGoesOn) {
+  const std::string hostLine = "Host: " + host + "\r\n";
+  struct Case {
+    const char* what;
+    std::string request;
+    const char* statusLine;  // the start of the answer; empty: the server may just close
+  };
+  const Case cases[] = {
+      {"garbage", "GARBAGE\r\n\r\n", "HTTP/1.1 400"},
+      {"no host", "GET / HTTP/1.0\r\n\r\n", "HTTP/1.1 421"},
+      {"huge header", "GET / HTTP/1.1\r\n" + hostLine + "X-Big: " + std::string(64 * 1024, 'a') + "\r\n\r\n", ""},
+      {"negative length",
+       "POST /bridge/invoke/app_info HTTP/1.1\r\n" + hostLine + "x-kirav-token: " + kToken +
+           "\r\nContent-Length: -5\r\n\r\n{}",
+       "HTTP/1.1 413"},
+      {"length beyond the bound",
+       "POST /bridge/invoke/commit_report_pdf HTTP/1.1\r\n" + hostLine + "x-kirav-token: " + kToken +
+           "\r\nContent-Length: 99999999999\r\n\r\n",
+       "HTTP/1.1 413"},
+      {"body shorter than its length",
+       "POST /bridge/invoke/app_info HTTP/1.1\r\n" + hostLine + "x-kirav-token: " + kToken +
+           "\r\nContent-Length: 100\r\n\r\n{}",
+       ""},
+      {"long path", "GET /" + std::string(4096, 'p') + " HTTP/1.1\r\n" + hostLine + "\r\n", "HTTP/1.1 414"},
+  };
+  for (const auto& c : cases) {
+    const std::string answer = rawExchange(server->port(), c.request);
+    EXPECT_TRUE(answer.starts_with(c.statusLine)) << c.what << ": " << answer.substr(0, 80);
+    EXPECT_EQ(answer.find("\"ok\":true"), std::string::npos) << c.what;
+  }
+  auto res = client->Post("/bridge/invoke/app_info", withToken(), "{}", "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
 }
 
 TEST(Serve, RefusesATokenThatIsNotWellFormed) {
