@@ -52,6 +52,19 @@ void checkStorageValue(std::string_view value) {
   if (value.size() > MAX_STORAGE_VALUE_BYTES || !validUtf8(value)) throw StorageError("Invalid storage value.");
 }
 
+std::optional<Json> readStoredJson(KeyValueStore& store, std::string_view key, const schema::Schema& schema) {
+  std::optional<std::string> text;
+  try {
+    text = store.get(key);
+  } catch (const StorageError&) {
+    return std::nullopt;
+  }
+  if (!text) return std::nullopt;
+  JsonResult checked = schema::parse(schema, *text, JsonLimits{MAX_STORAGE_VALUE_BYTES, 64});
+  if (!checked) return std::nullopt;
+  return std::move(checked).value();
+}
+
 std::optional<std::string> MemoryKeyValueStore::get(std::string_view key) {
   checkStorageKey(key);
   std::lock_guard lock(mutex_);

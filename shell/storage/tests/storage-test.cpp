@@ -214,3 +214,23 @@ TEST(TabStorage, EachWindowHasItsOwnMapUntilItCloses) {
   EXPECT_FALSE(tabs.forWindow("main").get("kirav-oauth-storage-probe"));
   EXPECT_THROW(tabs.forWindow("main").set("", "x"), kr::StorageError);
 }
+
+TEST_F(StorageTest, StrictSchemaReadsTreatFailingValuesAsAbsent) {
+  using namespace kr::schema;
+  const Schema settings = object({
+      required("version", literal(1)),
+      required("city", text({.min = 1, .max = 40, .trim = true})),
+  });
+  auto store = ks::openDeviceStorage(path_);
+  store->set("panchang.settings.v1", R"({"version":1,"city":"  Ujjain "})");
+  auto good = kr::readStoredJson(*store, "panchang.settings.v1", settings);
+  ASSERT_TRUE(good);
+  EXPECT_EQ((*good)["city"], "Ujjain");
+  const std::string bad[] = {R"({"version":2,"city":"Ujjain"})", R"({"version":1,"city":"Ujjain","x":1})",
+                             R"({"version":1,"city":")" + std::string(41, 'c') + R"("})", "{", "null"};
+  for (const auto& text : bad) {
+    store->set("panchang.settings.v1", text);
+    EXPECT_FALSE(kr::readStoredJson(*store, "panchang.settings.v1", settings)) << text;
+  }
+  EXPECT_FALSE(kr::readStoredJson(*store, "", settings));  // a bad key reads as absent too
+}

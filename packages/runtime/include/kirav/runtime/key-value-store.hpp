@@ -15,6 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kirav/runtime/json-schema.hpp"
+#include "kirav/runtime/json-text.hpp"
+
 namespace kirav::runtime {
 
 inline constexpr std::size_t MAX_STORAGE_KEY_BYTES = 256;
@@ -66,6 +69,11 @@ std::optional<T> readStoredValue(KeyValueStore& store, std::string_view key, con
     return std::nullopt;
   }
 }
+
+// Reads `key` through a strict schema and gives the value the schema accepted (normalised),
+// or nothing when the key is absent, the text is not JSON, the schema rejects it or the store
+// cannot be read: a stored value that fails its check is treated as absent.
+std::optional<Json> readStoredJson(KeyValueStore& store, std::string_view key, const schema::Schema& schema);
 
 // Per-window tab storage: the same operations over a map that lives as long as the window.
 class MemoryKeyValueStore final : public KeyValueStore {
