@@ -198,21 +198,25 @@ TEST(RiseSet, DayEventsDoNotDependOnWhenTheyAreFirstAsked) {
 }
 
 TEST(RiseSet, GrazingSunIsFoundBySubdivision) {
-  // On the day the Sun first returns after the polar night, rise and set lie minutes apart,
-  // inside one 12-minute step of the scan.
-  const GeoLocation grazing{67.4, 0.0, 0.0};
-  bool found = false;
-  for (int64_t day = kDec2024 / kDayMs; day < kDec2024 / kDayMs + 40 && !found; ++day) {
-    const auto ev = horizonEventsOfDay(Body::Sun, grazing, day);
-    if (ev.rises.empty()) continue;
-    ASSERT_EQ(ev.sets.size(), 1u);
-    EXPECT_LT(ev.rises[0], ev.sets[0]);
-    EXPECT_LT(ev.sets[0] - ev.rises[0], 720'000) << "not a grazing day: widen the search";
-    // The midpoint of the short day really has the limb above the horizon.
-    EXPECT_GE(scanAltitudeFunction(Body::Sun, grazing, (ev.rises[0] + ev.sets[0]) / 2.0), 0.0);
-    found = true;
-  }
-  EXPECT_TRUE(found);
+  // Just south of the Arctic circle at the December solstice the upper limb clears the
+  // horizon for four minutes, rise and set inside the one 12-minute step [11:48, 12:00): only
+  // the subdivision sees them. (The reference gives 11:55:14 and 11:59:21; a grazing passage
+  // turns an arcsecond of altitude into seconds of time.)
+  const GeoLocation grazing{67.396, 0.25, 0.0};
+  const int64_t day = kDec2024 / kDayMs;
+  const auto ev = horizonEventsOfDay(Body::Sun, grazing, day);
+  ASSERT_EQ(ev.rises.size(), 1u);
+  ASSERT_EQ(ev.sets.size(), 1u);
+  const Instant stepStart = kDec2024 + 59 * 720'000;  // 11:48Z
+  EXPECT_GT(ev.rises[0], stepStart);
+  EXPECT_LT(ev.sets[0], stepStart + 720'000);
+  EXPECT_NEAR(static_cast<double>(ev.rises[0] - (kDec2024 + 42'914'000)), 0.0, 10'000.0) << toIsoString(ev.rises[0]);
+  EXPECT_NEAR(static_cast<double>(ev.sets[0] - (kDec2024 + 43'161'000)), 0.0, 10'000.0) << toIsoString(ev.sets[0]);
+  // Both ends of the step are below the horizon; the middle of the short day is above it.
+  EXPECT_LT(scanAltitudeFunction(Body::Sun, grazing, static_cast<double>(stepStart)), 0.0);
+  EXPECT_LT(scanAltitudeFunction(Body::Sun, grazing, static_cast<double>(stepStart + 720'000)), 0.0);
+  EXPECT_GE(scanAltitudeFunction(Body::Sun, grazing, (ev.rises[0] + ev.sets[0]) / 2.0), 0.0);
+  EXPECT_EQ(getSunrise(kDec2024, grazing), ev.rises[0]);
 }
 
 TEST(RiseSet, EventsAreWholeMillisecondsOnTheHorizon) {
