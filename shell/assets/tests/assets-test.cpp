@@ -59,6 +59,10 @@ TEST(AssetTable, ContentTypesFollowTheExtension) {
   }
   EXPECT_TRUE(sawScript);
   EXPECT_TRUE(sawStyle);
+  const Asset* metadata = findAsset("/metadata.json");
+  ASSERT_NE(metadata, nullptr);
+  EXPECT_EQ(metadata->contentType, "application/json");
+  EXPECT_EQ(text(assetBytes(*metadata)), "{\"name\":\"kirav.sh\",\"version\":\"1.6.0\"}\n");
 }
 
 TEST(AssetLookup, UnknownPathsAnswerTheEntryDocument) {
