@@ -3,9 +3,9 @@
 #include <array>
 #include <cmath>
 
-#include "kirav/engine/trig.hpp"
 #include "position-memo.hpp"
 #include "tables/series-tables.hpp"
+#include "trig-kernel.hpp"
 
 namespace kirav::engine {
 namespace {
@@ -47,8 +47,8 @@ struct Multiples {
 
 void buildMultiples(const std::array<double, kArguments>& args, Multiples& m) {
   for (int i = 0; i < kArguments; ++i) {
-    const double s1 = engineSin(args[i]);
-    const double c1 = engineCos(args[i]);
+    const double s1 = trig::sin(args[i]);
+    const double c1 = trig::cos(args[i]);
     m.s[i][0] = 0.0;
     m.c[i][0] = 1.0;
     for (int k = 1; k <= kMaxMultiple; ++k) {
@@ -58,23 +58,49 @@ void buildMultiples(const std::array<double, kArguments>& args, Multiples& m) {
   }
 }
 
-double sumSeries(const double* coeffs, const signed char* mults, int terms, const Multiples& m, double T) {
+// A term's non-zero multipliers, gathered once so the sum skips the zeros without a branch.
+struct CompactTerm {
+  int count = 0;
+  int argument[kArguments] = {};
+  int multiple[kArguments] = {};
+};
+
+template <int N>
+struct CompactTable {
+  std::array<CompactTerm, N> terms{};
+  explicit CompactTable(const signed char* mults) {
+    for (int j = 0; j < N; ++j) {
+      CompactTerm& c = terms[j];
+      for (int i = 0; i < kArguments; ++i) {
+        const int m = mults[j * kArguments + i];
+        if (m == 0) continue;
+        c.argument[c.count] = i;
+        c.multiple[c.count] = m;
+        ++c.count;
+      }
+    }
+  }
+};
+
+template <int N>
+double sumSeries(const double* coeffs, const CompactTable<N>& table, const Multiples& m, double T) {
   double sum = 0.0;
-  for (int j = 0; j < terms; ++j) {
+  for (int j = 0; j < N; ++j) {
+    const CompactTerm& term = table.terms[j];
     double s = 0.0, c = 1.0;
-    const signed char* k = mults + j * kArguments;
-    for (int i = 0; i < kArguments; ++i) {
-      if (k[i] == 0) continue;
-      const int n = k[i] < 0 ? -k[i] : k[i];
-      const double sk = k[i] < 0 ? -m.s[i][n] : m.s[i][n];
+    for (int q = 0; q < term.count; ++q) {
+      const int i = term.argument[q];
+      const int k = term.multiple[q];
+      const int n = k < 0 ? -k : k;
+      const double sk = k < 0 ? -m.s[i][n] : m.s[i][n];
       const double ck = m.c[i][n];
       const double ns = s * ck + c * sk;
       c = c * ck - s * sk;
       s = ns;
     }
     const double* t = coeffs + j * 3;
-    const double term = t[0] * s + t[1] * c;
-    sum += t[2] != 0.0 ? term * T : term;
+    const double value = t[0] * s + t[1] * c;
+    sum += t[2] != 0.0 ? value * T : value;
   }
   return sum;
 }
@@ -87,8 +113,9 @@ Nutation computeNutation(double T) {
   if (const Nutation* hit = nutationRing.get(T)) return *hit;
   Multiples m;
   buildMultiples(fundamentalArguments(T), m);
-  const Nutation n{sumSeries(tables::kNutationPsi, tables::kNutationPsiArgs, tables::kNutationPsiTerms, m, T),
-                   sumSeries(tables::kNutationEps, tables::kNutationEpsArgs, tables::kNutationEpsTerms, m, T)};
+  static const CompactTable<tables::kNutationPsiTerms> psi(tables::kNutationPsiArgs);
+  static const CompactTable<tables::kNutationEpsTerms> eps(tables::kNutationEpsArgs);
+  const Nutation n{sumSeries(tables::kNutationPsi, psi, m, T), sumSeries(tables::kNutationEps, eps, m, T)};
   nutationRing.put(T, n);
   return n;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "kirav/engine/ayanamsa.hpp"
@@ -32,19 +33,24 @@ struct BodySeries {
   int rTerms;
 };
 
+struct Body {
+  BodySeries full;
+  BodySeries light;  // terms of |A| >= 1e-5, enough for the light-time passes
+};
+
 constexpr BodySeries kEarth{tb::kVsopEarthL,      tb::kVsopEarthLTerms, tb::kVsopEarthB,
                             tb::kVsopEarthBTerms, tb::kVsopEarthR,      tb::kVsopEarthRTerms};
-constexpr std::array<BodySeries, 5> kBodies{{
-    {tb::kVsopMercuryL, tb::kVsopMercuryLTerms, tb::kVsopMercuryB, tb::kVsopMercuryBTerms, tb::kVsopMercuryR,
-     tb::kVsopMercuryRTerms},
-    {tb::kVsopVenusL, tb::kVsopVenusLTerms, tb::kVsopVenusB, tb::kVsopVenusBTerms, tb::kVsopVenusR,
-     tb::kVsopVenusRTerms},
-    {tb::kVsopMarsL, tb::kVsopMarsLTerms, tb::kVsopMarsB, tb::kVsopMarsBTerms, tb::kVsopMarsR, tb::kVsopMarsRTerms},
-    {tb::kVsopJupiterL, tb::kVsopJupiterLTerms, tb::kVsopJupiterB, tb::kVsopJupiterBTerms, tb::kVsopJupiterR,
-     tb::kVsopJupiterRTerms},
-    {tb::kVsopSaturnL, tb::kVsopSaturnLTerms, tb::kVsopSaturnB, tb::kVsopSaturnBTerms, tb::kVsopSaturnR,
-     tb::kVsopSaturnRTerms},
-}};
+// clang-format off
+#define KIRAV_SERIES(name, set)                                                             \
+  BodySeries{tb::kVsop##name##L##set, tb::kVsop##name##L##set##Terms,                       \
+             tb::kVsop##name##B##set, tb::kVsop##name##B##set##Terms,                       \
+             tb::kVsop##name##R##set, tb::kVsop##name##R##set##Terms}
+#define KIRAV_BODY(name) Body{KIRAV_SERIES(name, ), KIRAV_SERIES(name, Light)}
+constexpr std::array<Body, 5> kBodies{
+    {KIRAV_BODY(Mercury), KIRAV_BODY(Venus), KIRAV_BODY(Mars), KIRAV_BODY(Jupiter), KIRAV_BODY(Saturn)}};
+#undef KIRAV_BODY
+#undef KIRAV_SERIES
+// clang-format on
 constexpr std::array<std::string_view, 5> kKeys{"mercury", "venus", "mars", "jupiter", "saturn"};
 
 // Heliocentric rectangular coordinates, mean ecliptic and equinox of date, AU.
@@ -75,10 +81,12 @@ struct MemoKey {
 };
 struct MemoKeyHash {
   std::size_t operator()(const MemoKey& k) const noexcept {
-    return std::hash<Instant>{}(k.t) * 31u + static_cast<std::size_t>(k.body);
+    // Instants of one chart differ in their low bits: mix them all into the slot index.
+    uint64_t h = static_cast<uint64_t>(k.t) * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(k.body);
+    return static_cast<std::size_t>(h ^ (h >> 29));
   }
 };
-thread_local BoundedMemo<MemoKey, GeocentricPosition, 256, MemoKeyHash> geocentricMemo;
+thread_local FixedMemo<MemoKey, GeocentricPosition, 256, MemoKeyHash> geocentricMemo;
 
 double distance(const Vec3& a, const Vec3& b) {
   const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
@@ -86,17 +94,17 @@ double distance(const Vec3& a, const Vec3& b) {
 }
 
 GeocentricPosition computeGeocentric(Planet body, Instant t) {
-  const BodySeries& s = kBodies[static_cast<int>(body)];
+  const Body& s = kBodies[static_cast<int>(body)];
   const double d = daysSinceJ2000TT(t);
   const Vec3 e = earthAt(d);
   double lightDays = 0.0;
   for (int pass = 0; pass < 2; ++pass) {
-    const Vec3 p = heliocentric(s, d - lightDays);
+    const Vec3 p = heliocentric(s.light, d - lightDays);
     lightDays = distance(p, e) * kAuKm / kLightKmPerDay;
   }
   // Both at the retarded time: annual aberration folds into the light-time step.
   const Vec3 er = earthAt(d - lightDays);
-  const Vec3 pr = heliocentric(s, d - lightDays);
+  const Vec3 pr = heliocentric(s.full, d - lightDays);
   const double dx = pr.x - er.x, dy = pr.y - er.y, dz = pr.z - er.z;
   GeocentricPosition g;
   g.distance = std::sqrt(dx * dx + dy * dy + dz * dz);

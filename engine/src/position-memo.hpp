@@ -56,4 +56,51 @@ class BoundedMemo {
   std::unordered_map<Key, Value, Hash> entries_;
 };
 
+// The same rule in a fixed open-addressed array: no allocation, ever. For small trivially
+// copyable keys and values looked up far more often than stored.
+template <class Key, class Value, std::size_t Capacity, class Hash = std::hash<Key>>
+class FixedMemo {
+  static constexpr std::size_t kSlots = 2 * Capacity;  // load factor at most one half
+  static_assert((kSlots & (kSlots - 1)) == 0, "capacity must be a power of two");
+
+ public:
+  const Value* get(const Key& key) const {
+    for (std::size_t i = Hash{}(key) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+      const Slot& s = slots_[i];
+      if (!s.used) return nullptr;
+      if (s.key == key) return &s.value;
+    }
+  }
+  const Value& put(const Key& key, const Value& value) {
+    if (count_ >= Capacity && !get(key)) clear();
+    for (std::size_t i = Hash{}(key) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+      Slot& s = slots_[i];
+      if (!s.used) {
+        s = Slot{key, value, true};
+        ++count_;
+        return s.value;
+      }
+      if (s.key == key) {
+        s.value = value;
+        return s.value;
+      }
+    }
+  }
+  std::size_t size() const { return count_; }
+  static constexpr std::size_t capacity() { return Capacity; }
+  void clear() {
+    for (Slot& s : slots_) s.used = false;
+    count_ = 0;
+  }
+
+ private:
+  struct Slot {
+    Key key{};
+    Value value{};
+    bool used = false;
+  };
+  std::array<Slot, kSlots> slots_{};
+  std::size_t count_ = 0;
+};
+
 }  // namespace kirav::engine

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
+
+#include "../src/series.hpp"
+#include "../src/trig-kernel.hpp"
+
+#pragma GCC diagnostic ignored "-Wpsabi"  // the four-lane kernels are always inlined
 
 namespace kirav::engine {
 namespace {
@@ -50,6 +56,49 @@ TEST(EngineTrig, OddAndEvenSymmetryIsExact) {
 TEST(EngineTrig, NonFiniteArgumentsGiveNaN) {
   EXPECT_TRUE(std::isnan(engineSin(NAN)));
   EXPECT_TRUE(std::isnan(engineCos(INFINITY)));
+}
+
+// The four-lane kernels the series use must give, lane by lane, the scalar kernel's bits,
+// including at the reduction's half-way points and for arguments past the vector range.
+TEST(EngineTrig, VectorLanesAreBitIdenticalToTheScalarKernel) {
+  std::vector<double> xs = {0.0,        -0.0,   kPi / 2,           -kPi / 2,          kPi,  1.5 * kPi, 2.5 * kPi,
+                            -2.5 * kPi, 1e-300, 8399.684731773914, -6283.07584999140, 1e15, -3e16,     1e300};
+  for (int i = 0; i < 4000; ++i) xs.push_back(-2e4 + i * 10.0000037);
+  while (xs.size() % 4) xs.push_back(0.5);
+  for (std::size_t i = 0; i < xs.size(); i += 4) {
+    const trig::Double4 x = {xs[i], xs[i + 1], xs[i + 2], xs[i + 3]};
+    const trig::Double4 s = trig::sin4(x), c = trig::cos4(x);
+    for (int lane = 0; lane < 4; ++lane) {
+      EXPECT_EQ(s[lane], engineSin(xs[i + lane])) << xs[i + lane];
+      EXPECT_EQ(c[lane], engineCos(xs[i + lane])) << xs[i + lane];
+    }
+  }
+}
+
+// The dispatched series (an AVX2 clone where the CPU has it) against the same sum written
+// with the scalar kernel in the same lane order.
+TEST(EngineTrig, SeriesSumsMatchTheScalarKernelBitForBit) {
+  std::vector<double> table;
+  const int terms = 37;  // four groups of eight and a scalar tail of five
+  for (int i = 0; i < terms; ++i) table.insert(table.end(), {1.0 / (i + 1), 0.1 * i, 628.3 * i + 0.5, 1.0 * (i % 3)});
+  for (double tau : {-0.1, 0.0, 0.024, 0.1}) {
+    const double powers[3] = {1.0, tau, tau * tau};
+    auto term = [&](int i) {
+      const double* u = &table[i * 4];
+      return u[0] * engineCos(u[1] + u[2] * tau) * powers[static_cast<int>(u[3])];
+    };
+    double s0[4] = {0, 0, 0, 0}, s1[4] = {0, 0, 0, 0}, rest = 0;
+    int i = 0;
+    for (; i + 8 <= terms; i += 8) {
+      for (int lane = 0; lane < 4; ++lane) {
+        s0[lane] += term(i + lane);
+        s1[lane] += term(i + 4 + lane);
+      }
+    }
+    for (; i < terms; ++i) rest += term(i);
+    const double expected = (((s0[0] + s1[0]) + (s0[1] + s1[1])) + ((s0[2] + s1[2]) + (s0[3] + s1[3]))) + rest;
+    EXPECT_EQ(series::vsop(table.data(), terms, tau), expected) << tau;
+  }
 }
 
 }  // namespace

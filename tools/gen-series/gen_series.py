@@ -17,7 +17,9 @@ Sources (DATA_DIR holds the published files, unchanged):
 Truncation rule (the largest terms of each series, ties kept in file order):
   VSOP87D: per body and coordinate, the sub-series tau^0..tau^5 are merged and the N terms of
       largest |A| are kept (N below, in VSOP_COUNTS); the Sun's solar sets are the largest 118
-      L terms and the four largest B0 terms of the Earth.
+      L terms and the four largest B0 terms of the Earth. Each planet also gets a light-time
+      set, every term with |A| >= 1e-5: it only has to place the planet to about 1e-4 AU for
+      the light-time passes (1e-4 AU is 0.05 s of light).
   ELP2000-82B: the main problem (ELP1-3) with its amplitudes corrected for the fitted
       constants (delta nu, delta E, delta gamma, delta n', delta e') and its Delaunay
       arguments kept as degree-4 polynomials in T; every other file is a perturbation series
@@ -51,6 +53,7 @@ VSOP_COUNTS = {
     "jup": (265, 62, 269),
     "sat": (431, 120, 409),
 }
+LIGHT_TIME_AMPLITUDE = 1e-5  # planets' light-time sets: |A| >= this (radians or AU)
 EARTH_SOLAR_L = 118
 EARTH_SOLAR_B = 4  # from B0 only
 
@@ -245,6 +248,9 @@ def vsop_tables(data):
         name = VSOP_NAMES[body]
         for var, coord in zip((1, 2, 3), "LBR"):
             out[name + coord] = vsop_sorted(largest(s[var], VSOP_COUNTS[body][var - 1]))
+            if body != "ear":
+                light = [t for t in s[var] if abs(t[0]) >= LIGHT_TIME_AMPLITUDE]
+                out[name + coord + "Light"] = vsop_sorted(light)
         if body == "ear":
             out["EarthLSolar"] = vsop_sorted(largest(s[1], EARTH_SOLAR_L))
             b0 = [t for t in s[2] if t[1][2] == 0]
