@@ -34,6 +34,7 @@ constexpr const char* kEntryUri = "kirav://app/index.html";
 constexpr const char* kSelfTestUri = "kirav://app/self-test/deep/link?check=1#top";
 constexpr guint kSelfTestTimeoutSeconds = 30;
 constexpr int kMaxQueuedEvents = 1024;
+constexpr int kMaxReloadsAfterCrash = 3;
 constexpr gint64 kMaxExitWaitMicros = 30 * G_USEC_PER_SEC;
 
 // The baseline of start-up measurements: a document as empty as the page can be.
@@ -111,6 +112,7 @@ struct Desktop {
   int refusedNavigations = 0;
   int refusedWindows = 0;
   gulong drawHandler = 0;
+  int reloadsAfterCrash = 0;
 };
 
 bool onPackagedOrigin(WebKitWebView* view) {
@@ -740,11 +742,17 @@ gboolean onSelfTestTimeout(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+// A crashed page is loaded again, a few times; a page that keeps crashing stays blank rather
+// than spin.
+void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   std::fprintf(stderr, "kirav-sh: the web process ended (%s)\n",
                reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory or terminated");
   auto* d = static_cast<Desktop*>(data);
-  if (d->options.selfTest) quit(d, 1);
+  if (d->options.selfTest) return quit(d, 1);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || d->reloadsAfterCrash >= kMaxReloadsAfterCrash) return;
+  ++d->reloadsAfterCrash;
+  d->framePainted = false;  // measured runs report the reloaded page's first frame too
+  webkit_web_view_load_uri(view, kEntryUri);
 }
 
 // ---- Start-up

@@ -48,10 +48,29 @@ sleep 0.5
 read -r w h <<<"$(size)"
 [ "$w" -eq 500 ] && [ "$h" -eq 700 ] || fail "window did not resize to 500x700 (${w}x${h})"
 
+# 4. A crashed web process: the page is loaded again and paints again.
+webpid=""
+for p in $(ps -eo pid=,comm= | awk '$2 ~ /^WebKitWebProces/ {print $1}'); do
+  a="$p"
+  while [ "$a" -gt 1 ]; do
+    a="$(awk '{print $4}' "/proc/$a/stat" 2>/dev/null || echo 1)"
+    if [ "$a" = "$pid" ]; then webpid="$p"; break; fi
+  done
+done
+[ -n "$webpid" ] || fail "no web process under kirav-sh"
+kill -KILL "$webpid"
+for _ in $(seq 1 100); do
+  [ "$(grep -c '^first-frame ' "$work/window.out")" -ge 2 ] && break
+  sleep 0.1
+done
+[ "$(grep -c '^first-frame ' "$work/window.out")" -ge 2 ] || fail "the page was not loaded again after its web process crashed"
+grep -q 'the web process ended (crashed)' "$work/window.err" || fail "the crash was not reported"
+echo "after a web process crash: the page was loaded and painted again"
+
 stop
 trap - EXIT
 
-# 4. A report saved through the native dialog: the page asks for a destination, a second
+# 5. A report saved through the native dialog: the page asks for a destination, a second
 #    request while the dialog shows is "busy", the user types a path, the bytes arrive as a raw
 #    body with the ticket, and the ticket is used up.
 saved="$work/saved"
@@ -80,7 +99,7 @@ grep -q '^self-test: ok.*report saved' "$work/save.out" || fail "the save self-t
 head -c 5 "$saved/Asha-1990-05-17-kundali.pdf" | grep -q '^%PDF-' || fail "the saved file is not the PDF"
 [ "$(ls -A "$saved")" = "Asha-1990-05-17-kundali.pdf" ] || fail "the save left other files: $(ls -A "$saved")"
 
-# 5. Driven through WebDriver: a deep link, the core's answer on the page, a refused navigation.
+# 6. Driven through WebDriver: a deep link, the core's answer on the page, a refused navigation.
 timeout 90 /usr/bin/python3 "$(dirname "$0")/webdriver-check.py" "$bin" || fail "the WebDriver check failed"
 
 echo "window check: ok"
