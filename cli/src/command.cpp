@@ -167,8 +167,10 @@ int64_t parseIsoInstant(std::string_view text) {
   };
   int sign = 1;
   bool signedYear = true;
-  if (lit('-')) sign = -1;
-  else if (!lit('+')) signedYear = false;
+  if (lit('-'))
+    sign = -1;
+  else if (!lit('+'))
+    signedYear = false;
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
   // A signed year may take the six-digit form that toISOString writes ("+275760", "-000001").
   const bool sixDigits = signedYear && pos + 6 < text.size() && text[pos + 4] != '-';
@@ -205,8 +207,8 @@ int64_t parseIsoInstant(std::string_view text) {
   }
   static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || (month == 2 && day == 29 && !leap) ||
-      hour > 24 || minute > 59 || second > 59 || (hour == 24 && (minute || second || millis)))
+  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || (month == 2 && day == 29 && !leap) || hour > 24 ||
+      minute > 59 || second > 59 || (hour == 24 && (minute || second || millis)))
     return fail();
   // Days from civil (Howard Hinnant's algorithm).
   int64_t y = year - (month <= 2);

@@ -29,7 +29,7 @@ class Options {
   bool help() const { return help_; }
   bool has(std::string_view name) const;
   std::optional<std::string> get(std::string_view name) const;
-  std::string require(std::string_view name) const;  // UsageError when absent
+  std::string require(std::string_view name) const;           // UsageError when absent
   std::optional<double> number(std::string_view name) const;  // UsageError when not a number
   // Every option must be one of `known`; UsageError names the first stranger.
   void expectOnly(std::initializer_list<std::string_view> known) const;
