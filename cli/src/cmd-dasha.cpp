@@ -1,0 +1,164 @@
+// kirav dasha: the planetary (or sign) periods from a birth, to the chosen depth, with the
+// period running at a date marked.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "command.hpp"
+#include "kirav/engine/ayanamsa.hpp"
+#include "kirav/engine/chart-tables.hpp"
+#include "kirav/engine/dasha.hpp"
+#include "kirav/engine/locations.hpp"
+#include "kirav/engine/time-zones.hpp"
+#include "kirav/engine/validation.hpp"
+
+namespace kirav::cli {
+namespace {
+
+using engine::Instant;
+using nlohmann::ordered_json;
+
+// 1990-05-01 (UTC date) of an instant.
+std::string dateOf(Instant t) { return engine::toIsoString(t).substr(0, 10); }
+
+std::string padRight(std::string text, std::size_t width) {
+  std::size_t n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  if (n < width) text.append(width - n, ' ');
+  return text;
+}
+
+bool active(Instant start, Instant end, Instant at) { return start <= at && at < end; }
+
+std::string line(int depth, const std::string& name, Instant start, Instant end, Instant at,
+                 const std::string& extra = "") {
+  std::string s = std::string(2 * depth, ' ') + padRight(name, 22 - 2 * depth) + dateOf(start) + "  " + dateOf(end) +
+                  padRight(extra.empty() ? "" : "  " + extra, 12) + (active(start, end, at) ? "  <- now" : "");
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s + "\n";
+}
+
+int levelsOption(const Options& o, int maxLevels, const std::string& system) {
+  const std::optional<double> v = o.number("levels");
+  const double levels = v.value_or(std::min(2, maxLevels));
+  if (levels != 1 && levels != 2 && levels != 3) throw UsageError("Option --levels must be 1, 2 or 3.");
+  if (levels > maxLevels)
+    throw UsageError("The " + system + " dasha has " + std::to_string(maxLevels) + " level" +
+                     (maxLevels > 1 ? "s" : "") + "; --levels " + std::to_string(static_cast<int>(levels)) +
+                     " needs vimshottari.");
+  return static_cast<int>(levels);
+}
+
+int runDasha(Invocation& inv) {
+  const Options o = Options::parse(inv.args);
+  o.expectOnly({"birth", "lat", "lon", "system", "levels", "as-of", "ayanamsa", "duration"});
+  const Instant birth = parseIsoInstant(o.require("birth"));
+  (void)o.require("lat"), (void)o.require("lon");
+  const engine::GeoLocation place{*o.number("lat"), *o.number("lon"), std::nullopt};
+  const std::string system = o.get("system").value_or("vimshottari");
+  const std::string ayanamsa = o.get("ayanamsa").value_or("lahiri");
+  const std::string duration = o.get("duration").value_or("fixed");
+  if (system != "vimshottari" && system != "ashtottari" && system != "yogini" && system != "chara" &&
+      system != "narayan")
+    throw UsageError("Option --system must be one of vimshottari, ashtottari, yogini, chara, narayan.");
+  if (o.has("duration") && system != "narayan") throw UsageError("Option --duration is for --system narayan.");
+  if (duration != "fixed" && duration != "variable") throw UsageError("Option --duration must be fixed or variable.");
+  const int levels = levelsOption(o,
+                                  system == "vimshottari"                    ? 3
+                                  : system == "chara" || system == "narayan" ? 1
+                                                                             : 2,
+                                  system);
+  const Instant asOf = o.has("as-of") ? parseIsoInstant(*o.get("as-of"))
+                                      : engine::validateDate(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                 std::chrono::system_clock::now().time_since_epoch())
+                                                                 .count(),
+                                                             engine::DateMode::Any);
+  engine::validateDate(birth);
+  engine::validateLocation(place);
+  engine::checkAyanamsaType(ayanamsa);
+
+  std::string text, header;
+  ordered_json json;
+  if (system == "vimshottari" || system == "ashtottari") {
+    const engine::DashaResult r =
+        system == "vimshottari"
+            ? engine::computeVimshottariDashaFromBirth(birth, ayanamsa, asOf)
+            : engine::computeAshtottariDasha(birth, engine::getSiderealMoonLongitude(birth, ayanamsa), asOf);
+    json = engine::toJson(r);
+    for (std::size_t m = 0; m < r.mahaDashas.size(); ++m) {
+      const engine::MahaDasha& maha = r.mahaDashas[m];
+      ordered_json& mj = json["mahaDashas"][m];
+      if (levels < 2) mj.erase("antarDashas");
+      text += line(0, maha.lord, maha.startDate, maha.endDate, asOf, std::to_string(maha.years) + " years");
+      if (levels < 2) continue;
+      for (std::size_t a = 0; a < maha.antarDashas.size(); ++a) {
+        const engine::DashaPeriod& antar = maha.antarDashas[a];
+        text += line(1, antar.lord, antar.startDate, antar.endDate, asOf);
+        if (levels < 3) continue;
+        ordered_json pj = ordered_json::array();
+        for (const auto& p : engine::computeVimshottariPratyantarIn(maha, antar)) {
+          pj.push_back(engine::toJson(p));
+          text += line(2, p.lord, p.startDate, p.endDate, asOf);
+        }
+        mj["antarDashas"][a]["pratyantarDashas"] = std::move(pj);
+      }
+    }
+  } else if (system == "yogini") {
+    const engine::YoginiResult r =
+        engine::computeYoginiDasha(birth, engine::getSiderealMoonLongitude(birth, ayanamsa), asOf);
+    json = engine::toJson(r);
+    for (std::size_t m = 0; m < r.mahaDashas.size(); ++m) {
+      const auto& maha = r.mahaDashas[m];
+      if (levels < 2) json["mahaDashas"][m].erase("antarDashas");
+      text += line(0, maha.yogini + " (" + maha.lord + ")", maha.startDate, maha.endDate, asOf,
+                   std::to_string(maha.years) + " years");
+      if (levels < 2) continue;
+      for (const auto& a : maha.antarDashas)
+        text += line(1, a.yogini + " (" + a.lord + ")", a.startDate, a.endDate, asOf);
+    }
+  } else {
+    std::vector<engine::SignPeriod> periods;
+    if (system == "chara") {
+      const engine::CharaResult r = engine::computeCharaDasha(birth, place, ayanamsa, asOf);
+      json = engine::toJson(r);
+      periods = r.mahaDashas;
+    } else {
+      const engine::NarayanResult r = engine::computeNarayanDasha(birth, place, ayanamsa, {duration, asOf});
+      json = engine::toJson(r);
+      periods = r.mahaDashas;
+      header = ", running " + r.direction;
+    }
+    for (const auto& p : periods)
+      text += line(0, std::string(engine::rashiNames[p.rashi]) + " (" + p.lord + ")", p.startDate, p.endDate, asOf,
+                   std::to_string(p.years) + " years");
+  }
+
+  if (o.json()) {
+    printJson(inv.out, json);
+    return 0;
+  }
+  inv.out << "The " << system << " dasha from " << engine::toIsoString(birth) << " (ayanamsa " << ayanamsa << header
+          << "), periods as UTC dates; now = " << engine::toIsoString(asOf) << "\n\n";
+  inv.out << padRight("Period", 22) << padRight("Start", 12) << "End\n" << text;
+  return 0;
+}
+
+const Registrar kDasha{{"dasha",
+                        "Planetary and sign periods from a birth: Vimshottari, Ashtottari, Yogini, Chara, Narayan",
+                        "Usage: kirav dasha --birth ISO --lat D --lon D [--system NAME] [--levels 1-3] [--as-of ISO]\n"
+                        "                   [--ayanamsa TYPE] [--duration fixed|variable] [--json]\n\n"
+                        "Lists the periods that start at the birth instant --birth (ISO 8601) for the place at\n"
+                        "--lat, --lon (degrees; the lagna sets the Chara and Narayan sequences). NAME is\n"
+                        "vimshottari (default), ashtottari, yogini, chara or narayan. --levels is the depth:\n"
+                        "1 mahadashas, 2 (default) with antardashas, 3 with pratyantars (Vimshottari only); Chara\n"
+                        "and Narayan have one level. The period running at --as-of (default: now) is marked.\n"
+                        "--duration variable (Narayan only) counts each sign's years from its lord's placement.\n"
+                        "A dasha year is 365.25 days; every period includes its start and excludes its end.\n\n"
+                        "--json prints the dasha record (instants as ISO text); with --levels 3 each antardasha\n"
+                        "carries its pratyantarDashas.\n",
+                        &runDasha}};
+
+}  // namespace
+}  // namespace kirav::cli
