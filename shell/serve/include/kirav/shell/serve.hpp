@@ -6,10 +6,16 @@
 //   POST /bridge/invoke/NAME   a command; JSON body, or the raw body for raw-body commands
 //   GET  /bridge/events        server-sent events {topic, payload, generation}
 //
-// Every bridge request must carry the launch token (header "x-kirav-token" or the cookie
-// "kirav_token"); the page receives it once in the address it is opened with ("?token=...")
-// and moves it out of the address at once. Host must be the listening address and Origin, if
-// present, the served origin: that keeps pages of other sites and DNS-rebound names out.
+// A command answers {"ok":true,"result":...} or {"ok":false,"error":"<text>"} (404 for a
+// command that does not exist, 400 for arguments that fail their schema, 200 for the command's
+// own errors); a refused request answers the same shape with 401, 403, 405, 411, 413 or 421.
+//
+// Every bridge request must carry the launch token in the header "x-kirav-token". The page
+// receives it once in the address it is opened with ("?token=..."), keeps it in the tab's
+// session storage (per origin, so per port, unlike a cookie) and takes it out of the address
+// before anything can record it. Host must be the listening address and Origin, if present,
+// the served origin: that keeps pages of other sites and DNS-rebound names out. Assets need no
+// token; they hold nothing secret.
 
 #include <cstdint>
 #include <functional>
@@ -25,7 +31,6 @@ class Bridge;
 namespace kirav::shell {
 
 inline constexpr std::string_view kTokenHeader = "x-kirav-token";
-inline constexpr std::string_view kTokenCookie = "kirav_token";
 
 struct ServeOptions {
   std::uint16_t port = 0;  // 0: any free port
