@@ -70,7 +70,7 @@ export function App() {
           <dd data-testid="app-version">{info.phase === "ready" ? info.value.version : "…"}</dd>
           <dt>Now (UTC)</dt>
           <dd data-testid="time-iso">
-            {time.phase === "ready" ? new Date(time.value.instantMs).toISOString().replace(".000Z", "Z") : "…"}
+            {time.phase === "ready" ? new Date(time.value.instantMs).toISOString().slice(0, 19).replace("T", " ") : "…"}
           </dd>
           <dt>Julian day (UT)</dt>
           <dd data-testid="time-jd">{time.phase === "ready" ? time.value.julianDayUT.toFixed(5) : "…"}</dd>

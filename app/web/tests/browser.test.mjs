@@ -110,7 +110,7 @@ test("the page shows the core's answer through the bridge", async () => {
     assert.match(policy, /connect-src 'self';/);
     await page.getByTestId("app-version").filter({ hasText: "1.6.0" }).waitFor({ timeout: 10_000 });
     assert.equal(await page.getByTestId("app-name").textContent(), "kirav.sh");
-    await page.getByTestId("time-iso").filter({ hasText: /^\d{4}-\d\d-\d\dT/ }).waitFor({ timeout: 10_000 });
+    await page.getByTestId("time-iso").filter({ hasText: /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/ }).waitFor({ timeout: 10_000 });
     assert.match(await page.getByTestId("time-delta-t").textContent(), /^\d+\.\d s$/);
     assert.equal(await page.getByTestId("transport").textContent(), "Connected through the local server");
     assert.equal(await page.title(), "kirav.sh");
