@@ -289,6 +289,12 @@ void startRawInvoke(Desktop* d, WebKitURISchemeRequest* request) {
   job->name = std::string(name);
   std::string headerName(app::kReportSaveTicketHeader);
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    // A sandboxed frame (origin "null") or any other origin has no business here.
+    const char* origin = soup_message_headers_get_one(headers, "Origin");
+    if (origin && std::string_view(origin) != kPackagedOrigin) {
+      g_object_unref(job->request);
+      return finishJson(request, 403, Json{{"ok", false}, {"error", "forbidden"}});
+    }
     if (const char* value = soup_message_headers_get_one(headers, headerName.c_str())) {
       job->ticket = std::string(value).substr(0, app::kMaxHeaderValueBytes + 1);
     }
@@ -656,9 +662,10 @@ void onBridgeCheckDone(GObject* object, GAsyncResult* result, gpointer data) {
                          {"discard", "ok"}});
   }
   Json got = Json::parse(text, nullptr, false);
-  bool ok = got.is_object();
+  if (!got.is_object()) got = Json::object();
+  bool ok = true;
   for (const auto& [key, want] : expected.items()) {
-    if (!ok || !got.contains(key) || got[key] != want) {
+    if (!got.contains(key) || got[key] != want) {
       std::fprintf(stderr, "self-test: bridge check %s: expected %s\n", key.c_str(), want.dump().c_str());
       ok = false;
     }
