@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "../src/position-memo.hpp"
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/moon.hpp"
+#include "kirav/engine/planets.hpp"
 #include "kirav/engine/sun.hpp"
 
 namespace kirav::engine {
@@ -114,6 +117,28 @@ TEST_F(EphemerisCacheTest, RejectsAnUnlistedType) {
     EXPECT_EQ(e.code(), "INVALID_AYANAMSA");
     EXPECT_STREQ(e.what(), "Unknown ayanamsa type: sayana");
   }
+}
+
+// Every memo table is per thread: callers on several threads at once get exactly the values a
+// single thread computes.
+TEST(PositionMemos, ConcurrentCallersSeeTheSingleThreadValues) {
+  constexpr int kInstants = 40;
+  auto run = [](std::vector<double>& out) {
+    EphemerisCache cache("raman");
+    for (int i = 0; i < kInstants; ++i) {
+      const Instant t = kJan2024 + i * 3'600'000LL * 7;
+      const GrahaLongitudes g = siderealGrahaLongitudes(t, "lahiri", NodeMode::True);
+      out.insert(out.end(), {g.Sun, g.Moon, g.Mars, g.Mercury, g.Jupiter, g.Venus, g.Saturn, g.Rahu, cache.getMoon(t),
+                             cache.getSun(t), isRetrograde(Planet::Mercury, t) ? 1.0 : 0.0});
+    }
+  };
+  std::vector<double> reference;
+  run(reference);
+  std::vector<std::vector<double>> results(4);
+  std::vector<std::thread> threads;
+  for (auto& r : results) threads.emplace_back(run, std::ref(r));
+  for (auto& t : threads) t.join();
+  for (const auto& r : results) EXPECT_EQ(r, reference);
 }
 
 TEST(RingMemo, KeepsTheLastNAndReplacesTheOldest) {
