@@ -22,11 +22,17 @@ constexpr int64_t kCoverageMs = DASHA_COVERAGE_YEARS * DASHA_YEAR_MS;
 
 // floor(L * num / den + 1/2) without overflow: the rounding rule applied to an exact share.
 int64_t shareMs(int64_t length, int64_t num, int64_t den) {
-  const __int128 twice = static_cast<__int128>(length) * num * 2 + den;
-  const __int128 d = static_cast<__int128>(den) * 2;
-  __int128 q = twice / d;
-  if ((twice % d != 0) && ((twice < 0) != (d < 0))) --q;
-  return static_cast<int64_t>(q);
+  const auto floorDiv = [](auto a, auto b) {
+    auto q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+  };
+  int64_t product = 0, twice = 0;
+  // Periods of a lifetime fit in 64 bits; the 128-bit path is for outside intervals.
+  if (!__builtin_mul_overflow(length, num, &product) && !__builtin_mul_overflow(product, int64_t{2}, &twice) &&
+      !__builtin_add_overflow(twice, den, &twice))
+    return floorDiv(twice, den * 2);
+  return static_cast<int64_t>(floorDiv(static_cast<__int128>(length) * num * 2 + den, static_cast<__int128>(den) * 2));
 }
 
 Instant checkAsOf(std::optional<Instant> asOf) {

@@ -215,6 +215,12 @@ TEST(Dasha, PratyantarsDivideTheirAntardashaExactly) {
   // Venus-Venus-Venus: 20 * 20 * 20 / 14400 of a year, a whole number of ms.
   EXPECT_EQ(p.front().endDate - p.front().startDate, 20 * 20 * 20 * kYear / 14400);
 
+  // The widest interval a date can hold still tiles exactly.
+  const auto wide = computeVimshottariPratyantar({"Moon", -8'640'000'000'000'000, 8'640'000'000'000'000});
+  EXPECT_EQ(wide.back().endDate, 8'640'000'000'000'000);
+  EXPECT_EQ(wide.front().endDate, -8'640'000'000'000'000 + 2 * 8'640'000'000'000'000 / 12);  // Moon: 10 of 120
+  for (std::size_t i = 1; i < wide.size(); ++i) EXPECT_EQ(wide[i].startDate, wide[i - 1].endDate);
+
   // An interval of 7 ms: shares round to the nearest ms and still tile it.
   const auto tiny = computeVimshottariPratyantar({"Ketu", 100, 107});
   ASSERT_EQ(tiny.size(), 9u);
