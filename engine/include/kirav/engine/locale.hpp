@@ -14,7 +14,7 @@ using NameMap = std::map<std::string, std::string, std::less<>>;
 
 struct LocaleTable {
   std::string language;
-  NameList tithiNames;
+  NameList tithiNames;      // 14, within the paksha: Pratipada ... Chaturdashi
   NameList nakshatraNames;  // 27
   NameList yogaNames;
   struct {
@@ -30,16 +30,16 @@ struct LocaleTable {
   NameList chandraMasaNames;
   NameList choghadiyaNames;
   NameList gowriNames;
-  NameList doGhatiNames;
-  NameList grahaNames;  // 7, hora order: Sun, Venus, Mercury, Moon, Saturn, Jupiter, Mars
+  NameList doGhatiNames;  // 30: 15 by day, then 15 by night
+  NameList grahaNames;    // 7, hora order: Sun, Venus, Mercury, Moon, Saturn, Jupiter, Mars
   NameMap qualityNames;
   NameMap bhadraLocationNames;
   NameMap panchakaTypeNames;
   NameMap eclipse;
   NameMap specialYogaNames;
   NameList anandadiYogaNames;
-  NameList chandraBalamNames;
-  NameList tarabalaNames;
+  NameList chandraBalamNames;  // shubha, ashubha
+  NameList tarabalaNames;      // 9 taras from Janma
   NameMap festivalNames;
   NameMap misc;
 };

@@ -1,0 +1,308 @@
+// kirav panchang: the almanac page of one Hindu day at a place.
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command.hpp"
+#include "kirav/engine/ayanamsa.hpp"
+#include "kirav/engine/panchang.hpp"
+#include "kirav/engine/time-zones.hpp"
+#include "kirav/engine/validation.hpp"
+#include "kirav/runtime/number-text.hpp"
+
+namespace kirav::cli {
+namespace {
+
+using engine::Instant;
+
+struct Labels {
+  const char* title;
+  const char* sunrise;
+  const char* sunset;
+  const char* nextSunrise;
+  const char* moonrise;
+  const char* moonset;
+  const char* none;
+  const char* until;
+  const char* fromPrevious;
+  const char* tithi;
+  const char* nakshatra;
+  const char* yoga;
+  const char* karana;
+  const char* vara;
+  const char* masa;
+  const char* chandramasa;
+  const char* samvat;
+  const char* good;
+  const char* bad;
+  const char* rahu;
+  const char* gulika;
+  const char* yamaganda;
+  const char* durMuhurta;
+  const char* varjyam;
+  const char* bhadra;
+  const char* abhijit;
+  const char* brahma;
+  const char* vijaya;
+  const char* godhuli;
+  const char* nishita;
+  const char* amritKala;
+  const char* specialYogas;
+  const char* festivals;
+  const char* eclipse;
+  const char* choghadiyaDay;
+  const char* choghadiyaNight;
+  const char* noSunrise;
+};
+
+constexpr Labels kEnglish{"Panchang",
+                          "Sunrise",
+                          "Sunset",
+                          "Next sunrise",
+                          "Moonrise",
+                          "Moonset",
+                          "none",
+                          "until",
+                          "since",
+                          "Tithi",
+                          "Nakshatra",
+                          "Yoga",
+                          "Karana",
+                          "Vara",
+                          "Solar month",
+                          "Lunar month",
+                          "Samvat",
+                          "Auspicious windows",
+                          "Inauspicious windows",
+                          "Rahu Kalam",
+                          "Gulika Kalam",
+                          "Yamaganda",
+                          "Dur Muhurta",
+                          "Varjyam",
+                          "Bhadra",
+                          "Abhijit",
+                          "Brahma Muhurta",
+                          "Vijaya Muhurta",
+                          "Godhuli",
+                          "Nishita",
+                          "Amrit Kala",
+                          "Special yogas",
+                          "Festivals",
+                          "Eclipse",
+                          "Choghadiya (day)",
+                          "Choghadiya (night)",
+                          "There is no sunrise on that day at that place, so there is no panchang for it."};
+constexpr Labels kHindi{"पंचांग",
+                        "सूर्योदय",
+                        "सूर्यास्त",
+                        "अगला सूर्योदय",
+                        "चंद्रोदय",
+                        "चंद्रास्त",
+                        "नहीं",
+                        "तक",
+                        "से",
+                        "तिथि",
+                        "नक्षत्र",
+                        "योग",
+                        "करण",
+                        "वार",
+                        "सौर मास",
+                        "चंद्र मास",
+                        "संवत",
+                        "शुभ समय",
+                        "अशुभ समय",
+                        "राहु काल",
+                        "गुलिक काल",
+                        "यमगंड",
+                        "दुर्मुहूर्त",
+                        "वर्ज्यम्",
+                        "भद्रा",
+                        "अभिजित",
+                        "ब्रह्म मुहूर्त",
+                        "विजय मुहूर्त",
+                        "गोधूलि",
+                        "निशीथ",
+                        "अमृत काल",
+                        "विशेष योग",
+                        "त्योहार",
+                        "ग्रहण",
+                        "चौघड़िया (दिन)",
+                        "चौघड़िया (रात्रि)",
+                        "उस दिन उस स्थान पर सूर्योदय नहीं होता, इसलिए उस दिन का पंचांग नहीं है।"};
+
+// YYYY-MM-DD, nothing else.
+std::optional<std::array<int, 3>> parseDate(std::string_view s) {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
+  int v[3] = {0, 0, 0};
+  const int starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+  for (int k = 0; k < 3; ++k)
+    for (int i = 0; i < lengths[k]; ++i) {
+      const char c = s[static_cast<std::size_t>(starts[k] + i)];
+      if (c < '0' || c > '9') return std::nullopt;
+      v[k] = v[k] * 10 + (c - '0');
+    }
+  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > kDays[v[1] - 1]) return std::nullopt;
+  const bool leap = (v[0] % 4 == 0 && v[0] % 100 != 0) || v[0] % 400 == 0;
+  if (v[1] == 2 && v[2] == 29 && !leap) return std::nullopt;
+  return std::array<int, 3>{v[0], v[1], v[2]};
+}
+
+// "YYYY-MM-DDTHH:MM:SS.mmm+HH:MM" -> "HH:MM:SS", with the date in front when it is not `day`.
+std::string clock(const std::string& local, const std::string& day) {
+  if (local.size() < 19) return local;
+  const std::string time = local.substr(11, 8);
+  return local.compare(0, 10, day) == 0 ? time : local.substr(0, 10) + " " + time;
+}
+std::string clock(const std::optional<std::string>& local, const std::string& day, const Labels& l) {
+  return local ? clock(*local, day) : l.none;
+}
+std::string range(const engine::Window& w, const std::string& day) {
+  return clock(w.startLocal.value_or(""), day) + " - " + clock(w.endLocal.value_or(""), day);
+}
+
+template <class R>
+void printLimb(std::ostream& out, const char* label, const std::vector<engine::ElementEntry<R>>& list,
+               const std::string& day, const Labels& l) {
+  bool first = true;
+  for (const auto& e : list) {
+    std::string line = std::string("  ") + (first ? label : "");
+    line.resize(std::max<std::size_t>(line.size(), 14), ' ');
+    out << line << e.element.name;
+    if (e.endTimeLocal) out << "  " << l.until << " " << clock(*e.endTimeLocal, day);
+    out << "\n";
+    first = false;
+  }
+}
+
+void printRow(std::ostream& out, const std::string& label, const std::string& value) {
+  std::string line = "  " + label;
+  // Pad by bytes: Devanagari labels are wider in bytes, which only shifts the column.
+  line.resize(std::max<std::size_t>(line.size() + 1, 18), ' ');
+  out << line << value << "\n";
+}
+
+void printPage(std::ostream& out, const engine::DailyPanchang& d, const Labels& l) {
+  const std::string day = d.sun.riseLocal.substr(0, 10);
+  out << l.title << " " << day << "  (" << runtime::numberToString(d.location.latitude) << ", "
+      << runtime::numberToString(d.location.longitude) << ", "
+      << (d.zone
+              ? *d.zone
+              : "UTC" + std::string(d.offsetMinutes < 0 ? "" : "+") + runtime::numberToString(d.offsetMinutes) + " min")
+      << ")\n";
+  out << "  " << l.vara << ": " << d.vara.name << " (" << d.vara.englishName << ")\n\n";
+  printRow(out, l.sunrise, clock(d.sun.riseLocal, day));
+  printRow(out, l.sunset, clock(d.sun.setLocal, day));
+  printRow(out, l.nextSunrise, clock(d.sun.nextRiseLocal, day));
+  printRow(out, l.moonrise, clock(d.moon.riseLocal, day, l));
+  printRow(out, l.moonset, clock(d.moon.setLocal, day, l));
+  out << "\n";
+  printLimb(out, l.tithi, d.tithis, day, l);
+  printLimb(out, l.nakshatra, d.nakshatras, day, l);
+  printLimb(out, l.yoga, d.yogas, day, l);
+  printLimb(out, l.karana, d.karanas, day, l);
+  out << "\n";
+  printRow(out, l.masa, d.masa.name);
+  printRow(out, l.chandramasa, d.chandramasa.name + " (" + d.chandramasa.system + ")");
+  printRow(out, l.samvat,
+           "Vikram " + std::to_string(d.samvat.vikramSamvat) + " " + d.samvat.vikramSamvatsara + ", Shaka " +
+               std::to_string(d.samvat.shakaSamvat) + " " + d.samvat.shakaSamvatsara);
+  out << "\n" << l.good << "\n";
+  if (d.muhurtas.abhijit) printRow(out, l.abhijit, range(*d.muhurtas.abhijit, day));
+  printRow(out, l.brahma, range(d.muhurtas.brahma, day));
+  printRow(out, l.vijaya, range(d.muhurtas.vijaya, day));
+  printRow(out, l.godhuli, range(d.muhurtas.godhuli, day));
+  printRow(out, l.nishita, range(d.muhurtas.nishita, day));
+  for (const auto& w : d.muhurtas.amritKala) printRow(out, l.amritKala, range(w, day));
+  out << "\n" << l.bad << "\n";
+  printRow(out, l.rahu, range(d.inauspicious.rahuKalam, day));
+  printRow(out, l.gulika, range(d.inauspicious.gulikaKalam, day));
+  printRow(out, l.yamaganda, range(d.inauspicious.yamaganda, day));
+  for (const auto& w : d.inauspicious.durMuhurta) printRow(out, l.durMuhurta, range(w, day));
+  for (const auto& w : d.inauspicious.varjyam) printRow(out, l.varjyam, range(w, day));
+  if (d.inauspicious.bhadra) printRow(out, l.bhadra, range(*d.inauspicious.bhadra, day));
+  if (d.inauspicious.panchakaInfo.active) printRow(out, d.inauspicious.panchakaInfo.name, "");
+  if (d.inauspicious.gandaMula.active)
+    printRow(out, "Ganda Mula",
+             d.inauspicious.gandaMula.nakshatraName + " (" + d.inauspicious.gandaMula.severity + ")");
+  out << "\n" << l.choghadiyaDay << "\n";
+  for (const auto& p : d.periods.choghadiya.day) printRow(out, p.name, range(p, day) + "  " + p.qualityName);
+  out << l.choghadiyaNight << "\n";
+  for (const auto& p : d.periods.choghadiya.night) printRow(out, p.name, range(p, day) + "  " + p.qualityName);
+  if (!d.specialYogas.empty()) {
+    out << "\n" << l.specialYogas << "\n";
+    for (const auto& y : d.specialYogas) out << "  " << y.name << "\n";
+  }
+  if (!d.festivals.empty()) {
+    out << "\n" << l.festivals << "\n";
+    for (const auto& f : d.festivals) out << "  " << f.name << (f.description ? ": " + *f.description : "") << "\n";
+  }
+}
+
+int runPanchang(Invocation& inv) {
+  const Options o = Options::parse(inv.args);
+  o.expectOnly({"date", "lat", "lon", "tz", "ayanamsa", "masa", "lang"});
+  engine::PanchangOptions options;
+  const std::string tz = o.get("tz").value_or(engine::IST_TIMEZONE);
+  if (tz.empty() || tz.size() > 100) throw UsageError("Option --tz must be a zone name or minutes east of UTC.");
+  options.timezone = engine::Timezone::parse(tz);
+  if (auto a = o.get("ayanamsa")) options.ayanamsa = *a;
+  engine::checkAyanamsaType(options.ayanamsa);
+  if (auto m = o.get("masa")) {
+    if (*m != "amanta" && *m != "purnimanta") throw UsageError("Option --masa must be amanta or purnimanta.");
+    options.masaSystem = *m;
+  }
+  if (auto lang = o.get("lang")) {
+    if (*lang != "en" && *lang != "hi") throw UsageError("Option --lang must be en or hi.");
+    options.language = *lang;
+  }
+  engine::GeoLocation location = engine::TRADITIONAL_REFERENCE;
+  if (o.has("lat") != o.has("lon")) throw UsageError("Options --lat and --lon go together.");
+  if (o.has("lat")) location = {*o.number("lat"), *o.number("lon"), std::nullopt};
+  engine::validateLocation(location);
+
+  // The local civil date, read at local noon so a daylight-saving change never moves it.
+  std::array<int, 3> ymd{};
+  if (auto text = o.get("date")) {
+    auto parsed = parseDate(*text);
+    if (!parsed) throw UsageError("Option --date must be a date YYYY-MM-DD, got \"" + text->substr(0, 40) + "\".");
+    ymd = *parsed;
+  } else {
+    const Instant now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const auto f = engine::utcFields(engine::toWallClock(now, engine::resolveUtcOffset(options.timezone, now)));
+    ymd = {static_cast<int>(f.year), f.month, f.day};
+  }
+  const Instant noon = engine::wallTimeToUtc(engine::utcInstant(ymd[0], ymd[1], ymd[2], 12), options.timezone).utcMs;
+  const auto day = engine::getDailyPanchang(engine::validateDate(noon), location, options);
+  if (o.json()) {
+    printJson(inv.out, day ? engine::toJson(*day) : nlohmann::ordered_json(nullptr));
+    return 0;
+  }
+  const Labels& labels = options.language == "hi" ? kHindi : kEnglish;
+  if (!day) {
+    inv.out << labels.noSunrise << "\n";
+    return 0;
+  }
+  printPage(inv.out, *day, labels);
+  return 0;
+}
+
+const Registrar registrar{{"panchang", "the almanac of one day: limbs, sun and moon times, muhurta windows",
+                           "Usage: kirav panchang [--date YYYY-MM-DD] [--lat D --lon D] [--tz ZONE|MINUTES]\n"
+                           "                      [--ayanamsa T] [--masa amanta|purnimanta] [--lang en|hi] [--json]\n\n"
+                           "The Hindu day that begins at the sunrise of the local date (default today in the zone) at\n"
+                           "the place (default Ujjain, 23.1765 N 75.7885 E) in the zone (default Asia/Kolkata).\n"
+                           "--json prints the daily record: instants as integer milliseconds with local clock texts\n"
+                           "beside them; null when the day has no sunrise at that place.\n",
+                           &runPanchang}};
+
+}  // namespace
+}  // namespace kirav::cli

@@ -1,0 +1,7 @@
+#include "kirav/engine/festival-hook.hpp"
+
+namespace kirav::engine {
+
+std::vector<FestivalEntry> festivalsForDay(const FestivalDayContext&) { return {}; }
+
+}  // namespace kirav::engine
