@@ -1,0 +1,240 @@
+// Sankrantis, the solar new years and the Smarta Ekadashi dates: known days at Indian places,
+// the rules' edge cases, and the sankranti instants and Ekadashi days against Swiss Ephemeris
+// (tropical Sun and Moon at our delta T, minus our own ayanamsa).
+
+#include "kirav/engine/hindu-calendar.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "kirav/engine/ayanamsa.hpp"
+#include "kirav/engine/errors.hpp"
+#include "kirav/engine/rise-set.hpp"
+#include "swe-sky-reference.hpp"
+
+namespace kirav::engine {
+namespace {
+
+const GeoLocation kDelhi{28.6139, 77.2090, 0.0};
+const GeoLocation kKochi{9.9312, 76.2673, 0.0};
+const GeoLocation kKolkata{22.5726, 88.3639, 0.0};
+const GeoLocation kTromso{69.6492, 18.9553, 0.0};
+
+CalendarOptions ist() {
+  CalendarOptions o;
+  o.timezone = Timezone(330);
+  return o;
+}
+
+std::string dateText(Instant t) { return toIsoString(t).substr(0, 10); }
+
+TEST(HinduCalendarTest, SankrantisOfAYearAreTwelveInRashiOrderWithTheirObservanceDays) {
+  const auto list = computeSankrantisForYear(2024, kDelhi, ist());
+  ASSERT_EQ(list.size(), 12u);
+  // Makara first (mid-January), then one rashi after another.
+  EXPECT_EQ(list[0].rashi, 9);
+  EXPECT_EQ(list[0].rashiName, "Makara");
+  for (size_t i = 1; i < list.size(); ++i) {
+    EXPECT_EQ(list[i].rashi, (list[i - 1].rashi + 1) % 12);
+    EXPECT_GT(list[i].moment, list[i - 1].moment);
+  }
+  struct Case {
+    int rashi;
+    const char* day;
+  };
+  // Makara 2024-01-15 02:4x IST falls after the 14th's sunset; Mesha 2024-04-13 ~21:1x IST
+  // after the 13th's sunset; Karka 2024-07-16 ~11:2x IST in daylight.
+  for (const Case& c : {Case{9, "2024-01-15"}, Case{0, "2024-04-14"}, Case{3, "2024-07-16"}}) {
+    bool found = false;
+    for (const auto& s : list) {
+      if (s.rashi != c.rashi) continue;
+      found = true;
+      EXPECT_EQ(dateText(s.date), c.day) << "rashi " << c.rashi;
+    }
+    EXPECT_TRUE(found) << c.rashi;
+  }
+  const auto hi = computeSankrantisForYear(2024, kDelhi, [] {
+    auto o = ist();
+    o.language = "hi";
+    return o;
+  }());
+  EXPECT_EQ(hi[0].rashiName, "मकर");
+}
+
+TEST(HinduCalendarTest, SolarNewYearFollowsEachRegionsRule) {
+  struct Case {
+    int64_t year;
+    const char* region;
+    GeoLocation where;
+    const char* day;
+  };
+  // 2023: Mesha sankranti in the afternoon of 14 April; 2024: in the evening of 13 April.
+  const Case cases[] = {
+      {2023, "punjab", kDelhi, "2023-04-14"},        {2023, "west-bengal", kKolkata, "2023-04-15"},
+      {2023, "bengal", kKolkata, "2023-04-15"},      {2023, "kerala", kKochi, "2023-04-15"},
+      {2023, "tamil-nadu", kKochi, "2023-04-14"},    {2024, "punjab", kDelhi, "2024-04-13"},
+      {2024, "west-bengal", kKolkata, "2024-04-14"}, {2024, "kerala", kKochi, "2024-04-14"},
+      {2024, "tamil", kKochi, "2024-04-14"},         {2024, "assam", kKolkata, "2024-04-14"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(keepsSolarNewYear(c.region)) << c.region;
+    const auto day = solarNewYear(c.year, c.region, c.where, ist());
+    ASSERT_TRUE(day.has_value()) << c.region;
+    EXPECT_EQ(dateText(*day), c.day) << c.region << " " << c.year;
+  }
+  EXPECT_FALSE(keepsSolarNewYear("all"));
+  EXPECT_FALSE(keepsSolarNewYear("maharashtra"));
+}
+
+TEST(HinduCalendarTest, PunjabAndBengalNewYearsAreOneDayApart) {
+  for (int64_t year : {2019, 2020, 2021, 2022, 2023, 2024, 2025}) {
+    const auto punjab = solarNewYear(year, "punjab", kDelhi, ist());
+    const auto bengal = solarNewYear(year, "west-bengal", kDelhi, ist());
+    ASSERT_TRUE(punjab && bengal);
+    EXPECT_EQ(*bengal - *punjab, kDayMs) << year;
+  }
+}
+
+TEST(HinduCalendarTest, YearsMustBeIntegersInTheSupportedWindow) {
+  try {
+    computeSankrantisForYear(2024.5, kDelhi, ist());
+    FAIL();
+  } catch (const RangeError& e) {
+    EXPECT_STREQ(e.what(), "year must be integer, got 2024.5");
+  }
+  try {
+    computeEkadashiDatesForYear(NAN, kDelhi, ist());
+    FAIL();
+  } catch (const RangeError& e) {
+    EXPECT_STREQ(e.what(), "year must be integer, got NaN");
+  }
+  EXPECT_THROW(computeSankrantisForYear(2200, kDelhi, ist()), PanchangError);
+  EXPECT_THROW(computeSankrantisForYear(2024, GeoLocation{95, 0, 0.0}, ist()), PanchangError);
+  auto bad = ist();
+  bad.ayanamsa = "fagan";
+  EXPECT_THROW(computeEkadashiDatesForYear(2024, kDelhi, bad), PanchangError);
+}
+
+TEST(HinduCalendarTest, EkadashiDatesAreAboutTwoPerLunarMonth) {
+  for (int64_t year : {2023, 2024, 2025}) {
+    const auto dates = computeEkadashiDatesForYear(static_cast<double>(year), kDelhi, ist());
+    EXPECT_GE(dates.size(), 24u) << year;
+    EXPECT_LE(dates.size(), 26u) << year;
+    for (size_t i = 1; i < dates.size(); ++i) {
+      const double gapDays = static_cast<double>(dates[i] - dates[i - 1]) / kDayMs;
+      EXPECT_GE(gapDays, 13) << year;
+      EXPECT_LE(gapDays, 17) << year;
+    }
+    for (Instant d : dates) EXPECT_EQ(utcFields(d).year, year);
+  }
+}
+
+TEST(HinduCalendarTest, PolarDaysAreSkippedNotFatal) {
+  // Tromso has weeks without a sunrise or a sunset: the year still answers.
+  const auto dates = computeEkadashiDatesForYear(2024, kTromso, {.timezone = Timezone(60)});
+  EXPECT_GT(dates.size(), 10u);
+  EXPECT_LT(dates.size(), 26u);
+  const auto sankrantis = computeSankrantisForYear(2024, kTromso, {.timezone = Timezone(60)});
+  EXPECT_EQ(sankrantis.size(), 12u);
+}
+
+TEST(HinduCalendarTest, NegativeOffsetsReportInstantsInsideTheLocalDate) {
+  const GeoLocation newYork{40.7128, -74.0060, 0.0};
+  CalendarOptions o;
+  o.timezone = Timezone("America/New_York");
+  const auto dates = computeEkadashiDatesForYear(2024, newYork, o);
+  ASSERT_FALSE(dates.empty());
+  for (Instant d : dates) {
+    const int offset = resolveUtcOffset(o.timezone, d);
+    // 00:00Z + 1 day lies inside the local date named by its 00:00Z.
+    EXPECT_EQ(utcDayStart(toWallClock(d, offset)), d - kDayMs);
+  }
+}
+
+#ifdef KIRAV_HAVE_SWE
+double sweSiderealSun(Instant t) {
+  return normalizeDegrees(testing::sweApparentLongitude(SE_SUN, static_cast<double>(t)) - getAyanamsa(t));
+}
+double sweSiderealMoon(Instant t) {
+  return normalizeDegrees(testing::sweApparentLongitude(SE_MOON, static_cast<double>(t)) - getAyanamsa(t));
+}
+
+TEST(HinduCalendarReferenceTest, SankrantiInstantsAgreeWithSwissEphemeris) {
+  testing::initSwissEphemeris();
+  double worstSeconds = 0;
+  std::string worstAt;
+  int compared = 0;
+  for (int year : {1901, 1950, 2000, 2024, 2025, 2050, 2099}) {
+    for (const auto& s : computeSankrantisForYear(year, kDelhi, ist())) {
+      // The reference's own crossing, bisected on its longitudes from a day either side.
+      Instant lo = s.moment - kDayMs, hi = s.moment + kDayMs;
+      ASSERT_NE(rashiIndex(sweSiderealSun(lo)), rashiIndex(sweSiderealSun(hi)));
+      const int before = rashiIndex(sweSiderealSun(lo));
+      while (hi - lo > 1000) {
+        const Instant mid = lo + (hi - lo) / 2;
+        (rashiIndex(sweSiderealSun(mid)) == before ? lo : hi) = mid;
+      }
+      const double diff = std::fabs(static_cast<double>(s.moment - hi)) / 1000.0;
+      ++compared;
+      if (diff > worstSeconds) {
+        worstSeconds = diff;
+        worstAt = toIsoString(s.moment);
+      }
+      EXPECT_LT(diff, 60) << toIsoString(s.moment);
+    }
+  }
+  std::printf("sankranti instants: %d compared, largest difference %.1f s at %s\n", compared, worstSeconds,
+              worstAt.c_str());
+}
+
+TEST(HinduCalendarReferenceTest, EkadashiDaysAgreeWithSwissEphemerisTithis) {
+  testing::initSwissEphemeris();
+  int compared = 0, differing = 0;
+  for (int year : {2001, 2024, 2025}) {
+    const auto ours = computeEkadashiDatesForYear(year, kDelhi, ist());
+    // The same day rules over tithis from the reference's longitudes at our sunrises.
+    std::vector<std::pair<Instant, int>> days;
+    for (Instant d = utcInstant(year - 1, 12, 31); d <= utcInstant(year + 1, 1, 2); d += kDayMs) {
+      const Instant rise = getSunrise(d - 330 * 60'000, kDelhi);
+      days.emplace_back(d, tithiIndexOf(sweSiderealMoon(rise), sweSiderealSun(rise)));
+    }
+    std::vector<Instant> ref;
+    for (size_t i = 0; i + 1 < days.size(); ++i) {
+      const int a = days[i].second, b = days[i + 1].second;
+      if ((a == 10 || a == 25) && b != a) {
+        if ((b == 12 || b == 27) && !ref.empty() && ref.back() == days[i].first - kDayMs) continue;
+        ref.push_back(days[i].first);
+      } else if ((a == 9 && b == 11) || (a == 24 && b == 26)) {
+        ref.push_back(days[i].first);
+      }
+    }
+    std::erase_if(ref, [&](Instant d) { return utcFields(d).year != year; });
+    compared += static_cast<int>(ref.size());
+    EXPECT_EQ(ours, ref) << year;
+    for (Instant d : ref) differing += std::find(ours.begin(), ours.end(), d) == ours.end();
+  }
+  std::printf("Ekadashi days: %d reference days, %d missing from ours\n", compared, differing);
+}
+
+TEST(HinduCalendarReferenceTest, SolarNewYearDaysAgreeWithSwissEphemeris) {
+  testing::initSwissEphemeris();
+  for (int year = 2015; year <= 2030; ++year) {
+    Instant lo = utcInstant(year, 3, 31), hi = utcInstant(year, 4, 20);
+    while (hi - lo > 1000) {
+      const Instant mid = lo + (hi - lo) / 2;
+      (rashiIndex(sweSiderealSun(mid)) != 0 ? lo : hi) = mid;
+    }
+    const auto ours = meshaSankranti(year, kDelhi, ist());
+    ASSERT_TRUE(ours);
+    EXPECT_LT(std::fabs(static_cast<double>(*ours - hi)) / 1000.0, 60) << year;
+    // The civil day of the reference instant is Punjab's new year.
+    EXPECT_EQ(*solarNewYear(year, "punjab", kDelhi, ist()), utcDayStart(hi + 330 * 60'000)) << year;
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace kirav::engine
