@@ -389,6 +389,24 @@ TEST(Dasha, CharaAndNarayanRunTwelveSignsFromTheLagna) {
   }
 }
 
+TEST(Dasha, StatusAndActivePeriodIncludeTheStartAndExcludeTheEnd) {
+  const std::vector<DashaPeriod> periods = {{"Ketu", 100, 200}, {"Venus", 200, 200}, {"Sun", 200, 300}};
+  struct Case {
+    Instant at;
+    const char* active;  // "" = none
+    const char* firstStatus;
+  } cases[] = {
+      {99, "", "Upcoming"},    {100, "Ketu", "Active"},
+      {199, "Ketu", "Active"}, {200, "Sun", "Completed"},  // the empty Venus period is never active
+      {300, "", "Completed"},
+  };
+  for (const auto& c : cases) {
+    const DashaPeriod* p = activePeriod(periods, c.at);
+    EXPECT_EQ(p ? p->lord : "", c.active) << c.at;
+    EXPECT_EQ(dashaPeriodStatus(periods[0], c.at), c.firstStatus) << c.at;
+  }
+}
+
 TEST(Dasha, PeriodProgressClampsToThePeriod) {
   const Instant s = kBirth, e = kBirth + 10 * kDayMs;
   struct Case {

@@ -99,6 +99,9 @@ TEST(Houses, PlacidusFailsCircumpolarWhereWholeSignAndEqualStillWork) {
     EXPECT_EQ(failure([&] { computeBhava(t, north, {"lahiri", "en", "equal"}); }), "");
   }
   EXPECT_TRUE(sawCircumpolar);
+  // Beyond the polar circle some frames never settle within the 60 rounds allowed there.
+  EXPECT_EQ(failure([] { placidusCuspsTropical(153.75, 23.44, 83.85); }),
+            "PLACIDUS_DIVERGED: Placidus cusp 11 did not converge");
   EXPECT_EQ(failure([] { placidusCusp(11, 100, 10, 23.44, -80.123); }),
             "CIRCUMPOLAR: Placidus cusp 11 undefined at latitude -80.12° (circumpolar). Use 'whole-sign' or 'equal'.");
 }
