@@ -292,7 +292,10 @@ std::optional<LocalSolarEclipse> computeLocalSolarEclipse(Instant syzygy, const 
 // Moon's latitude; `accept` returns true to stop.
 template <class F>
 void forEachCandidate(double target, Instant start, double endMs, F&& accept) {
-  const auto count = static_cast<int64_t>(std::ceil((endMs - static_cast<double>(start)) / kSyzygySpacingMs)) + 2;
+  // As a double first: a window of NaN or 1e300 days must not reach an integer conversion.
+  const double syzygies = std::ceil((endMs - static_cast<double>(start)) / kSyzygySpacingMs) + 2;
+  if (!(syzygies > 0)) return;
+  const auto count = static_cast<int64_t>(std::min(syzygies, 4e6));  // 8.64e15 ms of syzygies
   Instant cursor = start;
   for (int64_t i = 0; i < count; ++i) {
     auto syzygy = findElongation(target, cursor, 45);
