@@ -6,6 +6,7 @@
 
 #include "kirav/engine/moon.hpp"
 #include "kirav/engine/sun.hpp"
+#include "kirav/engine/validation.hpp"
 #include "position-memo.hpp"
 
 namespace kirav::engine {
@@ -66,6 +67,7 @@ thread_local BlockTable<EphemerisCache::kSunNodes> sunBlocks;
 template <int N>
 double lookup(BlockTable<N>& table, Instant t, int64_t lengthMs, double (*longitudeAt)(double), uint64_t& hits,
               uint64_t& misses) {
+  validateDate(t, DateMode::Any);  // before a block is built from a nonsense instant
   const int64_t index = floorDiv(t, lengthMs);
   const Block<N>* block = table.get(index);
   if (block) {

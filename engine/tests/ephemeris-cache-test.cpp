@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -107,6 +108,16 @@ TEST_F(EphemerisCacheTest, EmptiesABodysTableWhenItHoldsTheMaximum) {
   (void)cache.getTropicalSun(kJan2024 - EphemerisCache::kSunBlockMs);  // one block too many
   EXPECT_EQ(cache.size(), 2u);
   EXPECT_EQ(cache.misses(), EphemerisCache::kMaxBlocks + 2);
+}
+
+TEST_F(EphemerisCacheTest, RejectsInstantsBeyondTheDateRangeWithoutBuildingABlock) {
+  EphemerisCache cache;
+  for (Instant t : {Instant{8'640'000'000'000'001}, INT64_MIN, INT64_MAX}) {
+    EXPECT_THROW((void)cache.getTropicalMoon(t), PanchangError) << t;
+    EXPECT_THROW((void)cache.getSun(t), PanchangError) << t;
+  }
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_EQ(cache.misses(), 0u);
 }
 
 TEST_F(EphemerisCacheTest, RejectsAnUnlistedType) {

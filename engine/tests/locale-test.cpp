@@ -42,5 +42,68 @@ TEST(LocaleTable, ChartNameListsHaveTheirFullLengthsAndOrder) {
   }
 }
 
+TEST(LocaleTable, AlmanacListsHaveTheirLengthsInBothLanguages) {
+  struct Case {
+    const char* key;
+    std::size_t (*size)(const LocaleTable&);
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {"tithiNames", [](const LocaleTable& t) { return t.tithiNames.size(); }, 14},
+      {"yogaNames", [](const LocaleTable& t) { return t.yogaNames.size(); }, 27},
+      {"karanaNames.movable", [](const LocaleTable& t) { return t.karanaNames.movable.size(); }, 7},
+      {"karanaNames.fixed", [](const LocaleTable& t) { return t.karanaNames.fixed.size(); }, 4},
+      {"varaNames.name", [](const LocaleTable& t) { return t.varaNames.name.size(); }, 7},
+      {"varaNames.short", [](const LocaleTable& t) { return t.varaNames.short_.size(); }, 7},
+      {"chandraMasaNames", [](const LocaleTable& t) { return t.chandraMasaNames.size(); }, 12},
+      {"choghadiyaNames", [](const LocaleTable& t) { return t.choghadiyaNames.size(); }, 7},
+      {"gowriNames", [](const LocaleTable& t) { return t.gowriNames.size(); }, 8},
+      {"doGhatiNames", [](const LocaleTable& t) { return t.doGhatiNames.size(); }, 30},
+      {"anandadiYogaNames", [](const LocaleTable& t) { return t.anandadiYogaNames.size(); }, 28},
+      {"chandraBalamNames", [](const LocaleTable& t) { return t.chandraBalamNames.size(); }, 2},
+      {"tarabalaNames", [](const LocaleTable& t) { return t.tarabalaNames.size(); }, 9},
+      {"qualityNames", [](const LocaleTable& t) { return t.qualityNames.size(); }, 3},
+      {"bhadraLocationNames", [](const LocaleTable& t) { return t.bhadraLocationNames.size(); }, 3},
+      {"panchakaTypeNames", [](const LocaleTable& t) { return t.panchakaTypeNames.size(); }, 6},
+      {"specialYogaNames", [](const LocaleTable& t) { return t.specialYogaNames.size(); }, 10},
+  };
+  for (const char* code : {"en", "hi"})
+    for (const Case& c : cases) EXPECT_EQ(c.size(localeTable(code)), c.expected) << code << " " << c.key;
+}
+
+TEST(LocaleTable, NamesSitAtTheirIndicesAndKeys) {
+  const LocaleTable& en = localeTable("en");
+  const LocaleTable& hi = localeTable("hi");
+  EXPECT_EQ(en.tithiNames[13], "Chaturdashi");
+  EXPECT_EQ(hi.tithiNames[0], "प्रतिपदा");
+  EXPECT_EQ(en.yogaNames[26], "Vaidhriti");
+  EXPECT_EQ(hi.yogaNames[16], "व्यतीपात");
+  EXPECT_EQ(en.karanaNames.movable[6], "Vishti");
+  EXPECT_EQ(hi.karanaNames.fixed[0], "किंस्तुघ्न");
+  EXPECT_EQ(en.varaNames.name[0], "Raviwara");
+  EXPECT_EQ(hi.varaNames.short_[6], "शनि");
+  EXPECT_EQ(en.pakshaNames.krishna, "Krishna");
+  EXPECT_EQ(hi.pakshaNames.shukla, "शुक्ल");
+  EXPECT_EQ(en.chandraMasaNames[11], "Phalguna");
+  EXPECT_EQ(en.doGhatiNames[29], "Samirana");
+  EXPECT_EQ(hi.doGhatiNames[15], "ईश्वर");
+  EXPECT_EQ(en.anandadiYogaNames[27], "Vardhamana");
+  EXPECT_EQ(en.gowriNames[7], "Chal");
+  EXPECT_EQ(hi.choghadiyaNames[0], "उद्वेग");
+  EXPECT_EQ(en.tarabalaNames[8], "Ati-Mitra");
+  EXPECT_EQ(hi.chandraBalamNames[1], "अशुभ");
+  EXPECT_EQ(en.qualityNames.at("neutral"), "Neutral");
+  EXPECT_EQ(hi.qualityNames.at("inauspicious"), "अशुभ");
+  EXPECT_EQ(en.bhadraLocationNames.at("paatal"), "Paatal");
+  EXPECT_EQ(hi.panchakaTypeNames.at("mrityu"), "मृत्यु पंचक");
+  EXPECT_EQ(en.specialYogaNames.at("ravi"), "Ravi Yoga");
+  EXPECT_EQ(hi.specialYogaNames.at("amrit_siddhi"), "अमृत सिद्धि योग");
+  for (const char* key : {"purnima", "amavasya", "adhika", "ekadashi", "pradosha", "sankranti"}) {
+    EXPECT_TRUE(en.misc.contains(key)) << key;
+    EXPECT_TRUE(hi.misc.contains(key)) << key;
+  }
+  EXPECT_EQ(hi.misc.at("purnima"), "पूर्णिमा");
+}
+
 }  // namespace
 }  // namespace kirav::engine
