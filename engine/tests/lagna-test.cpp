@@ -97,6 +97,27 @@ TEST(Lagna, PrecedingSunriseIsTheLastOneAtOrBeforeTheInstant) {
   EXPECT_GT(checked, 1000);
 }
 
+// The first sunrise after a polar night (or after the midnight sun, south of the Antarctic
+// circle) lies hours after these instants and none lies in the 30 hours before: there is no
+// preceding sunrise, and the later one must not stand in for it.
+TEST(Lagna, NoPrecedingSunriseAtTheEndOfAPolarNight) {
+  const Instant day = 86'400'000;
+  struct Case {
+    GeoLocation loc;
+    Instant t;
+  } cases[] = {
+      {{69.65, 18.96, std::nullopt}, 1'704'067'200'000 + 13 * day + 18 * kHour + 12'345},  // 2024-01-14 18:00Z
+      {{69.65, 18.96, std::nullopt}, 1'704'067'200'000 + 13 * day + 22 * kHour + 12'345},
+      {{-68.0, 77.0, std::nullopt}, 1'704'067'200'000 + 184 * day + 18 * kHour + 12'345},  // 2024-07-03 18:00Z
+      {{-68.0, 77.0, std::nullopt}, 1'704'067'200'000 + 185 * day + 6 * kHour + 12'345},
+  };
+  for (const auto& c : cases) {
+    const std::string e = failure([&] { findPrecedingSunrise(c.t, c.loc); });
+    EXPECT_TRUE(e.starts_with("NO_SUNRISE: No sunrise found within 1.25 days")) << c.loc.latitude << " " << e;
+    EXPECT_TRUE(failure([&] { computeHoraLagna(c.t, c.loc); }).starts_with("NO_SUNRISE")) << c.loc.latitude;
+  }
+}
+
 TEST(Lagna, TimeLagnasAdvanceFromTheSunAtSunrise) {
   const Instant t = 1'704'100'000'000;  // 2024-01-01T09:06:40Z, afternoon in Delhi
   const Instant sunrise = findPrecedingSunrise(t, kDelhi);
