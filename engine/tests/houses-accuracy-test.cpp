@@ -95,7 +95,8 @@ TEST(HousesAccuracy, GrahaSignNakshatraAndPadaAgreeWithSwissAwayFromBoundaries) 
   std::uniform_int_distribution<Instant> times(k1900, k2100);
   const int bodies[] = {SE_SUN, SE_MOON, SE_MARS, SE_MERCURY, SE_JUPITER, SE_VENUS, SE_SATURN, SE_MEAN_NODE};
   int compared = 0, skipped = 0;
-  for (int i = 0; i < 300; ++i) {
+  const int births = testing::largeSweep() ? 5000 : 300;
+  for (int i = 0; i < births; ++i) {
     const Instant t = times(rng);
     const PlanetaryPositions ours = computePlanetaryPositions(t, "lahiri");
     const double ayanamsa = getAyanamsa(t, "lahiri");
