@@ -27,6 +27,57 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kBridgeHandler = "kirav";
+// The handler lives in a world of its own, reached only by the script injected into the top
+// frame: the signal names no sender frame, so no other frame may see the handler at all.
+constexpr const char* kBridgeWorld = "kirav-bridge";
+
+// Top frame, page world: window.webkit.messageHandlers.kirav as the page expects it, relaying
+// each call as JSON text over DOM events to the bridge world and back. No handler may be
+// registered in the page world: that would give every frame a window.webkit of WebKit's own.
+constexpr const char* kPageBridgeScript = R"JS((() => {
+  const pending = new Map();
+  let next = 1;
+  document.addEventListener("kirav-bridge:reply", (event) => {
+    let answer;
+    try { answer = JSON.parse(event.detail); } catch { return; }
+    const call = answer && pending.get(answer.id);
+    if (!call) return;
+    pending.delete(answer.id);
+    if (answer.ok) call.resolve(answer.result); else call.reject(new Error(answer.error));
+  });
+  const kirav = Object.freeze({
+    postMessage(message) {
+      return new Promise((resolve, reject) => {
+        let text;
+        try { text = JSON.stringify(message); } catch { text = undefined; }
+        if (text === undefined) { reject(new Error("invalid_arguments")); return; }
+        const id = next++;
+        pending.set(id, {resolve, reject});
+        document.dispatchEvent(new CustomEvent("kirav-bridge:call", {detail: JSON.stringify({id, message: text})}));
+      });
+    },
+  });
+  Object.defineProperty(window, "webkit", {
+    value: Object.freeze({messageHandlers: Object.freeze({kirav})}), writable: false, configurable: false,
+  });
+})();)JS";
+
+// Top frame, bridge world: hands each relayed call to the handler and relays the answer.
+constexpr const char* kWorldBridgeScript = R"JS((() => {
+  const handler = window.webkit.messageHandlers.kirav;
+  document.addEventListener("kirav-bridge:call", (event) => {
+    let call;
+    try { call = JSON.parse(event.detail); } catch { return; }
+    if (!call || typeof call.id !== "number" || typeof call.message !== "string") return;
+    let message;
+    try { message = JSON.parse(call.message); } catch { message = null; }
+    const reply = (answer) => document.dispatchEvent(
+        new CustomEvent("kirav-bridge:reply", {detail: JSON.stringify({id: call.id, ...answer})}));
+    handler.postMessage(message).then(
+        (result) => reply({ok: true, result: result === undefined ? null : result}),
+        (error) => reply({ok: false, error: String((error && error.message) || "failed")}));
+  });
+})();)JS";
 constexpr const char* kFrameHandler = "kiravFrame";
 constexpr std::string_view kOpenUrlCommand = "open_url";
 constexpr const char* kEntryUri = "kirav://app/index.html";
@@ -699,8 +750,9 @@ constexpr const char* kEscapeScript =
     "outside.hidden = true; document.body.appendChild(outside); "
     "await new Promise((resolve) => setTimeout(resolve, 300)); "
     "const inlineText = inline.contentDocument && inline.contentDocument.body.textContent; "
+    "const frameBridge = inline.contentWindow.webkit && inline.contentWindow.webkit.messageHandlers.kirav; "
     "setTimeout(() => { location.href = 'https://example.invalid/top'; }, 50); "
-    "return opened === null && inlineText === 'inline';";
+    "return opened === null && inlineText === 'inline' && frameBridge === undefined;";
 
 void onEscapeDone(GObject* object, GAsyncResult* result, gpointer data) {
   auto* d = static_cast<Desktop*>(data);
@@ -710,7 +762,8 @@ void onEscapeDone(GObject* object, GAsyncResult* result, gpointer data) {
   if (value) g_object_unref(value);
   if (error) g_error_free(error);
   if (!openRefused) {
-    std::fprintf(stderr, "self-test: window.open returned a window, or the inline frame did not load\n");
+    std::fprintf(stderr,
+                 "self-test: window.open returned a window, or the inline frame did not load or saw the bridge\n");
     return quit(d, 1);
   }
   g_timeout_add(
@@ -841,12 +894,22 @@ WebKitWebView* createWebView(Desktop* d, bool automation) {
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-with-reply-received::kirav", G_CALLBACK(onBridgeMessage), d);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
+  WebKitUserScript* scripts[] = {
+      webkit_user_script_new_for_world(kWorldBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr),
+      webkit_user_script_new(kPageBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)};
+  for (WebKitUserScript* script : scripts) {
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
   if (d->options.measure || d->options.selfTest) {
     g_signal_connect(content, "script-message-received::kiravFrame", G_CALLBACK(onFrameMessage), d);
-    webkit_user_content_manager_register_script_message_handler(content, kFrameHandler);
-    WebKitUserScript* script = webkit_user_script_new(kFrameScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_register_script_message_handler_in_world(content, kFrameHandler, kBridgeWorld);
+    WebKitUserScript* script =
+        webkit_user_script_new_for_world(kFrameScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }

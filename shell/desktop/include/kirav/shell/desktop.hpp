@@ -3,7 +3,8 @@
 // page from the packaged origin, the bridge between that page and the core, the navigation
 // guard and the report save service.
 //
-// The page's side of the desktop bridge (the view must show the packaged origin):
+// The page's side of the desktop bridge, in the top frame only (the view must show the packaged
+// origin; subframes have no bridge):
 //   window.webkit.messageHandlers.kirav.postMessage({command, args})
 //       JSON commands; a Promise of the result that rejects with Error(errorText)
 //   window.webkit.messageHandlers.kirav.postMessage({command: "open_url", args: {url}})
