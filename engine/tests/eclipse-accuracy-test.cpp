@@ -16,8 +16,9 @@
 namespace kirav::engine {
 namespace {
 
-constexpr Instant k1990 = 631152000000;   // 1990-01-01T00:00Z
-constexpr Instant k2041 = 2240611200000;  // 2041-01-01T00:00Z
+// 1990-2040 by default; KIRAV_LARGE_SWEEP=1 widens to 1900-2100.
+Instant sweepStart() { return testing::largeSweep() ? -2208988800000 : 631152000000; }
+Instant sweepEnd() { return testing::largeSweep() ? 4133980800000 : 2240611200000; }
 
 struct Worst {
   double value = 0;
@@ -37,6 +38,7 @@ double secondsApart(std::optional<Instant> ours, double refMs) {
 
 TEST(EclipseAccuracy, LunarEclipsesMatchSwissEphemeris1990To2040) {
   testing::initSwissEphemeris();
+  const Instant k1990 = sweepStart(), k2041 = sweepEnd();
   testing::sweApparentLongitude(SE_SUN, 0);
   std::vector<LunarEclipse> ours;
   for (Instant cursor = k1990;;) {
@@ -99,6 +101,7 @@ TEST(EclipseAccuracy, LunarEclipsesMatchSwissEphemeris1990To2040) {
 
 TEST(EclipseAccuracy, LocalSolarEclipsesMatchSwissEphemeris1990To2040) {
   testing::initSwissEphemeris();
+  const Instant k1990 = sweepStart(), k2041 = sweepEnd();
   struct Place {
     const char* name;
     GeoLocation location;
