@@ -1,0 +1,289 @@
+#include "kirav/engine/panchang.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kirav/engine/errors.hpp"
+#include "kirav/engine/time-scales.hpp"
+
+namespace kirav::engine {
+namespace {
+
+PanchangOptions ist() {
+  PanchangOptions o;
+  o.timezone = 330;
+  return o;
+}
+
+const Instant kRefDay = utcInstant(2024, 1, 1, 6, 30);  // 12:00 IST
+
+TEST(DailyPanchang, ReferenceDayAtUjjain) {
+  const auto d = getDailyPanchang(kRefDay, TRADITIONAL_REFERENCE, ist());
+  ASSERT_TRUE(d);
+  // Sunrise about 07:07:56 IST.
+  EXPECT_NEAR(static_cast<double>(d->sun.rise - utcInstant(2024, 1, 1, 1, 37, 56)), 0, 2000);
+  EXPECT_EQ(d->sun.riseLocal.substr(0, 19), "2024-01-01T07:07:56");
+  EXPECT_EQ(d->vara.index, 1);
+  EXPECT_EQ(d->vara.name, "Somawara");
+  EXPECT_EQ(d->tithis.front().element.index, 19);
+  EXPECT_EQ(d->tithis.front().element.name, "Krishna Panchami");
+  EXPECT_EQ(d->nakshatras.front().element.index, 9);
+  EXPECT_EQ(d->nakshatras.front().element.name, "Magha");
+  EXPECT_EQ(d->yogas.front().element.index, 2);
+  EXPECT_EQ(d->yogas.front().element.name, "Ayushmana");
+  EXPECT_EQ(d->karanas.front().element.index, 39);
+  EXPECT_EQ(d->karanas.front().element.name, "Taitila");
+  EXPECT_EQ(d->moon.rashi.name, "Simha");
+  EXPECT_EQ(d->masa.name, "Dhanus");
+  EXPECT_EQ(d->chandramasa.name, "Pausha");
+  EXPECT_EQ(d->chandramasa.system, "purnimanta");
+  EXPECT_EQ(d->chandramasa.amantaName, "Margashirsha");
+  EXPECT_FALSE(d->chandramasa.isAdhika);
+  EXPECT_EQ(d->samvat.vikramSamvat, 2080);
+  EXPECT_EQ(d->offsetMinutes, 330);
+  EXPECT_FALSE(d->zone);
+  // Windows follow the day's geometry.
+  EXPECT_EQ(d->sun.dayDurationMinutes, 644);
+  EXPECT_NEAR(static_cast<double>(d->inauspicious.rahuKalam.start),
+              static_cast<double>(d->sun.rise + (d->sun.set - d->sun.rise) / 8), 1);  // Monday: 2nd eighth
+  ASSERT_TRUE(d->muhurtas.abhijit);
+  EXPECT_EQ(d->periods.choghadiya.day.size(), 8u);
+  EXPECT_EQ(d->muhurtas.doGhati.night.size(), 15u);
+  EXPECT_TRUE(d->inauspicious.gandaMula.active);  // Magha
+  EXPECT_FALSE(d->eclipse);
+  EXPECT_TRUE(d->festivals.empty());
+}
+
+TEST(DailyPanchang, LimbListsChainFromSunriseToTheNextSunrise) {
+  const auto d = getDailyPanchang(kRefDay, TRADITIONAL_REFERENCE, ist());
+  ASSERT_TRUE(d);
+  const auto check = [&](const char* what, const auto& list) {
+    ASSERT_FALSE(list.empty()) << what;
+    EXPECT_TRUE(list.front().isActiveAtSunrise) << what;
+    ASSERT_TRUE(list.front().startTime);
+    EXPECT_LT(*list.front().startTime, d->sun.rise) << what;
+    for (std::size_t i = 1; i < list.size(); ++i) {
+      EXPECT_FALSE(list[i].isActiveAtSunrise);
+      EXPECT_EQ(*list[i].startTime, *list[i - 1].element.endTime + 1) << what;
+      EXPECT_NE(list[i].element.index, list[i - 1].element.index) << what;
+    }
+    EXPECT_EQ(*list.back().element.endTime, d->sun.nextRise) << what;
+    ASSERT_TRUE(list.front().endTimeLocal);
+    EXPECT_EQ(*list.back().endTimeLocal, d->sun.nextRiseLocal) << what;
+  };
+  check("tithis", d->tithis);
+  check("nakshatras", d->nakshatras);
+  check("yogas", d->yogas);
+  check("karanas", d->karanas);
+  // Krishna Panchami ends at about 14:28:49 IST.
+  EXPECT_EQ(d->tithis.front().endTimeLocal->substr(11, 5), "14:28");
+}
+
+TEST(DailyPanchang, WithoutEndTimesEachLimbHasOneOpenEntry) {
+  PanchangOptions o = ist();
+  o.computeEndTimes = false;
+  const auto d = getDailyPanchang(kRefDay, TRADITIONAL_REFERENCE, o);
+  const auto full = getDailyPanchang(kRefDay, TRADITIONAL_REFERENCE, ist());
+  ASSERT_TRUE(d && full);
+  for (std::size_t n : {d->tithis.size(), d->nakshatras.size(), d->yogas.size(), d->karanas.size()}) EXPECT_EQ(n, 1u);
+  EXPECT_FALSE(d->tithis[0].element.endTime);
+  EXPECT_FALSE(d->tithis[0].startTime);
+  EXPECT_TRUE(d->tithis[0].isActiveAtSunrise);
+  EXPECT_FALSE(d->karanas[0].endTimeLocal);
+  // The special yogas still pair the full lists.
+  EXPECT_EQ(d->specialYogas, full->specialYogas);
+}
+
+TEST(DailyPanchang, NoSunriseOnTheLocalDayIsNull) {
+  struct Case {
+    const char* what;
+    GeoLocation place;
+    Instant date;
+    int offset;
+  };
+  const Case cases[] = {
+      {"midsummer north", {78.2, 15.6, std::nullopt}, utcInstant(2024, 6, 21, 12), 60},
+      {"midwinter north", {78.2, 15.6, std::nullopt}, utcInstant(2024, 12, 21, 12), 60},
+      {"midwinter south", {-77.8, 166.7, std::nullopt}, utcInstant(2024, 6, 21, 0), 720},
+  };
+  for (const Case& c : cases) {
+    PanchangOptions o;
+    o.timezone = c.offset;
+    EXPECT_FALSE(getDailyPanchang(c.date, c.place, o)) << c.what;
+    EXPECT_FALSE(getDailyCalendar(c.date, c.place, o)) << c.what;
+  }
+  EXPECT_FALSE(getInstantPanchang(utcInstant(2024, 12, 21, 12), {78.2, 15.6, std::nullopt}));
+}
+
+TEST(DailyPanchang, BadInputsRaiseTheirCodes) {
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    const char* code;
+    const char* message;  // empty: any text
+  };
+  const auto withZone = [](Timezone z) {
+    PanchangOptions o;
+    o.timezone = std::move(z);
+    return o;
+  };
+  const Case cases[] = {
+      {"year 1899", [] { getDailyPanchang(utcInstant(1899, 12, 31, 12), TRADITIONAL_REFERENCE, ist()); },
+       "INVALID_DATE", "Date must be between 1900 and 2100 for astronomical accuracy, got year 1899"},
+      {"year 2101", [] { getDailyPanchang(utcInstant(2101, 1, 1, 12), TRADITIONAL_REFERENCE, ist()); }, "INVALID_DATE",
+       "Date must be between 1900 and 2100 for astronomical accuracy, got year 2101"},
+      {"latitude",
+       [] {
+         getDailyPanchang(kRefDay, {91, 0, std::nullopt}, ist());
+       },
+       "INVALID_LATITUDE", ""},
+      {"longitude",
+       [] {
+         getDailyPanchang(kRefDay, {0, 181, std::nullopt}, ist());
+       },
+       "INVALID_LONGITUDE", ""},
+      {"zone name", [&] { getDailyPanchang(kRefDay, TRADITIONAL_REFERENCE, withZone("Mars/Olympus")); },
+       "TIMEZONE_RESOLUTION_FAILED", ""},
+      {"zone minutes", [&] { getDailyPanchang(kRefDay, TRADITIONAL_REFERENCE, withZone(2000)); }, "INVALID_TIMEZONE",
+       ""},
+      {"ayanamsa",
+       [] {
+         PanchangOptions o = ist();
+         o.ayanamsa = "fagan";
+         getDailyPanchang(kRefDay, TRADITIONAL_REFERENCE, o);
+       },
+       "INVALID_AYANAMSA", "Unknown ayanamsa type: fagan"},
+      {"instant year", [] { getInstantPanchang(utcInstant(1850, 1, 1), TRADITIONAL_REFERENCE); }, "INVALID_DATE", ""},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << "no error: " << c.what;
+    } catch (const PanchangError& e) {
+      EXPECT_EQ(e.code(), c.code) << c.what;
+      if (*c.message) {
+        EXPECT_STREQ(e.what(), c.message) << c.what;
+      }
+    }
+  }
+  PanchangOptions o = ist();
+  o.janmaRashi = 12;
+  EXPECT_THROW(getDailyPanchang(kRefDay, TRADITIONAL_REFERENCE, o), RangeError);
+}
+
+TEST(DailyPanchang, SectionsLeaveTheirPartsEmpty) {
+  PanchangOptions o = ist();
+  o.sections = std::vector<std::string>{};
+  const auto bare = getDailyPanchang(kRefDay, TRADITIONAL_REFERENCE, o);
+  ASSERT_TRUE(bare);
+  EXPECT_FALSE(bare->moon.rise);
+  EXPECT_FALSE(bare->moon.set);
+  EXPECT_TRUE(bare->inauspicious.varjyam.empty());
+  EXPECT_TRUE(bare->inauspicious.panchakaRahita.empty());
+  EXPECT_FALSE(bare->inauspicious.bhadra);
+  o.sections = std::vector<std::string>{"moonTimes", "lunarWindows"};
+  const auto some = getDailyPanchang(kRefDay, TRADITIONAL_REFERENCE, o);
+  ASSERT_TRUE(some);
+  EXPECT_TRUE(some->moon.rise && some->moon.set);
+  EXPECT_FALSE(some->inauspicious.varjyam.empty());
+  ASSERT_EQ(some->inauspicious.panchakaRahita.size(), 1u);  // not in panchaka: the whole day
+}
+
+TEST(DailyPanchang, PersonalStrengthsZoneNameAndHindi) {
+  PanchangOptions o;
+  o.timezone = "Asia/Kolkata";
+  o.language = "hi";
+  o.masaSystem = "amanta";
+  o.janmaRashi = 4;      // Simha: house 1
+  o.janmaNakshatra = 7;  // Pushya -> Magha: tara 2, Vipat
+  const auto d = getDailyPanchang(kRefDay, TRADITIONAL_REFERENCE, o);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->zone, "Asia/Kolkata");
+  EXPECT_EQ(d->vara.name, "सोमवार");
+  EXPECT_EQ(d->tithis[0].element.name, "कृष्ण पंचमी");
+  EXPECT_EQ(d->chandramasa.name, "मार्गशीर्ष");
+  EXPECT_EQ(d->chandramasa.system, "amanta");
+  ASSERT_TRUE(d->chandraBalam && d->tarabala);
+  EXPECT_EQ(d->chandraBalam->house, 1);
+  EXPECT_EQ(d->tarabala->englishName, "Vipat");
+  EXPECT_EQ(d->periods.hora.day[0].planet, "चंद्र");
+}
+
+TEST(DailyPanchang, JsonKeepsTheRecordsFieldOrder) {
+  const auto d = getDailyPanchang(kRefDay, TRADITIONAL_REFERENCE, ist());
+  ASSERT_TRUE(d);
+  const auto j = toJson(*d);
+  const auto keys = [](const nlohmann::ordered_json& o) {
+    std::vector<std::string> k;
+    for (auto it = o.begin(); it != o.end(); ++it) k.push_back(it.key());
+    return k;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(keys(j), (V{"date", "location", "timezone", "ayanamsa", "sun", "moon", "angas", "calendar", "muhurtas",
+                        "inauspicious", "periods", "specialYogas", "anandadiYoga", "festivals", "eclipse",
+                        "chandraBalam", "tarabala"}));
+  EXPECT_EQ(keys(j["sun"]),
+            (V{"rise", "set", "nextRise", "riseLocal", "setLocal", "nextRiseLocal", "dayDurationMinutes",
+               "nightDurationMinutes", "dinamanaMinutes", "ratrimanaMinutes", "siderealLongitude", "nakshatra"}));
+  EXPECT_EQ(keys(j["muhurtas"]), (V{"abhijit", "brahma", "vijaya", "godhuli", "nishita", "amritKala", "madhyahna",
+                                    "pratahSandhya", "sayahnaSandhya", "doGhati"}));
+  EXPECT_EQ(keys(j["inauspicious"]), (V{"rahuKalam", "gulikaKalam", "yamaganda", "durMuhurta", "varjyam", "bhadra",
+                                        "gandaMula", "panchaka", "panchakaInfo", "panchakaRahita"}));
+  EXPECT_EQ(keys(j["angas"]["tithis"][0]), (V{"index", "name", "paksha", "number", "completionPercentage", "startTime",
+                                              "endTime", "isActiveAtSunrise", "startTimeLocal", "endTimeLocal"}));
+  EXPECT_EQ(keys(j["inauspicious"]["rahuKalam"]), (V{"start", "end", "startLocal", "endLocal"}));
+  EXPECT_EQ(keys(j["periods"]["choghadiya"]["day"][0]),
+            (V{"start", "end", "startLocal", "endLocal", "index", "name", "quality", "qualityName"}));
+  EXPECT_EQ(keys(j["timezone"]), (V{"offsetMinutes"}));
+  EXPECT_TRUE(j["sun"]["rise"].is_number_integer());
+  EXPECT_TRUE(j["chandraBalam"].is_null());
+}
+
+TEST(InstantPanchang, VaraRunsFromTheLatestSunriseAndEndTimesFollow) {
+  // 06:00 IST on Monday 2024-01-01 is before sunrise: still Sunday.
+  const auto before = getInstantPanchang(utcInstant(2024, 1, 1, 0, 30), TRADITIONAL_REFERENCE);
+  const auto after = getInstantPanchang(utcInstant(2024, 1, 1, 3, 0), TRADITIONAL_REFERENCE);
+  ASSERT_TRUE(before && after);
+  EXPECT_EQ(before->vara.index, 0);
+  EXPECT_EQ(after->vara.index, 1);
+  EXPECT_EQ(after->tithi.index, 19);
+  ASSERT_TRUE(after->tithi.endTime && after->nakshatra.endTime && after->yoga.endTime && after->karana.endTime);
+  const auto day = getDailyPanchang(kRefDay, TRADITIONAL_REFERENCE, ist());
+  ASSERT_TRUE(day);
+  EXPECT_NEAR(static_cast<double>(*after->tithi.endTime - *day->tithis[0].element.endTime), 0, 50);
+  EXPECT_EQ(after->chandramasa.name, "Pausha");
+  const auto j = toJson(*after);
+  EXPECT_EQ(j["angas"]["vara"]["englishName"], "Monday");
+  EXPECT_TRUE(j["tarabala"].is_null());
+}
+
+TEST(DailyCalendar, StopsAfterTheCalendarFields) {
+  PanchangOptions o = ist();
+  o.sections = std::vector<std::string>{};
+  o.computeEndTimes = false;
+  const auto c = getDailyCalendar(kRefDay, TRADITIONAL_REFERENCE, o);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->tithi.index, 19);
+  EXPECT_EQ(c->vara.index, 1);
+  EXPECT_EQ(c->chandramasa.name, "Pausha");
+  EXPECT_EQ(c->samvat.shakaSamvat, 1945);
+}
+
+TEST(DailyPanchang, EclipseDayPutsTheEclipseFirstAmongTheFestivals) {
+  // Total lunar eclipse of 2025-09-07, visible in India.
+  const auto d = getDailyPanchang(utcInstant(2025, 9, 7, 6, 30), TRADITIONAL_REFERENCE, ist());
+  ASSERT_TRUE(d);
+  ASSERT_TRUE(d->eclipse);
+  EXPECT_EQ(d->eclipse->kind, "lunar");
+  ASSERT_FALSE(d->festivals.empty());
+  EXPECT_EQ(d->festivals[0].key, "chandra_grahan");
+  EXPECT_EQ(d->festivals[0].name, "Chandra Grahan (Lunar Eclipse)");
+  EXPECT_EQ(d->festivals[0].type, "eclipse");
+  EXPECT_EQ(d->festivals[0].description, d->eclipse->description);
+}
+
+}  // namespace
+}  // namespace kirav::engine
