@@ -181,6 +181,20 @@ NameDisplayPreference readNameDisplayPreference(const std::optional<std::string>
   return {s->get<bool>(), d->get<bool>()};
 }
 
+NameDisplayPreference loadNameDisplayPreference(runtime::KeyValueStore& store) {
+  std::optional<std::string> text;
+  try {
+    text = store.get(NAME_DISPLAY_STORAGE_KEY);
+  } catch (const runtime::StorageError&) {
+    return {};
+  }
+  return readNameDisplayPreference(text);
+}
+
+void saveNameDisplayPreference(runtime::KeyValueStore& store, const NameDisplayPreference& preference) {
+  store.set(NAME_DISPLAY_STORAGE_KEY, writeNameDisplayPreference(preference));
+}
+
 std::string writeNameDisplayPreference(const NameDisplayPreference& preference) {
   return std::string("{\"sanskrit\":") + (preference.sanskrit ? "true" : "false") +
          ",\"devanagari\":" + (preference.devanagari ? "true" : "false") + "}";

@@ -127,6 +127,16 @@ TEST(ChartTables, NameDisplayPreferenceIgnoresAnythingButTwoBooleans) {
   EXPECT_EQ(readNameDisplayPreference(writeNameDisplayPreference(both)), both);
 }
 
+TEST(ChartTables, NameDisplayPreferenceRoundTripsThroughDeviceStorage) {
+  runtime::MemoryKeyValueStore store;
+  EXPECT_EQ(loadNameDisplayPreference(store), NameDisplayPreference{});
+  saveNameDisplayPreference(store, {true, false});
+  EXPECT_EQ(store.get("jyotish.name-display.v1"), R"({"sanskrit":true,"devanagari":false})");
+  EXPECT_EQ(loadNameDisplayPreference(store), (NameDisplayPreference{true, false}));
+  store.set("jyotish.name-display.v1", R"({"sanskrit":true,"devanagari":"yes"})");
+  EXPECT_EQ(loadNameDisplayPreference(store), NameDisplayPreference{});
+}
+
 TEST(ChartTables, DevanagariIsHonouredOnlyWithSanskrit) {
   EXPECT_EQ(getJyotishName(nameQueryFor({false, true}, "Sun")), "Sun");
   EXPECT_EQ(getJyotishName(nameQueryFor({true, false}, "Sun")), "Surya");

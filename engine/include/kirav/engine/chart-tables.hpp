@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "kirav/runtime/key-value-store.hpp"
+
 namespace kirav::engine {
 
 // Chart order: the order of every placement list.
@@ -88,6 +90,10 @@ struct NameDisplayPreference {
 // (or a text over 1 KiB) is ignored and the default returned.
 NameDisplayPreference readNameDisplayPreference(const std::optional<std::string>& stored);
 std::string writeNameDisplayPreference(const NameDisplayPreference& preference);
+// The preference in device storage: absent, unreadable or malformed reads as the default;
+// saving raises runtime::StorageError when the store cannot be written.
+NameDisplayPreference loadNameDisplayPreference(runtime::KeyValueStore& store);
+void saveNameDisplayPreference(runtime::KeyValueStore& store, const NameDisplayPreference& preference);
 // The language and script the preference selects; devanagari counts only with sanskrit.
 JyotishNameQuery nameQueryFor(const NameDisplayPreference& preference, std::string_view name);
 
