@@ -89,10 +89,10 @@ TEST(EclipseAccuracy, LunarEclipsesMatchSwissEphemeris1990To2040) {
     magnitude.note(std::fabs(it->penumbralMagnitude - attr[1]), "penumbral " + at);
   }
   std::printf(
-      "lunar eclipses 1990-2040 vs Swiss Ephemeris: %zu ours, %zu matched; largest contact difference %.1f s "
+      "lunar eclipses %s vs Swiss Ephemeris: %zu ours, %zu matched; largest contact difference %.1f s "
       "(%s), grazing contacts (magnitude < 0.02) %.1f s (%s), largest magnitude difference %.4f (%s)\n",
-      ours.size(), matched, contact.value, contact.where.c_str(), grazing.value, grazing.where.c_str(), magnitude.value,
-      magnitude.where.c_str());
+      testing::largeSweep() ? "1900-2100" : "1990-2040", ours.size(), matched, contact.value, contact.where.c_str(),
+      grazing.value, grazing.where.c_str(), magnitude.value, magnitude.where.c_str());
   EXPECT_EQ(ours.size(), matched);
   EXPECT_LT(contact.value, 60.0);
   EXPECT_LT(grazing.value, 300.0);
@@ -137,9 +137,11 @@ TEST(EclipseAccuracy, LocalSolarEclipsesMatchSwissEphemeris1990To2040) {
       });
       ASSERT_NE(it, ours.end()) << "reference eclipse missing from ours: " << kind << " " << at;
       ++matched;
+      it->description.clear();  // marks it matched
       const auto record = localSolarEclipseAt(*findElongation(0, it->peak - 3 * kDayMs, 6), place.location);
       ASSERT_TRUE(record.has_value());
-      EXPECT_EQ(record->kind, kind) << at;
+      // With the maximum below the horizon the reference names the kind seen at the horizon.
+      EXPECT_EQ((type & SE_ECL_MAX_VISIBLE) ? record->kind : it->subtype, kind) << at;
       const bool maxVisible = (type & SE_ECL_MAX_VISIBLE) != 0;
       EXPECT_EQ(it->visibleFromLocation, maxVisible) << at;
       contact.note(secondsApart(it->start, testing::msOfJulianDayUt(tret[1])), "first contact " + at);
@@ -158,11 +160,23 @@ TEST(EclipseAccuracy, LocalSolarEclipsesMatchSwissEphemeris1990To2040) {
       }
     }
     std::printf(
-        "solar eclipses 1990-2040 at %s vs Swiss Ephemeris: %zu reference, %zu ours, %zu matched; largest "
+        "solar eclipses %s at %s vs Swiss Ephemeris: %zu reference, %zu ours, %zu matched; largest "
         "contact difference %.1f s (%s), largest magnitude difference %.4f (%s)\n",
-        place.name, reference, ours.size(), matched, contact.value, contact.where.c_str(), magnitude.value,
-        magnitude.where.c_str());
-    EXPECT_EQ(ours.size(), matched) << place.name;
+        testing::largeSweep() ? "1900-2100" : "1990-2040", place.name, reference, ours.size(), matched, contact.value,
+        contact.where.c_str(), magnitude.value, magnitude.where.c_str());
+    // An eclipse of ours alone must be one that only touches sunrise or sunset: the two
+    // definitions of "the Sun is up" differ by a fraction of a degree there.
+    size_t marginal = 0;
+    for (const auto& e : ours) {
+      if (e.description.empty()) continue;
+      const auto r = localSolarEclipseAt(*findElongation(0, e.peak - 3 * kDayMs, 6), place.location);
+      const double visibleAltitude = std::max(r->beginAltitude, r->endAltitude);
+      std::printf("  ours only: %s %s, Sun at %.2f deg at its visible contact\n", place.name,
+                  toIsoString(e.peak).c_str(), visibleAltitude);
+      EXPECT_LT(visibleAltitude, 0.5) << place.name << " " << toIsoString(e.peak);
+      ++marginal;
+    }
+    EXPECT_EQ(ours.size(), matched + marginal) << place.name;
     EXPECT_LT(contact.value, 60.0) << place.name;
     EXPECT_LT(magnitude.value, 0.01) << place.name;
   }
