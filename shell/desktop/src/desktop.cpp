@@ -164,6 +164,7 @@ struct Desktop {
   int refusedWindows = 0;
   gulong drawHandler = 0;
   int reloadsAfterCrash = 0;
+  int cancelledDownloads = 0;
 };
 
 bool onPackagedOrigin(WebKitWebView* view) {
@@ -418,6 +419,13 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   }
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+// The page never writes files by itself (reports go through the save dialog): a download,
+// say from a link with a download attribute, is cancelled before it picks a destination.
+void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  ++static_cast<Desktop*>(data)->cancelledDownloads;
+  webkit_download_cancel(download);
 }
 
 // window.open and the like: no second view, ever.
@@ -748,6 +756,9 @@ constexpr const char* kEscapeScript =
     "document.body.appendChild(inline); "
     "const outside = document.createElement('iframe'); outside.src = 'https://example.invalid/frame'; "
     "outside.hidden = true; document.body.appendChild(outside); "
+    "const saveAs = document.createElement('a'); saveAs.download = 'x.txt'; "
+    "saveAs.href = URL.createObjectURL(new Blob(['x'], {type: 'text/plain'})); document.body.appendChild(saveAs); "
+    "saveAs.click(); "
     "await new Promise((resolve) => setTimeout(resolve, 300)); "
     "const inlineText = inline.contentDocument && inline.contentDocument.body.textContent; "
     "const frameBridge = inline.contentWindow.webkit && inline.contentWindow.webkit.messageHandlers.kirav; "
@@ -773,14 +784,17 @@ void onEscapeDone(GObject* object, GAsyncResult* result, gpointer data) {
         bool stayed = onPackagedOrigin(d->view);
         // The top-level address (the outside frame is already refused by the page's policy); the
         // pop-up and the _blank link.
-        if (stayed && d->refusedNavigations >= 1 && d->refusedWindows >= 2) {
-          std::printf("self-test: guard ok (%d navigation(s) and %d window(s) refused)\n", d->refusedNavigations,
-                      d->refusedWindows);
+        if (stayed && d->refusedNavigations >= 1 && d->refusedWindows >= 2 && d->cancelledDownloads >= 1) {
+          std::printf("self-test: guard ok (%d navigation(s), %d window(s) and %d download(s) refused)\n",
+                      d->refusedNavigations, d->refusedWindows, d->cancelledDownloads);
           std::fflush(stdout);
           startBridgeCheck(d);
         } else {
-          std::fprintf(stderr, "self-test: the guard let the page leave (uri %s, refused %d navigations, %d windows)\n",
-                       webkit_web_view_get_uri(d->view), d->refusedNavigations, d->refusedWindows);
+          std::fprintf(stderr,
+                       "self-test: the guard let the page leave (uri %s, refused %d navigations, %d windows, %d "
+                       "downloads)\n",
+                       webkit_web_view_get_uri(d->view), d->refusedNavigations, d->refusedWindows,
+                       d->cancelledDownloads);
           quit(d, 1);
         }
         return G_SOURCE_REMOVE;
@@ -882,6 +896,7 @@ WebKitWebContext* createWebContext(Desktop* d) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  g_signal_connect(web, "download-started", G_CALLBACK(onDownloadStarted), d);
   if (d->options.automation) {
     webkit_web_context_set_automation_allowed(web, TRUE);
     g_signal_connect(web, "automation-started", G_CALLBACK(onAutomationStarted), d);

@@ -55,6 +55,7 @@ struct DesktopOptions {
 std::optional<DesktopOptions> parseDesktopArgs(std::span<const std::string_view> args, std::string& error);
 
 inline constexpr std::string_view kDesktopUsage =
+    "kirav.sh desktop client\n"
     "usage: kirav-sh [--serve [--port N]]\n"
     "  (no option)    open the desktop window\n"
     "  --serve        serve the page and the bridge on 127.0.0.1 for a browser\n"
