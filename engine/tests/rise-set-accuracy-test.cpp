@@ -74,7 +74,8 @@ void sweep(Body body, double barSeconds) {
   Worst rise, set;
   for (int lat = -60; lat <= 65; lat += latStep) {
     for (double lon : {-122.4, 0.0, 77.2, 151.2}) {
-      const GeoLocation loc{static_cast<double>(lat), lon, 0.0};
+      // One meridian of places on high ground: elevation moves the observer along the normal.
+      const GeoLocation loc{static_cast<double>(lat), lon, lon == 77.2 ? 2500.0 : 0.0};
       for (int year = 1900; year <= 2100; year += dayStepYears) {
         for (int dayOfYear : {3, 80, 172, 266, 355}) {
           const double ms = ((year - 1970) * 365.2425 + dayOfYear + lat * 0.37) * 86400000.0 + lon * 3e5;
