@@ -227,6 +227,8 @@ MemoTable<int64_t, Instant>& newYearMemo() {
 }
 }  // namespace
 
+void clearNewYearMemo() { newYearMemo().clear(); }
+
 Instant hinduNewYearInstant(int64_t year) {
   if (auto hit = newYearMemo().get(year)) return *hit;
   Instant result = utcInstant(year, 3, 22);

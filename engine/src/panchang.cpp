@@ -26,8 +26,17 @@ std::string languageOf(const PanchangOptions& o) { return o.language == "hi" ? "
 
 // Everything one request evaluates goes through one cache.
 struct Sky {
-  explicit Sky(const std::string& ayanamsa) : cache(ayanamsa) {}
+  Sky(const std::string& ayanamsa, CacheCounts* counts) : cache(ayanamsa), counts(counts) {}
+  ~Sky() {
+    if (counts) {
+      counts->hits += cache.hits();
+      counts->misses += cache.misses();
+    }
+  }
+  Sky(const Sky&) = delete;
+  Sky& operator=(const Sky&) = delete;
   EphemerisCache cache;
+  CacheCounts* counts;
   SkyFunctions functions() {
     return {[this](Instant t) { return cache.getMoon(t); }, [this](Instant t) { return cache.getSun(t); }};
   }
@@ -445,7 +454,7 @@ ElementEntry<R> singleEntry(R record) {
 
 std::optional<DailyPanchang> getDailyPanchang(Instant date, const GeoLocation& location,
                                               const PanchangOptions& options) {
-  Sky sky(options.ayanamsa);
+  Sky sky(options.ayanamsa, options.cacheCounts);
   NewMoonCache newMoons;
   auto core = computeDayCore(date, location, options, sky, newMoons);
   if (!core) return std::nullopt;
@@ -554,7 +563,7 @@ std::optional<DailyPanchang> getDailyPanchang(Instant date, const GeoLocation& l
 
 std::optional<DailyCalendar> getDailyCalendar(Instant date, const GeoLocation& location,
                                               const PanchangOptions& options) {
-  Sky sky(options.ayanamsa);
+  Sky sky(options.ayanamsa, options.cacheCounts);
   NewMoonCache newMoons;
   auto core = computeDayCore(date, location, options, sky, newMoons);
   if (!core) return std::nullopt;
@@ -565,7 +574,7 @@ std::optional<InstantPanchang> getInstantPanchang(Instant t, const GeoLocation& 
                                                   const PanchangOptions& options) {
   validateDate(t);
   validateLocation(location);
-  Sky sky(options.ayanamsa);
+  Sky sky(options.ayanamsa, options.cacheCounts);
   const std::string lang = languageOf(options);
   const LocaleTable& names = localeTable(lang);
   InstantPanchang p;

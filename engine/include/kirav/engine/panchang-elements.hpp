@@ -155,6 +155,8 @@ ChandraMasa lunarMonthAt(double sunLongitude, double moonLongitude, const Locale
 // The new moon that opens Chaitra in `year` (Lahiri Sun in Meena); 22 March 00:00Z when the
 // search finds none. Memoised per year.
 Instant hinduNewYearInstant(int64_t year);
+// Empties the new-year memo (benchmarks use it for cold runs).
+void clearNewYearMemo();
 
 struct Samvat {
   int64_t vikramSamvat = 0;

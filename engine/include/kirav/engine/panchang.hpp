@@ -3,6 +3,7 @@
 // their start and end times, sun and moon times, the lunar and solar months, samvat, the
 // muhurta windows and day periods, and the day's special combinations.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,12 @@
 
 namespace kirav::engine {
 
+// Hit and miss counts of a request's ephemeris cache.
+struct CacheCounts {
+  uint64_t hits = 0;
+  uint64_t misses = 0;
+};
+
 struct PanchangOptions {
   std::string ayanamsa = "lahiri";
   std::string language = "en";  // "en" or "hi"
@@ -29,6 +36,8 @@ struct PanchangOptions {
   Timezone timezone;                     // required by the daily operations
   // Any of "festivals", "eclipse", "moonTimes", "lunarWindows"; absent = all four.
   std::optional<std::vector<std::string>> sections;
+  // When set, the request's ephemeris cache adds its hit and miss counts here (benchmarks).
+  CacheCounts* cacheCounts = nullptr;
 };
 
 struct IndexName {
