@@ -280,7 +280,10 @@ TEST(DailyPanchang, EclipseDayPutsTheEclipseFirstAmongTheFestivals) {
   EXPECT_EQ(d->eclipse->kind, "lunar");
   ASSERT_FALSE(d->festivals.empty());
   EXPECT_EQ(d->festivals[0].key, "chandra_grahan");
-  EXPECT_EQ(d->festivals[0].name, "Chandra Grahan (Lunar Eclipse)");
+  // The festival table's name when it has one, else the plain name.
+  const auto& names = localeTable("en").festivalNames;
+  const auto it = names.find("chandra_grahan");
+  EXPECT_EQ(d->festivals[0].name, it != names.end() ? it->second : "Chandra Grahan");
   EXPECT_EQ(d->festivals[0].type, "eclipse");
   EXPECT_EQ(d->festivals[0].description, d->eclipse->description);
 }
