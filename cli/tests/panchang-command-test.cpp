@@ -1,0 +1,167 @@
+// Runs `kirav panchang`: the JSON record, the human page in both languages, the day without a
+// sunrise, and the failures with their exit statuses.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::filesystem::path binary() {
+  const char* dir = std::getenv("KIRAV_BIN_DIR");
+  return std::filesystem::path(dir ? dir : "bin") / "kirav";
+}
+
+Result kirav(const std::vector<std::string>& args) {
+  const auto dir = std::filesystem::temp_directory_path() / ("kirav-panchang-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string outPath = (dir / "out").string(), errPath = (dir / "err").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const std::string program = binary().string();
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  Result r;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  r.out = slurp(outPath);
+  r.err = slurp(errPath);
+  std::filesystem::remove_all(dir);
+  return r;
+}
+
+std::vector<std::string> keys(const nlohmann::ordered_json& object) {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : object.items()) out.push_back(k);
+  return out;
+}
+
+class PanchangCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(binary())) GTEST_SKIP() << "no kirav binary at " << binary();
+  }
+};
+
+using Args = std::vector<std::string>;
+
+TEST_F(PanchangCommand, JsonIsTheDailyRecord) {
+  const Result r = kirav({"panchang", "--date", "2024-01-01", "--tz", "330", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::ordered_json::parse(r.out);
+  EXPECT_EQ(keys(j), (std::vector<std::string>{"date", "location", "timezone", "ayanamsa", "sun", "moon", "angas",
+                                               "calendar", "muhurtas", "inauspicious", "periods", "specialYogas",
+                                               "anandadiYoga", "festivals", "eclipse", "chandraBalam", "tarabala"}));
+  EXPECT_EQ(j["location"]["latitude"], 23.1765);
+  EXPECT_EQ(j["timezone"]["offsetMinutes"], 330);
+  EXPECT_TRUE(j["sun"]["rise"].is_number_integer());
+  EXPECT_EQ(j["sun"]["riseLocal"].get<std::string>().substr(0, 19), "2024-01-01T07:07:56");
+  EXPECT_EQ(j["angas"]["tithis"][0]["name"], "Krishna Panchami");
+  EXPECT_EQ(j["angas"]["vara"]["index"], 1);
+  EXPECT_EQ(j["calendar"]["chandramasa"]["name"], "Pausha");
+
+  const Result amanta = kirav({"panchang", "--date", "2024-01-01", "--masa", "amanta", "--json"});
+  ASSERT_EQ(amanta.status, 0) << amanta.err;
+  const auto a = nlohmann::ordered_json::parse(amanta.out);
+  EXPECT_EQ(a["calendar"]["chandramasa"]["name"], "Margashirsha");
+  EXPECT_EQ(a["timezone"]["zone"], "Asia/Kolkata");
+}
+
+TEST_F(PanchangCommand, HumanPageInEitherLanguage) {
+  struct Case {
+    Args args;
+    std::vector<std::string> contains;
+  };
+  const Case cases[] = {
+      {{"panchang", "--date", "2024-01-01"},
+       {"Somawara", "Krishna Panchami", "Magha", "Sunrise", "07:07:56", "Rahu Kalam", "Choghadiya", "Pausha"}},
+      {{"panchang", "--date", "2024-01-01", "--lang", "hi"}, {"सोमवार", "कृष्ण पंचमी", "मघा", "सूर्योदय", "राहु काल"}},
+      {{"panchang", "--date", "2024-06-21", "--lat", "78.2", "--lon", "15.6", "--tz", "Europe/Oslo"},
+       {"There is no sunrise on that day at that place"}},
+      {{"panchang"}, {"Sunrise"}},  // today
+  };
+  for (const Case& c : cases) {
+    const Result r = kirav(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const auto& text : c.contains) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+  }
+  const Result polar =
+      kirav({"panchang", "--date", "2024-12-21", "--lat", "78.2", "--lon", "15.6", "--tz", "60", "--json"});
+  EXPECT_EQ(polar.status, 0);
+  EXPECT_EQ(polar.out, "null\n");
+}
+
+TEST_F(PanchangCommand, BadInputGetsItsCodeOrAUsageError) {
+  struct Case {
+    Args args;
+    int status;
+    std::string code;
+  };
+  const Case cases[] = {
+      {{"--date", "1899-12-31"}, 2, "INVALID_DATE"},
+      {{"--date", "2101-01-01"}, 2, "INVALID_DATE"},
+      {{"--tz", "Mars/Olympus"}, 2, "TIMEZONE_RESOLUTION_FAILED"},
+      {{"--tz", "../../etc/passwd"}, 2, "TIMEZONE_RESOLUTION_FAILED"},
+      {{"--tz", "2000"}, 2, "INVALID_TIMEZONE"},
+      {{"--ayanamsa", "fagan"}, 2, "INVALID_AYANAMSA"},
+      {{"--lat", "91", "--lon", "0"}, 2, "INVALID_LATITUDE"},
+      {{"--lat", "0", "--lon", "-181"}, 2, "INVALID_LONGITUDE"},
+      {{"--date", "2024-02-30"}, 64, ""},
+      {{"--date", "24-01-01"}, 64, ""},
+      {{"--lat", "10"}, 64, ""},
+      {{"--masa", "solar"}, 64, ""},
+      {{"--lang", "fr"}, 64, ""},
+      {{"--place", "Ujjain"}, 64, ""},
+  };
+  for (const Case& c : cases) {
+    Args args{"panchang"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("--json");
+    const Result r = kirav(args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << r.out << r.err;
+    if (c.code.empty()) continue;
+    const auto j = nlohmann::ordered_json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["error"]["code"], c.code) << c.args[0];
+  }
+  const Result year = kirav({"panchang", "--date", "1899-12-31", "--json"});
+  EXPECT_EQ(nlohmann::ordered_json::parse(year.out)["error"]["message"],
+            "Date must be between 1900 and 2100 for astronomical accuracy, got year 1899");
+}
+
+}  // namespace
