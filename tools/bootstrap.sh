@@ -51,7 +51,7 @@ case "$mode" in
   run)
     build release
     if [ $# -gt 0 ]; then exec build/bin/kirav "$@"; fi
-    exec build/bin/kirav time now
+    exec build/bin/kirav panchang
     ;;
   test)
     build release
