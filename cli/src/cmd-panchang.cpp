@@ -39,6 +39,9 @@ struct Labels {
   const char* masa;
   const char* chandramasa;
   const char* samvat;
+  const char* vikram;
+  const char* shaka;
+  const char* gandaMula;
   const char* good;
   const char* bad;
   const char* rahu;
@@ -78,6 +81,9 @@ constexpr Labels kEnglish{"Panchang",
                           "Solar month",
                           "Lunar month",
                           "Samvat",
+                          "Vikram",
+                          "Shaka",
+                          "Ganda Mula",
                           "Auspicious windows",
                           "Inauspicious windows",
                           "Rahu Kalam",
@@ -115,6 +121,9 @@ constexpr Labels kHindi{"पंचांग",
                         "सौर मास",
                         "चंद्र मास",
                         "संवत",
+                        "विक्रम",
+                        "शक",
+                        "गंड मूल",
                         "शुभ समय",
                         "अशुभ समय",
                         "राहु काल",
@@ -211,8 +220,8 @@ void printPage(std::ostream& out, const engine::DailyPanchang& d, const Labels& 
   printRow(out, l.masa, d.masa.name);
   printRow(out, l.chandramasa, d.chandramasa.name + " (" + d.chandramasa.system + ")");
   printRow(out, l.samvat,
-           "Vikram " + std::to_string(d.samvat.vikramSamvat) + " " + d.samvat.vikramSamvatsara + ", Shaka " +
-               std::to_string(d.samvat.shakaSamvat) + " " + d.samvat.shakaSamvatsara);
+           std::string(l.vikram) + " " + std::to_string(d.samvat.vikramSamvat) + " " + d.samvat.vikramSamvatsara +
+               ", " + l.shaka + " " + std::to_string(d.samvat.shakaSamvat) + " " + d.samvat.shakaSamvatsara);
   out << "\n" << l.good << "\n";
   if (d.muhurtas.abhijit) printRow(out, l.abhijit, range(*d.muhurtas.abhijit, day));
   printRow(out, l.brahma, range(d.muhurtas.brahma, day));
@@ -229,8 +238,7 @@ void printPage(std::ostream& out, const engine::DailyPanchang& d, const Labels& 
   if (d.inauspicious.bhadra) printRow(out, l.bhadra, range(*d.inauspicious.bhadra, day));
   if (d.inauspicious.panchakaInfo.active) printRow(out, d.inauspicious.panchakaInfo.name, "");
   if (d.inauspicious.gandaMula.active)
-    printRow(out, "Ganda Mula",
-             d.inauspicious.gandaMula.nakshatraName + " (" + d.inauspicious.gandaMula.severity + ")");
+    printRow(out, l.gandaMula, d.inauspicious.gandaMula.nakshatraName + " (" + d.inauspicious.gandaMula.severity + ")");
   out << "\n" << l.choghadiyaDay << "\n";
   for (const auto& p : d.periods.choghadiya.day) printRow(out, p.name, range(p, day) + "  " + p.qualityName);
   out << l.choghadiyaNight << "\n";

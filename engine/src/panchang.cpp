@@ -335,7 +335,15 @@ std::optional<DayBounds> dayBounds(Instant dayStart, const GeoLocation& location
   }
 }
 
-// Steps 1-7 shared by the daily record and the calendar.
+// The checks in their order (date, place, zone) before the request's cache checks the
+// ayanamsa.
+void checkDayInputs(Instant date, const GeoLocation& location, const PanchangOptions& options) {
+  validateDate(date);
+  validateLocation(location);
+  resolveUtcOffset(options.timezone, date);
+}
+
+// Everything up to the calendar fields, shared by the daily record and the calendar.
 struct DayCore {
   DailyPanchang day;
   DayBounds bounds{};
@@ -347,9 +355,6 @@ struct DayCore {
 
 std::optional<DayCore> computeDayCore(Instant date, const GeoLocation& location, const PanchangOptions& options,
                                       Sky& sky, NewMoonCache& newMoons) {
-  validateDate(date);
-  validateLocation(location);
-  checkAyanamsaType(options.ayanamsa);
   const int offset = resolveUtcOffset(options.timezone, date);
   const std::string lang = languageOf(options);
   const LocaleTable& names = localeTable(lang);
@@ -419,7 +424,6 @@ std::optional<DayCore> computeDayCore(Instant date, const GeoLocation& location,
     ctx.vara = d.vara.index;
     ctx.chandramasa = d.chandramasa;
     ctx.solarMasa = d.masa.index;
-    if (options.region == "nepal") ctx.varaMasa = (d.masa.index + 1) % 12;
     ctx.moonrise = d.moon.rise;
     ctx.bhadra = d.inauspicious.bhadra;
     ctx.region = options.region;
@@ -454,6 +458,7 @@ ElementEntry<R> singleEntry(R record) {
 
 std::optional<DailyPanchang> getDailyPanchang(Instant date, const GeoLocation& location,
                                               const PanchangOptions& options) {
+  checkDayInputs(date, location, options);
   Sky sky(options.ayanamsa, options.cacheCounts);
   NewMoonCache newMoons;
   auto core = computeDayCore(date, location, options, sky, newMoons);
@@ -563,6 +568,7 @@ std::optional<DailyPanchang> getDailyPanchang(Instant date, const GeoLocation& l
 
 std::optional<DailyCalendar> getDailyCalendar(Instant date, const GeoLocation& location,
                                               const PanchangOptions& options) {
+  checkDayInputs(date, location, options);
   Sky sky(options.ayanamsa, options.cacheCounts);
   NewMoonCache newMoons;
   auto core = computeDayCore(date, location, options, sky, newMoons);

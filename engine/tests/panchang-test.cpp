@@ -156,6 +156,21 @@ TEST(DailyPanchang, BadInputsRaiseTheirCodes) {
          getDailyPanchang(kRefDay, TRADITIONAL_REFERENCE, o);
        },
        "INVALID_AYANAMSA", "Unknown ayanamsa type: fagan"},
+      {"the date is checked before the ayanamsa",
+       [] {
+         PanchangOptions o = ist();
+         o.ayanamsa = "fagan";
+         getDailyPanchang(utcInstant(1899, 6, 1), TRADITIONAL_REFERENCE, o);
+       },
+       "INVALID_DATE", ""},
+      {"the zone is checked before the ayanamsa",
+       [] {
+         PanchangOptions o;
+         o.timezone = "Mars/Olympus";
+         o.ayanamsa = "fagan";
+         getDailyCalendar(kRefDay, TRADITIONAL_REFERENCE, o);
+       },
+       "TIMEZONE_RESOLUTION_FAILED", ""},
       {"instant year", [] { getInstantPanchang(utcInstant(1850, 1, 1), TRADITIONAL_REFERENCE); }, "INVALID_DATE", ""},
   };
   for (const Case& c : cases) {
