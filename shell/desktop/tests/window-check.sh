@@ -5,11 +5,36 @@ bin="$1" work="$2" shot="$3"
 export GSETTINGS_BACKEND=memory
 fail() { echo "window check: $*" >&2; exit 1; }
 
+# A stand-in for the desktop's browser and mail program: records what open_url hands it.
+mkdir -p "$XDG_DATA_HOME/applications"
+cat >"$work/opener.sh" <<OPENER
+#!/bin/sh
+printf '%s\n' "\$1" >>"$work/opened.txt"
+OPENER
+chmod +x "$work/opener.sh"
+cat >"$XDG_DATA_HOME/applications/kirav-test-opener.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=kirav test opener
+Exec=$work/opener.sh %u
+MimeType=x-scheme-handler/https;x-scheme-handler/mailto;
+NoDisplay=true
+DESKTOP
+cat >"$XDG_CONFIG_HOME/mimeapps.list" <<MIME
+[Default Applications]
+x-scheme-handler/https=kirav-test-opener.desktop
+x-scheme-handler/mailto=kirav-test-opener.desktop
+MIME
+
 # 1. The self-test exits 0 only after the deep link was served, the page answered through the
 #    bridge, a frame was painted and every attempt to leave the packaged origin was refused.
 out="$(timeout 60 "$bin" --self-test 2>"$work/self-test.err")" || { cat "$work/self-test.err" >&2; fail "self-test failed"; }
 echo "$out"
 grep -q '^self-test: ok' <<<"$out" || fail "self-test did not report ok"
+# The accepted addresses reached the default handler, re-serialised; the refused ones never did.
+for _ in $(seq 1 50); do [ "$(wc -l <"$work/opened.txt" 2>/dev/null || echo 0)" -ge 2 ] && break; sleep 0.1; done
+printf 'https://example.invalid/report?kind=kundali#top\nmailto:hello@example.invalid?subject=kirav.sh\n' >"$work/expected-opened.txt"
+sort "$work/opened.txt" | diff - <(sort "$work/expected-opened.txt") || fail "open_url handed the system other addresses"
 
 # 2. The window itself.
 timeout 60 "$bin" --measure --lifetime 50 >"$work/window.out" 2>"$work/window.err" &
