@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <stop_token>
+#include <thread>
 #include <utility>
 
 #include "commands.hpp"
@@ -27,12 +29,24 @@ AppIdentity appIdentity() { return AppIdentity{}; }
 
 namespace {
 
-constexpr std::array<CommandInfo, 5> kCommands{{
-    {kAppInfo, CommandInput::JsonArguments},
-    {kChooseReportPdfDestination, CommandInput::JsonArguments},
-    {kCommitReportPdf, CommandInput::RawBody},
-    {kDiscardReportPdfDestination, CommandInput::JsonArguments},
-    {kTimeNow, CommandInput::JsonArguments},
+constexpr std::array<CommandInfo, 17> kCommands{{
+    {"app_info", CommandInput::JsonArguments},
+    {"choose_report_pdf_destination", CommandInput::JsonArguments},
+    {"commit_report_pdf", CommandInput::RawBody},
+    {"discard_report_pdf_destination", CommandInput::JsonArguments},
+    {"panchang_locate", CommandInput::JsonArguments},
+    {"panchang_manual_place", CommandInput::JsonArguments},
+    {"panchang_open", CommandInput::JsonArguments},
+    {"panchang_refresh", CommandInput::JsonArguments},
+    {"panchang_search_places", CommandInput::JsonArguments},
+    {"panchang_set_calendar", CommandInput::JsonArguments},
+    {"panchang_set_date", CommandInput::JsonArguments},
+    {"panchang_set_language", CommandInput::JsonArguments},
+    {"panchang_set_place", CommandInput::JsonArguments},
+    {"panchang_set_settings", CommandInput::JsonArguments},
+    {"panchang_step_date", CommandInput::JsonArguments},
+    {"route_resolve", CommandInput::JsonArguments},
+    {"time_now", CommandInput::JsonArguments},
 }};
 
 std::int64_t systemClockMs() {
@@ -60,6 +74,14 @@ struct Bridge::Impl {
   Clock clock;
   std::mutex mutex;
   ReportCommandHandlers report;
+  std::shared_ptr<PanchangController> panchang;
+  // The place search under way; a newer one stops it.
+  std::shared_ptr<std::stop_source> search;
+
+  std::shared_ptr<PanchangController> panchangController() {
+    std::lock_guard lock(mutex);
+    return panchang;
+  }
 
   ReportCommandHandlers reportHandlers() {
     std::lock_guard lock(mutex);
@@ -69,6 +91,14 @@ struct Bridge::Impl {
 
 Bridge::Bridge(Clock clock) : impl_(std::make_unique<Impl>()) {
   impl_->clock = clock ? std::move(clock) : Clock(systemClockMs);
+  setPanchangServices({});
+}
+
+void Bridge::setPanchangServices(PanchangServices services) {
+  if (!services.clock) services.clock = impl_->clock;
+  auto controller = std::make_shared<PanchangController>(std::move(services));
+  std::lock_guard lock(impl_->mutex);
+  impl_->panchang = std::move(controller);
 }
 
 Bridge::~Bridge() = default;
@@ -111,6 +141,12 @@ void Bridge::invoke(std::string_view name, const runtime::Json& args, Reply repl
       guarded(Outcome::success(appInfoResult()));
     } else if (name == kTimeNow) {
       guarded(Outcome::success(timeNowResult(impl_->clock())));
+    } else if (name == kRouteResolve) {
+      guarded(Outcome::success(routeResult(given)));
+    } else if (name == kPanchangSearchPlaces) {
+      searchPlaces(given.at("text").get<std::string>(), guarded);
+    } else if (name.starts_with("panchang_")) {
+      guarded(Outcome::success(panchangCommand(*impl_->panchangController(), name, given)));
     } else if (name == kChooseReportPdfDestination) {
       auto handlers = impl_->reportHandlers();
       if (!handlers.chooseDestination) return guarded(Outcome::failure(std::string(kFailed)));
@@ -126,6 +162,24 @@ void Bridge::invoke(std::string_view name, const runtime::Json& args, Reply repl
     // A handler that throws has not answered (the guard ignores a second answer if it had).
     guarded(Outcome::failure(std::string(kFailed)));
   }
+}
+
+void Bridge::searchPlaces(std::string text, Reply reply) {
+  auto controller = impl_->panchangController();
+  auto stop = std::make_shared<std::stop_source>();
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->search) impl_->search->request_stop();
+    impl_->search = stop;
+  }
+  // The request may wait on the network; the caller's thread goes back to its work.
+  std::thread([controller, stop, text = std::move(text), reply = std::move(reply)] {
+    try {
+      reply(Outcome::success(controller->searchPlaces(text, stop->get_token())));
+    } catch (const std::exception&) {
+      reply(Outcome::failure(std::string(kFailed)));
+    }
+  }).detach();
 }
 
 void Bridge::invokeText(std::string_view name, std::string_view argsText, Reply reply) {

@@ -20,6 +20,12 @@ struct CommandContract {
 const CommandContract& commandContract(std::string_view name);
 
 runtime::Json appInfoResult();
+// {route, tabs, account} of {path, search}.
+runtime::Json routeResult(const runtime::Json& args);
+class PanchangController;
+// Runs one almanac command (checked arguments) and gives the controller's snapshot.
+runtime::Json panchangCommand(PanchangController& controller, std::string_view name, const runtime::Json& args);
+
 // {instantMs, julianDayUT, deltaTSeconds} of `nowMs`.
 runtime::Json timeNowResult(std::int64_t nowMs);
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kirav/app/panchang-controller.hpp"
 #include "kirav/runtime/json-text.hpp"
 
 namespace kirav::app {
@@ -30,6 +31,19 @@ inline constexpr std::string_view kTimeNow = "time_now";
 inline constexpr std::string_view kChooseReportPdfDestination = "choose_report_pdf_destination";
 inline constexpr std::string_view kCommitReportPdf = "commit_report_pdf";
 inline constexpr std::string_view kDiscardReportPdfDestination = "discard_report_pdf_destination";
+// The application frame and the almanac screen.
+inline constexpr std::string_view kRouteResolve = "route_resolve";
+inline constexpr std::string_view kPanchangOpen = "panchang_open";
+inline constexpr std::string_view kPanchangSetPlace = "panchang_set_place";
+inline constexpr std::string_view kPanchangManualPlace = "panchang_manual_place";
+inline constexpr std::string_view kPanchangLocate = "panchang_locate";
+inline constexpr std::string_view kPanchangSetDate = "panchang_set_date";
+inline constexpr std::string_view kPanchangStepDate = "panchang_step_date";
+inline constexpr std::string_view kPanchangSetCalendar = "panchang_set_calendar";
+inline constexpr std::string_view kPanchangSetSettings = "panchang_set_settings";
+inline constexpr std::string_view kPanchangSetLanguage = "panchang_set_language";
+inline constexpr std::string_view kPanchangRefresh = "panchang_refresh";
+inline constexpr std::string_view kPanchangSearchPlaces = "panchang_search_places";
 // Header that carries the ticket of a raw-body commit.
 inline constexpr std::string_view kReportSaveTicketHeader = "x-report-save-ticket";
 
@@ -147,6 +161,9 @@ class Bridge {
   // The shell installs these before the first call; until then the report commands fail with
   // "failed".
   void setReportHandlers(ReportCommandHandlers handlers);
+  // Storage, clock and place search of the almanac screen (default: memory storage, the
+  // bridge's clock, no place search).
+  void setPanchangServices(PanchangServices services);
 
   // The command table, for transports that route by input kind. nullptr for unknown names.
   static const CommandInfo* findCommand(std::string_view name);
@@ -164,6 +181,8 @@ class Bridge {
   EventHub& events() noexcept { return events_; }
 
  private:
+  void searchPlaces(std::string text, Reply reply);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
   EventHub events_;

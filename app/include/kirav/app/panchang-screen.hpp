@@ -1,0 +1,175 @@
+#pragma once
+// The almanac screen's logic: settings and observer state in device storage, the route's
+// query, a place and a civil date turned into a daily almanac in the place's zone, local clock
+// texts that stay right across a daylight-saving change, and the values and texts of each card.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "kirav/engine/panchang.hpp"
+#include "kirav/runtime/json-text.hpp"
+#include "kirav/runtime/key-value-store.hpp"
+
+namespace kirav::app {
+
+inline constexpr std::string_view kPanchangSettingsKey = "panchang.settings.v1";
+inline constexpr std::string_view kPanchangObserverKey = "panchang.observer.v1";
+// A place label from outside (a URL, a search answer) is cut to this many UTF-16 units.
+inline constexpr std::size_t kMaxPlaceLabelUnits = 120;
+inline constexpr std::size_t kMaxPlaceDetailUnits = 200;
+inline constexpr std::size_t kMaxQueryBytes = 4096;
+
+struct PanchangSettings {
+  std::string ayanamsa = "lahiri";  // "lahiri" | "raman" | "krishnamurti"
+  std::string timeFormat = "12h";   // "12h" | "24h"
+  bool operator==(const PanchangSettings&) const = default;
+};
+PanchangSettings defaultPanchangSettings();
+// "Lahiri", "Raman", "Krishnamurti"; the name itself for anything else.
+std::string panchangAyanamsaLabel(std::string_view ayanamsa);
+
+struct ObserverLocation {
+  std::string label;
+  std::string detail;
+  double latitude = 0;
+  double longitude = 0;
+  std::string timezone;
+  bool operator==(const ObserverLocation&) const = default;
+};
+bool validCoordinates(double latitude, double longitude);
+// A zone name the zone database lists (never a path, never a numeric offset).
+bool validTimezone(std::string_view zone);
+bool isObserverLocation(const ObserverLocation& place);
+// Label and detail, trimmed, the non-empty ones joined by ", ".
+std::string locationName(const ObserverLocation& place);
+
+// Ujjain, Varanasi, Bengaluru.
+const std::vector<ObserverLocation>& panchangReferencePlaces();
+
+struct ObserverState {
+  ObserverLocation place;
+  std::string date;                        // YYYY-MM-DD
+  std::string calendarMode = "gregorian";  // "gregorian" | "hindu"
+};
+
+// Storage: a value that fails its schema, or a store that fails, reads as absent.
+PanchangSettings readPanchangSettings(runtime::KeyValueStore& store);
+void writePanchangSettings(runtime::KeyValueStore& store, const PanchangSettings& settings);
+std::optional<ObserverState> readObserverState(runtime::KeyValueStore& store);
+void writeObserverState(runtime::KeyValueStore& store, const ObserverState& state);
+runtime::Json toJson(const ObserverLocation& place);
+
+// A real calendar date written YYYY-MM-DD (years 0001 to 9999).
+bool validPanchangDate(std::string_view text);
+// 00:00Z of a valid date, in milliseconds.
+std::optional<engine::Instant> civilDateMs(std::string_view date);
+// The date `days` after `date` (YYYY-MM-DD); nothing for a malformed date.
+std::optional<std::string> shiftCivilDate(std::string_view date, int days);
+// The local date in `zone` at `t`.
+std::string formatPanchangDateInTimezone(engine::Instant t, std::string_view zone);
+std::string todayInTimezone(std::string_view zone, engine::Instant now);
+
+struct ManualLocationTexts {
+  std::string label, latitude, longitude, timezone;
+};
+// Coordinates as an optional sign, digits and an optional fraction (or a fraction alone).
+std::optional<ObserverLocation> manualObserverLocation(const ManualLocationTexts& texts);
+
+// The route's query: every present key checked; one bad or repeated key spoils the whole.
+struct PanchangQuery {
+  bool valid = true;
+  std::optional<std::string> date;
+  std::optional<ObserverLocation> place;
+  std::optional<std::string> calendarMode;
+  std::optional<std::string> ayanamsa;
+  std::optional<std::string> timeFormat;
+};
+PanchangQuery readPanchangQuery(std::string_view query);
+
+struct PanchangBasis {
+  ObserverLocation place;
+  std::string date;
+  std::string calendarMode = "gregorian";
+  std::string ayanamsa = "lahiri";
+  std::string timeFormat = "12h";
+};
+// "?date=...&lat=...&lng=...&tz=...&calendar=...&ayanamsa=...&time=...&place=..."
+std::string panchangRouteSearch(const PanchangBasis& basis);
+
+// The instant whose wall clock in `zone` reads 12:00:00 on `date`.
+std::optional<engine::Instant> panchangCivilNoon(std::string_view date, std::string_view zone);
+// Minutes east of UTC in force in `zone` at `t`.
+int observerOffsetMinutes(engine::Instant t, std::string_view zone);
+// Every local clock text of the record re-derived from its instant with the zone's offset at
+// that instant.
+void localizePanchangClock(engine::DailyPanchang& record, std::string_view zone);
+// The daily almanac of the Hindu day of `noon` with a named zone (or a numeric offset).
+std::optional<engine::DailyPanchang> getDailyPanchangInZone(engine::Instant noon, const engine::GeoLocation& location,
+                                                            const engine::PanchangOptions& options);
+
+struct PanchangInput {
+  std::string date, latitude, longitude, timezone, ayanamsa;
+  std::string language = "en";
+};
+struct PanchangCalculation {
+  std::optional<engine::DailyPanchang> result;
+  std::string error;  // set exactly when result is absent
+};
+PanchangCalculation calculatePanchang(const PanchangInput& input,
+                                      const std::function<void(const std::exception&)>& onError = {});
+
+// Hindu date input.
+struct HinduDateDraft {
+  int64_t vikramSamvat = 0;
+  int masaIndex = 0;  // 0 = Chaitra
+  std::string paksha = "shukla";
+  int pakshaTithi = 1;  // 1..15
+  bool isAdhika = false;
+};
+HinduDateDraft hinduDateDraft(std::string_view date, const engine::DailyPanchang* record);
+std::optional<std::string> hinduDateInputError(const HinduDateDraft& draft, const ObserverLocation* place);
+const std::vector<std::string>& hinduMonthNames();
+
+// Formatting.
+std::string formatPanchangTime(const std::optional<std::string>& localIso, std::string_view format);
+std::string formatPanchangEnd(const std::optional<std::string>& endLocal,
+                              const std::optional<std::string>& sunriseLocal, std::string_view format);
+std::string formatPanchangLongDate(std::string_view date);
+std::string formatPanchangShortDate(std::string_view date);  // "5 Jan 2025"
+std::string formatPanchangDuration(double minutes);          // "{h}h {m}m"
+std::string formatPanchangHorizonMarker(engine::Instant start, engine::Instant end, double fraction,
+                                        const engine::Timezone& zone, std::string_view format);
+std::string getRituForMasaIndex(int solarMonth);
+int getTithiIllumination(int tithiIndex, double completionPercentage);
+std::optional<std::string> lunarLandmark(std::string_view name);
+
+// Day horizon: percentages of [sunrise, next sunrise].
+struct HorizonBar {
+  std::string label;
+  double left = 0;
+  double width = 1;
+};
+struct PanchangDayHorizon {
+  double sunset = 0;
+  std::vector<HorizonBar> bars;
+  std::vector<std::pair<double, std::string>> markers;  // percent, clock text
+};
+PanchangDayHorizon panchangDayHorizon(const engine::DailyPanchang& record, std::string_view format);
+
+struct PanchangShare {
+  std::string title, url, text;
+};
+PanchangShare panchangSharePayload(const PanchangBasis& basis, const engine::DailyPanchang& record,
+                                   std::string_view websiteBase);
+
+// The screen's view model: header, the eight cards and the share summary, as JSON for the page.
+runtime::Json panchangHeaderView(const PanchangBasis& basis, const engine::DailyPanchang& record);
+runtime::Json panchangCardsView(const PanchangBasis& basis, const engine::DailyPanchang& record);
+runtime::Json horizonJson(const PanchangDayHorizon& horizon);
+
+}  // namespace kirav::app

@@ -1,0 +1,33 @@
+#pragma once
+// Place search for the almanac screen: one GET to the geocoding service's "/v1/search" and
+// each answer turned into an observer location; answers that are not sound places are dropped.
+
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kirav/app/panchang-screen.hpp"
+#include "kirav/runtime/http.hpp"
+
+namespace kirav::app {
+
+inline constexpr std::string_view kPlaceSearchUnavailable = "Place search is unavailable. Try again.";
+inline constexpr std::size_t kMaxPlaceQueryUnits = 100;
+inline constexpr std::uint64_t kMaxPlaceAnswerBytes = 256 * 1024;
+
+// Thrown with kPlaceSearchUnavailable for any failure but a cancellation (AbortError).
+class PlaceSearchError : public std::runtime_error {
+ public:
+  PlaceSearchError() : std::runtime_error(std::string(kPlaceSearchUnavailable)) {}
+};
+
+// "https://host[:port]" + "/v1/search?name=...&count=5&language=en&format=json".
+std::string placeSearchUrl(std::string_view baseUrl, std::string_view text);
+// The answer's results as observer locations (at most five, each one valid).
+std::vector<ObserverLocation> placeSearchResults(const runtime::Json& answer);
+std::vector<ObserverLocation> searchObserverLocations(runtime::HttpClient& client, std::string_view baseUrl,
+                                                      std::string_view text, std::stop_token stop = {});
+
+}  // namespace kirav::app

@@ -1,0 +1,416 @@
+// Settings, observer locations, stored state, dates and the route's query of the almanac
+// screen.
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "kirav/app/panchang-screen.hpp"
+#include "kirav/engine/time-zones.hpp"
+#include "kirav/runtime/js-string.hpp"
+#include "kirav/runtime/number-text.hpp"
+
+namespace kirav::app {
+
+namespace {
+
+using runtime::Json;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// [+-]?(digits(.digits?)?|.digits)
+bool coordinateText(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t intDigits = 0;
+  while (i < s.size() && isDigit(s[i])) ++i, ++intDigits;
+  std::size_t fracDigits = 0;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && isDigit(s[i])) ++i, ++fracDigits;
+    if (intDigits == 0 && fracDigits == 0) return false;
+  }
+  return i == s.size() && (intDigits > 0 || fracDigits > 0) && s.size() <= 64;
+}
+
+std::optional<double> parseCoordinate(std::string_view text) {
+  const std::string trimmed = runtime::trimText(text);
+  if (!coordinateText(trimmed)) return std::nullopt;
+  const double v = std::strtod(trimmed.c_str(), nullptr);
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::string boundedText(std::string_view text, std::size_t maxUnits) {
+  return runtime::truncateUtf16(runtime::toWellFormedUtf8(text), maxUnits);
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// application/x-www-form-urlencoded decoding, as URLSearchParams reads a query.
+std::string formDecode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      out += ' ';
+    } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return runtime::toWellFormedUtf8(out);
+}
+
+std::string formEncode(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit(static_cast<char>(c)) || c == '*' || c == '-' ||
+        c == '.' || c == '_') {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+bool oneOfTexts(std::string_view v, std::initializer_list<std::string_view> options) {
+  for (auto o : options)
+    if (v == o) return true;
+  return false;
+}
+
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+struct Ymd {
+  int64_t y;
+  unsigned m, d;
+};
+Ymd civilFromDays(int64_t z) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t y = static_cast<int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  return {y + (m <= 2), m, d};
+}
+
+std::string twoDigits(unsigned v) {
+  return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+}
+
+std::string dateText(int64_t days) {
+  const Ymd ymd = civilFromDays(days);
+  std::string year = std::to_string(ymd.y);
+  while (year.size() < 4) year.insert(year.begin(), '0');
+  return year + "-" + twoDigits(ymd.m) + "-" + twoDigits(ymd.d);
+}
+
+constexpr int64_t kDayMs = 86'400'000;
+
+int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+std::optional<ObserverLocation> placeFromJson(const Json& v) {
+  if (!v.is_object()) return std::nullopt;
+  for (const auto& [key, _] : v.items()) {
+    if (!oneOfTexts(key, {"label", "detail", "latitude", "longitude", "timezone"})) return std::nullopt;
+  }
+  if (!v.contains("label") || !v["label"].is_string() || !v.contains("detail") || !v["detail"].is_string() ||
+      !v.contains("latitude") || !v["latitude"].is_number() || !v.contains("longitude") ||
+      !v["longitude"].is_number() || !v.contains("timezone") || !v["timezone"].is_string())
+    return std::nullopt;
+  ObserverLocation p;
+  p.label = v["label"].get<std::string>();
+  p.detail = v["detail"].get<std::string>();
+  p.latitude = v["latitude"].get<double>();
+  p.longitude = v["longitude"].get<double>();
+  p.timezone = v["timezone"].get<std::string>();
+  if (runtime::utf16Length(p.label) > kMaxPlaceLabelUnits || runtime::utf16Length(p.detail) > kMaxPlaceDetailUnits)
+    return std::nullopt;
+  if (!isObserverLocation(p)) return std::nullopt;
+  return p;
+}
+
+}  // namespace
+
+PanchangSettings defaultPanchangSettings() { return {}; }
+
+std::string panchangAyanamsaLabel(std::string_view ayanamsa) {
+  if (ayanamsa == "lahiri") return "Lahiri";
+  if (ayanamsa == "raman") return "Raman";
+  if (ayanamsa == "krishnamurti") return "Krishnamurti";
+  return std::string(ayanamsa);
+}
+
+bool validCoordinates(double latitude, double longitude) {
+  return std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90 &&
+         std::fabs(longitude) <= 180;
+}
+
+bool validTimezone(std::string_view zone) {
+  if (zone.empty() || zone.size() > 64 || zone.front() == '+' || zone.front() == '-') return false;
+  return engine::isKnownZoneName(zone);
+}
+
+bool isObserverLocation(const ObserverLocation& p) {
+  return !runtime::isBlank(p.label) && validCoordinates(p.latitude, p.longitude) && validTimezone(p.timezone);
+}
+
+std::string locationName(const ObserverLocation& p) {
+  std::string out;
+  for (const auto& part : {runtime::trimText(p.label), runtime::trimText(p.detail)}) {
+    if (part.empty()) continue;
+    if (!out.empty()) out += ", ";
+    out += part;
+  }
+  return out;
+}
+
+const std::vector<ObserverLocation>& panchangReferencePlaces() {
+  static const std::vector<ObserverLocation> places{
+      {"Ujjain", "Madhya Pradesh, India", 23.1765, 75.7885, "Asia/Kolkata"},
+      {"Varanasi", "Uttar Pradesh, India", 25.3176, 82.9739, "Asia/Kolkata"},
+      {"Bengaluru", "Karnataka, India", 12.9716, 77.5946, "Asia/Kolkata"},
+  };
+  return places;
+}
+
+Json toJson(const ObserverLocation& p) {
+  Json j = Json::object();
+  j["label"] = p.label;
+  j["detail"] = p.detail;
+  j["latitude"] = p.latitude;
+  j["longitude"] = p.longitude;
+  j["timezone"] = p.timezone;
+  return j;
+}
+
+PanchangSettings readPanchangSettings(runtime::KeyValueStore& store) {
+  const runtime::StoredSchema<PanchangSettings> schema =
+      [](const nlohmann::json& v) -> std::optional<PanchangSettings> {
+    if (!v.is_object() || v.size() != 2) return std::nullopt;
+    const auto a = v.find("ayanamsa");
+    const auto t = v.find("timeFormat");
+    if (a == v.end() || t == v.end() || !a->is_string() || !t->is_string()) return std::nullopt;
+    PanchangSettings s{a->get<std::string>(), t->get<std::string>()};
+    if (!oneOfTexts(s.ayanamsa, {"lahiri", "raman", "krishnamurti"}) || !oneOfTexts(s.timeFormat, {"12h", "24h"}))
+      return std::nullopt;
+    return s;
+  };
+  return runtime::readStoredValue(store, kPanchangSettingsKey, schema).value_or(defaultPanchangSettings());
+}
+
+void writePanchangSettings(runtime::KeyValueStore& store, const PanchangSettings& settings) {
+  Json j = Json::object();
+  j["ayanamsa"] = settings.ayanamsa;
+  j["timeFormat"] = settings.timeFormat;
+  store.set(kPanchangSettingsKey, runtime::writeJson(j));
+}
+
+std::optional<ObserverState> readObserverState(runtime::KeyValueStore& store) {
+  const runtime::StoredSchema<ObserverState> schema = [](const nlohmann::json& v) -> std::optional<ObserverState> {
+    if (!v.is_object()) return std::nullopt;
+    for (const auto& [key, _] : v.items()) {
+      if (!oneOfTexts(key, {"place", "date", "calendarMode", "locationRequested"})) return std::nullopt;
+    }
+    const auto place = v.contains("place") ? placeFromJson(v["place"]) : std::nullopt;
+    if (!place) return std::nullopt;
+    ObserverState s;
+    s.place = *place;
+    if (v.contains("date")) {
+      if (!v["date"].is_string()) return std::nullopt;
+      s.date = v["date"].get<std::string>();
+      if (!validPanchangDate(s.date)) s.date.clear();  // an unreadable date falls back to today
+    }
+    if (v.contains("calendarMode")) {
+      if (!v["calendarMode"].is_string()) return std::nullopt;
+      s.calendarMode = v["calendarMode"].get<std::string>();
+      if (!oneOfTexts(s.calendarMode, {"gregorian", "hindu"})) return std::nullopt;
+    }
+    return s;
+  };
+  return runtime::readStoredValue(store, kPanchangObserverKey, schema);
+}
+
+void writeObserverState(runtime::KeyValueStore& store, const ObserverState& state) {
+  Json j = Json::object();
+  j["place"] = toJson(state.place);
+  j["date"] = state.date;
+  j["calendarMode"] = state.calendarMode;
+  j["locationRequested"] = true;
+  store.set(kPanchangObserverKey, runtime::writeJson(j));
+}
+
+bool validPanchangDate(std::string_view t) {
+  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (!isDigit(t[i])) return false;
+  const int64_t y = std::atoi(std::string(t.substr(0, 4)).c_str());
+  const unsigned m = static_cast<unsigned>(std::atoi(std::string(t.substr(5, 2)).c_str()));
+  const unsigned d = static_cast<unsigned>(std::atoi(std::string(t.substr(8, 2)).c_str()));
+  if (y < 1 || m < 1 || m > 12 || d < 1 || d > 31) return false;
+  // Round trip through the day number: 2025-02-30 comes back as 2025-03-02.
+  return dateText(daysFromCivil(y, m, d)) == t;
+}
+
+std::optional<engine::Instant> civilDateMs(std::string_view date) {
+  if (!validPanchangDate(date)) return std::nullopt;
+  const int64_t y = std::atoi(std::string(date.substr(0, 4)).c_str());
+  const auto m = static_cast<unsigned>(std::atoi(std::string(date.substr(5, 2)).c_str()));
+  const auto d = static_cast<unsigned>(std::atoi(std::string(date.substr(8, 2)).c_str()));
+  return daysFromCivil(y, m, d) * kDayMs;
+}
+
+std::optional<std::string> shiftCivilDate(std::string_view date, int days) {
+  const auto ms = civilDateMs(date);
+  if (!ms) return std::nullopt;
+  const std::string shifted = dateText(*ms / kDayMs + days);
+  if (!validPanchangDate(shifted)) return std::nullopt;
+  return shifted;
+}
+
+std::string formatPanchangDateInTimezone(engine::Instant t, std::string_view zone) {
+  const int offset = observerOffsetMinutes(t, zone);
+  return dateText(floorDiv(t + static_cast<int64_t>(offset) * 60'000, kDayMs));
+}
+
+std::string todayInTimezone(std::string_view zone, engine::Instant now) {
+  return formatPanchangDateInTimezone(now, zone);
+}
+
+std::optional<ObserverLocation> manualObserverLocation(const ManualLocationTexts& texts) {
+  const auto lat = parseCoordinate(texts.latitude);
+  const auto lng = parseCoordinate(texts.longitude);
+  if (!lat || !lng) return std::nullopt;
+  ObserverLocation p{boundedText(runtime::trimText(texts.label), kMaxPlaceLabelUnits), "", *lat, *lng,
+                     runtime::trimText(texts.timezone)};
+  if (!isObserverLocation(p)) return std::nullopt;
+  return p;
+}
+
+PanchangQuery readPanchangQuery(std::string_view query) {
+  PanchangQuery q;
+  if (query.size() > kMaxQueryBytes) {
+    q.valid = false;
+    return q;
+  }
+  if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+  std::map<std::string, std::string, std::less<>> values;
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+    if (pair.empty()) continue;
+    const auto eq = pair.find('=');
+    std::string key = formDecode(pair.substr(0, eq));
+    std::string value = eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1));
+    if (!values.emplace(std::move(key), std::move(value)).second) q.valid = false;  // a repeated key
+  }
+  auto get = [&](std::string_view key) -> const std::string* {
+    const auto it = values.find(key);
+    return it == values.end() ? nullptr : &it->second;
+  };
+  if (const auto* date = get("date")) {
+    if (validPanchangDate(*date))
+      q.date = *date;
+    else
+      q.valid = false;
+  }
+  if (get("lat") || get("lng") || get("tz") || get("place")) {
+    const std::string* place = get("place");
+    std::string label = place ? runtime::trimText(*place) : std::string();
+    if (label.empty()) label = "Custom location";
+    q.place = manualObserverLocation(
+        {label, get("lat") ? *get("lat") : "", get("lng") ? *get("lng") : "", get("tz") ? *get("tz") : ""});
+    if (!q.place) q.valid = false;
+  }
+  if (const auto* a = get("ayanamsa")) {
+    if (oneOfTexts(*a, {"lahiri", "raman", "krishnamurti"}))
+      q.ayanamsa = *a;
+    else
+      q.valid = false;
+  }
+  if (const auto* t = get("time")) {
+    if (oneOfTexts(*t, {"12h", "24h"}))
+      q.timeFormat = *t;
+    else
+      q.valid = false;
+  }
+  if (const auto* c = get("calendar")) {
+    if (oneOfTexts(*c, {"gregorian", "hindu"}))
+      q.calendarMode = *c;
+    else
+      q.valid = false;
+  }
+  if (!q.valid) return PanchangQuery{false, {}, {}, {}, {}, {}};
+  return q;
+}
+
+std::string panchangRouteSearch(const PanchangBasis& b) {
+  const std::array<std::pair<const char*, std::string>, 8> pairs{{
+      {"date", b.date},
+      {"lat", runtime::numberToString(b.place.latitude)},
+      {"lng", runtime::numberToString(b.place.longitude)},
+      {"tz", b.place.timezone},
+      {"calendar", b.calendarMode},
+      {"ayanamsa", b.ayanamsa},
+      {"time", b.timeFormat},
+      {"place", b.place.label},
+  }};
+  std::string out = "?";
+  for (const auto& [key, value] : pairs) {
+    if (out.size() > 1) out += '&';
+    out += key;
+    out += '=';
+    out += formEncode(value);
+  }
+  return out;
+}
+
+// ---- Zones and civil noon
+
+int observerOffsetMinutes(engine::Instant t, std::string_view zone) {
+  return engine::resolveUtcOffset(engine::Timezone(zone), t);
+}
+
+std::optional<engine::Instant> panchangCivilNoon(std::string_view date, std::string_view zone) {
+  const auto day = civilDateMs(date);
+  if (!day || !validTimezone(zone)) return std::nullopt;
+  const engine::Instant target = *day + 12 * 3'600'000;
+  engine::Instant candidate = target;
+  for (int i = 0; i < 4; ++i) {
+    const engine::Instant wall = candidate + static_cast<int64_t>(observerOffsetMinutes(candidate, zone)) * 60'000;
+    if (wall == target) return candidate;
+    candidate += target - wall;
+  }
+  const engine::Instant wall = candidate + static_cast<int64_t>(observerOffsetMinutes(candidate, zone)) * 60'000;
+  if (wall == target) return candidate;
+  return std::nullopt;
+}
+
+}  // namespace kirav::app

@@ -1,0 +1,380 @@
+#include "kirav/app/panchang-controller.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "kirav/app/place-search.hpp"
+#include "kirav/app/routes.hpp"
+
+namespace kirav::app {
+namespace {
+
+using runtime::Json;
+
+// 2025-01-05T20:00:00Z: the 6th in India.
+constexpr std::int64_t kNow = 1'736'107'200'000;
+
+// A store whose writes can be made to fail.
+class FlakyStore final : public runtime::KeyValueStore {
+ public:
+  bool failWrites = false;
+  bool failReads = false;
+  std::optional<std::string> get(std::string_view key) override {
+    if (failReads) throw runtime::StorageError("read");
+    return inner.get(key);
+  }
+  void set(std::string_view key, std::string_view value) override {
+    if (failWrites) throw runtime::StorageError("write");
+    inner.set(key, value);
+  }
+  void remove(std::string_view key) override { inner.remove(key); }
+  std::vector<std::pair<std::string, std::string>> list(std::string_view prefix) override { return inner.list(prefix); }
+  runtime::MemoryKeyValueStore inner;
+};
+
+struct Fixture {
+  std::shared_ptr<FlakyStore> store = std::make_shared<FlakyStore>();
+  PanchangController controller{PanchangServices{store, [] { return kNow; }, nullptr, "", "https://kirav.sh"}};
+};
+
+TEST(PanchangController, AFirstVisitShowsTheDefaultPlaceTodayAndAsksForTheDevice) {
+  Fixture f;
+  const Json s = f.controller.open("");
+  EXPECT_EQ(s["error"], nullptr);
+  EXPECT_TRUE(s["requestLocation"].get<bool>());
+  EXPECT_TRUE(s["placeIsDefault"].get<bool>());
+  EXPECT_EQ(s["place"]["label"], "Ujjain");
+  EXPECT_EQ(s["date"], "2025-01-06");
+  EXPECT_EQ(s["header"]["title"], "Daily Panchang");
+  EXPECT_EQ(s["header"]["longDate"], "Monday, 6 January 2025");
+  EXPECT_EQ(s["cards"].size(), 8u);
+  EXPECT_EQ(s["routeSearch"],
+            "?date=2025-01-06&lat=23.1765&lng=75.7885&tz=Asia%2FKolkata&calendar=gregorian&ayanamsa=lahiri&time=12h&"
+            "place=Ujjain");
+  // Nothing was chosen, so nothing is stored.
+  EXPECT_FALSE(f.store->inner.get(kPanchangObserverKey));
+}
+
+TEST(PanchangController, AnInvalidQueryShowsTheMessageAndLeavesTheStoredStateAlone) {
+  Fixture f;
+  f.controller.setPlace(panchangReferencePlaces()[1]);
+  const auto stored = f.store->inner.get(kPanchangObserverKey);
+  ASSERT_TRUE(stored);
+  for (const char* bad : {"?date=2025-01-05&date=2025-01-06", "?ayanamsa=fagan", "?lat=23&lng=75&tz=Mars/Base",
+                          "?lat=123&lng=75&tz=UTC", "?date=2025-02-30"}) {
+    const Json s = f.controller.open(bad);
+    EXPECT_EQ(s["error"], "Something went wrong") << bad;
+    EXPECT_EQ(s["place"]["label"], "Varanasi") << bad << ": the stored place still shows";
+    EXPECT_EQ(s["cards"].size(), 8u) << bad;
+    EXPECT_FALSE(s["requestLocation"].get<bool>());
+    EXPECT_EQ(f.store->inner.get(kPanchangObserverKey), stored) << bad;
+  }
+}
+
+TEST(PanchangController, AValidQueryWinsAndItsSettingsAreKept) {
+  Fixture f;
+  const Json s = f.controller.open(
+      "?date=2025-03-09&lat=40.7128&lng=-74.006&tz=America%2FNew_York&ayanamsa=raman&time=24h&"
+      "place=%3Cscript%3Ealert(1)%3C%2Fscript%3E");
+  EXPECT_EQ(s["error"], nullptr);
+  EXPECT_FALSE(s["requestLocation"].get<bool>());
+  EXPECT_EQ(s["place"]["label"], "<script>alert(1)</script>");  // text, which the page shows as text
+  EXPECT_EQ(s["settings"]["ayanamsa"], "raman");
+  EXPECT_EQ(s["header"]["ayanamsa"], "Raman ayanamsa");
+  EXPECT_EQ(*f.store->inner.get(kPanchangSettingsKey), R"({"ayanamsa":"raman","timeFormat":"24h"})");
+  const std::string sunrise = s["cards"][0]["sections"][0]["rows"][0]["value"];
+  EXPECT_EQ(sunrise.size(), 5u) << sunrise;  // 24-hour clock
+}
+
+TEST(PanchangController, PlaceDateAndModeChangesAreStored) {
+  Fixture f;
+  f.controller.open("");
+  Json s = f.controller.setPlace(panchangReferencePlaces()[2]);
+  EXPECT_EQ(s["place"]["label"], "Bengaluru");
+  EXPECT_EQ(s["date"], "2025-01-06");
+  s = f.controller.stepDate(1);
+  EXPECT_EQ(s["date"], "2025-01-07");
+  s = f.controller.stepDate(-2);
+  EXPECT_EQ(s["date"], "2025-01-05");
+  s = f.controller.setCalendarMode("hindu");
+  EXPECT_EQ(s["calendarMode"], "hindu");
+  const auto back = readObserverState(f.store->inner);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->place.label, "Bengaluru");
+  EXPECT_EQ(back->date, "2025-01-05");
+  EXPECT_EQ(back->calendarMode, "hindu");
+  // Entering again without a query restores all of it.
+  s = f.controller.open("");
+  EXPECT_EQ(s["place"]["label"], "Bengaluru");
+  EXPECT_EQ(s["date"], "2025-01-05");
+  EXPECT_FALSE(s["requestLocation"].get<bool>());
+  s = f.controller.setDate("2025-13-01");
+  EXPECT_EQ(s["notice"], "Enter a valid civil date for this location.");
+  EXPECT_EQ(s["date"], "2025-01-05");
+}
+
+TEST(PanchangController, AFailedWriteSaysSo) {
+  Fixture f;
+  f.controller.open("");
+  f.store->failWrites = true;
+  const Json s = f.controller.setPlace(panchangReferencePlaces()[1]);
+  EXPECT_EQ(s["error"], "Something went wrong");
+  EXPECT_EQ(s["place"]["label"], "Varanasi");
+  f.store->failReads = true;
+  EXPECT_EQ(f.controller.open("")["error"], "Something went wrong");
+  EXPECT_EQ(f.controller.open("?lat=1&lng=2&tz=UTC&place=Here")["error"], nullptr);
+}
+
+TEST(PanchangController, DeviceLocationOutcomes) {
+  struct Case {
+    DeviceLocationReport report;
+    const char* notice;  // nullptr: located
+  };
+  const Case cases[] = {
+      {{"unsupported", 0, 0, "Asia/Kolkata"}, "This browser cannot provide a current location."},
+      {{"ok", 12, 77, ""}, "This device has no resolved timezone for the calculation."},
+      {{"ok", 12, 77, "Etc/Unknown"}, "This device has no resolved timezone for the calculation."},
+      {{"unavailable", 0, 0, "Asia/Kolkata"},
+       "Current location was unavailable. Choose a reference place or enter coordinates."},
+      {{"ok", 120, 77, "Asia/Kolkata"},
+       "Current location was unavailable. Choose a reference place or enter coordinates."},
+      {{"ok", 51.50735, -0.12776, "Europe/London"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.controller.open("");
+    const Json s = f.controller.locate(c.report);
+    EXPECT_FALSE(s["requestLocation"].get<bool>());
+    if (c.notice) {
+      EXPECT_EQ(s["notice"], c.notice);
+      EXPECT_EQ(s["place"]["label"], "Ujjain");
+    } else {
+      EXPECT_EQ(s["notice"], nullptr);
+      EXPECT_EQ(s["place"]["label"], "51.5074°, -0.1278°");
+      EXPECT_EQ(s["place"]["detail"], "Current location");
+      EXPECT_EQ(s["date"], "2025-01-05");  // today in London
+      EXPECT_TRUE(f.store->inner.get(kPanchangObserverKey));
+    }
+  }
+}
+
+TEST(PanchangController, ManualEntryExplainsWhatIsWrong) {
+  Fixture f;
+  f.controller.open("");
+  Json s = f.controller.setManualPlace({"", "95", "10", "UTC"});
+  EXPECT_EQ(s["notice"], "Enter a latitude from −90° to 90° and a longitude from −180° to 180°.");
+  s = f.controller.setManualPlace({"Cabin", "61.2", "-149.9", "America/Anchorag"});
+  EXPECT_EQ(s["notice"], "Enter a valid IANA timezone for this location.");
+  s = f.controller.setManualPlace({"Cabin", "61.2", "-149.9", "America/Anchorage"});
+  EXPECT_EQ(s["notice"], nullptr);
+  EXPECT_EQ(s["placeName"], "Cabin");
+  s = f.controller.setManualPlace({" ", "1", "2", "UTC"});
+  EXPECT_EQ(s["placeName"], "Custom location");
+}
+
+TEST(PanchangCards, TitlesAndFixedTextsOfTheEightCards) {
+  Fixture f;
+  const Json s = f.controller.open("?date=2025-01-05&lat=23.1765&lng=75.7885&tz=Asia%2FKolkata&place=Ujjain");
+  const std::pair<const char*, const char*> cards[] = {
+      {"daily-panchang", "Daily Panchang"},
+      {"daily-panchang-transitions", "Changes within this day"},
+      {"day-divisions",
+       "Choghadiya, Hora, and Gowri Panchangam divide the locally calculated day and night into named intervals."},
+      {"panchang-angas", "End times are local"},
+      {"traditional-time-windows", "Customary use varies by school."},
+      {"traditional-cautions", "Conditions to read in context"},
+      {"panchang-observances", "Calendar notes for the selected day"},
+      {"calendar-day-summary", nullptr},
+  };
+  ASSERT_EQ(s["cards"].size(), 8u);
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(s["cards"][i]["id"], cards[i].first);
+    if (cards[i].second) {
+      EXPECT_EQ(s["cards"][i]["description"], cards[i].second) << cards[i].first;
+    }
+  }
+  EXPECT_EQ(s["cards"][1]["title"], "Daily transitions");
+  EXPECT_EQ(s["cards"][7]["title"], "Sunday, 5 January 2025");
+  EXPECT_TRUE(s["cards"][7]["description"].get<std::string>().starts_with("Vikram Samvat 2081, Pausha, "));
+  EXPECT_EQ(s["header"]["place"], "Ujjain");
+  EXPECT_TRUE(s["header"]["ayanamsaAtSunrise"].get<std::string>().starts_with("Lahiri ayanamsa at sunrise: 24.2"));
+  const std::string share = s["share"]["text"];
+  EXPECT_TRUE(share.starts_with("Panchang for Sunday, 5 January 2025, Ujjain\nLocal sunrise: 7:")) << share;
+  EXPECT_TRUE(share.ends_with("\nCalculated for Asia/Kolkata at 23.1765°, 75.7885° from local sunrise.")) << share;
+  EXPECT_EQ(s["share"]["title"], "Panchang, Ujjain");
+  EXPECT_TRUE(s["share"]["url"].get<std::string>().starts_with("https://kirav.sh/panchang?date=2025-01-05&"));
+  // The day horizon: the sunset inside the day, markers at the quarters.
+  const Json& horizon = s["cards"][2]["horizon"];
+  EXPECT_GT(horizon["sunset"].get<double>(), 30);
+  EXPECT_LT(horizon["sunset"].get<double>(), 70);
+  EXPECT_EQ(horizon["markers"].size(), 5u);
+  for (const auto& bar : horizon["bars"]) {
+    EXPECT_GE(bar["left"].get<double>(), 0);
+    EXPECT_GE(bar["width"].get<double>(), 1);
+    EXPECT_LE(bar["left"].get<double>(), 100);
+  }
+  // Hindu mode swaps heading and description.
+  const Json h = f.controller.setCalendarMode("hindu");
+  EXPECT_TRUE(h["cards"][7]["title"].get<std::string>().starts_with("Pausha, "));
+  EXPECT_EQ(h["cards"][7]["description"], "Sunday, 5 January 2025");
+}
+
+TEST(PanchangCards, HindiNamesComeFromTheEngine) {
+  Fixture f;
+  f.controller.open("?date=2025-01-05&lat=23.1765&lng=75.7885&tz=Asia%2FKolkata&place=Ujjain");
+  const Json s = f.controller.setLanguage("hi");
+  EXPECT_EQ(s["language"], "hi");
+  const std::string tithi = s["cards"][0]["title"];
+  ASSERT_GE(tithi.size(), 3u);
+  EXPECT_EQ(static_cast<unsigned char>(tithi[0]), 0xE0) << tithi;  // Devanagari block, U+0900..U+097F
+}
+
+// ---- Place search through an HTTP client that plays the service
+
+class FakeBody final : public runtime::HttpBody {
+ public:
+  explicit FakeBody(std::string text) : text_(std::move(text)) {}
+  runtime::HttpBodyPiece read(std::stop_token) override {
+    if (done_) return {{}, true};
+    done_ = true;
+    return {runtime::Bytes(text_.begin(), text_.end()), true};
+  }
+  void cancel() override {}
+
+ private:
+  std::string text_;
+  bool done_ = false;
+};
+
+struct FakeAnswer {
+  int status = 200;
+  std::string body;
+  bool refuse = false;
+};
+
+class FakeClient final : public runtime::HttpClient {
+ public:
+  std::deque<FakeAnswer> answers;
+  std::vector<std::string> urls;
+  std::unique_ptr<runtime::HttpTransfer> open(runtime::HttpRequest request) override {
+    urls.push_back(request.url);
+    FakeAnswer a = answers.empty() ? FakeAnswer{} : answers.front();
+    if (!answers.empty()) answers.pop_front();
+    if (a.refuse) throw runtime::HttpError(runtime::HttpErrorCode::Refused, "refused");
+    struct Transfer final : runtime::HttpTransfer {
+      FakeAnswer answer;
+      runtime::HttpResponse send(std::stop_token) override {
+        runtime::HttpResponse r;
+        r.status = answer.status;
+        r.headers.push_back({"content-type", "application/json"});
+        r.body = std::make_unique<FakeBody>(answer.body);
+        return r;
+      }
+      void cancel() override {}
+    };
+    auto t = std::make_unique<Transfer>();
+    t->answer = a;
+    return t;
+  }
+};
+
+TEST(PlaceSearch, TheRequestIsEncodedAndEveryResultChecked) {
+  auto client = std::make_shared<FakeClient>();
+  client->answers.push_back({200, R"({"results":[
+    {"name":"Pune","latitude":18.5196,"longitude":73.8554,"timezone":"Asia/Kolkata","admin1":"Maharashtra","country":"India"},
+    {"name":"Bad zone","latitude":1,"longitude":2,"timezone":"../../etc/passwd","country":"X"},
+    {"name":"Offset zone","latitude":1,"longitude":2,"timezone":"+05:30"},
+    {"name":"Far","latitude":91,"longitude":2,"timezone":"UTC"},
+    {"name":"","latitude":1,"longitude":2,"timezone":"UTC"},
+    {"name":"Luxembourg","latitude":49.61,"longitude":6.13,"timezone":"Europe/Luxembourg","admin1":"Luxembourg","country":"Luxembourg"},
+    {"name":"No coordinates","timezone":"UTC"}
+  ]})"});
+  PanchangController c{PanchangServices{std::make_shared<runtime::MemoryKeyValueStore>(), [] { return kNow; }, client,
+                                        "http://127.0.0.1:9/", "https://kirav.sh"}};
+  const Json found = c.searchPlaces("  São Paulo & Rio/1  ");
+  ASSERT_EQ(client->urls.size(), 1u);
+  EXPECT_EQ(client->urls[0],
+            "http://127.0.0.1:9/v1/search?name=S%C3%A3o%20Paulo%20%26%20Rio%2F1&count=5&language=en&format=json");
+  ASSERT_TRUE(found.contains("results")) << found.dump();
+  ASSERT_EQ(found["results"].size(), 2u);
+  EXPECT_EQ(found["results"][0]["label"], "Pune");
+  EXPECT_EQ(found["results"][0]["detail"], "Maharashtra, India");
+  EXPECT_EQ(found["results"][1]["detail"], "");  // admin1 and country repeat the name
+
+  const FakeAnswer failures[] = {{503, "{}"}, {200, "not json"}, {200, "", true}};
+  for (const auto& failure : failures) {
+    client->answers.push_back(failure);
+    EXPECT_EQ(c.searchPlaces("Pune")["error"], "Place search is unavailable. Try again.") << failure.status;
+  }
+  client->answers.push_back({200, R"({"generationtime_ms":0.2})"});
+  EXPECT_EQ(c.searchPlaces("Nowhere")["results"].size(), 0u);
+  const auto asked = client->urls.size();
+  EXPECT_EQ(c.searchPlaces("   ")["results"].size(), 0u);
+  EXPECT_EQ(client->urls.size(), asked) << "a blank text asks nobody";
+}
+
+TEST(PlaceSearch, WithoutAServiceItSaysSo) {
+  Fixture f;
+  EXPECT_EQ(f.controller.searchPlaces("Pune")["error"], "Place search is unavailable. Try again.");
+  EXPECT_FALSE(f.controller.snapshot()["placeSearchAvailable"].get<bool>());
+}
+
+// ---- Routes
+
+TEST(Routes, RedirectsAndScreens) {
+  struct Case {
+    const char* path;
+    const char* search;
+    const char* screen;
+    const char* redirect;
+  };
+  const Case cases[] = {
+      {"/", "", "home", nullptr},
+      {"/", "?view=labs", "home", nullptr},
+      {"/labs", "", "redirect", "/?view=labs"},
+      {"/library", "", "redirect", "/"},
+      {"/blog", "", "redirect", "/?view=blog"},
+      {"/docs", "", "redirect", "/profile/docs"},
+      {"/support", "", "redirect", "/profile/about"},
+      {"/profile/support", "", "redirect", "/profile/about"},
+      {"/blog/first-post", "", "blog-post", nullptr},
+      {"/docs/guide/intro", "", "doc-chapter", nullptr},
+      {"/profile/docs/guide/intro", "", "profile-docs", nullptr},
+      {"/profile/favourites", "", "profile-favourites", nullptr},
+      {"/jyotish/charts", "", "jyotish-charts", nullptr},
+      {"/jyotish/partner-study", "", "jyotish-partner-study", nullptr},
+      {"/panchang", "?date=2025-01-05", "panchang", nullptr},
+      {"/gita/2/47", "", "reader", nullptr},
+      {"/nowhere", "", "not-found", nullptr},
+      {"/jyotish/unknown", "", "not-found", nullptr},
+      {"/gita/../etc", "", "not-found", nullptr},
+      {"/Gita/2", "", "not-found", nullptr},
+  };
+  for (const auto& c : cases) {
+    const RouteMatch m = resolveRoute(c.path, c.search);
+    EXPECT_EQ(m.screen, c.screen) << c.path;
+    EXPECT_EQ(m.redirect.has_value(), c.redirect != nullptr) << c.path;
+    if (c.redirect && m.redirect) {
+      EXPECT_EQ(*m.redirect, c.redirect) << c.path;
+    }
+  }
+  EXPECT_TRUE(resolveRoute("/panchang").built);
+  EXPECT_FALSE(resolveRoute("/search").built);
+  EXPECT_EQ(resolveRoute("/" + std::string(3000, 'a')).screen, "not-found");
+}
+
+TEST(Routes, TheTabsAndTheSignedOutAccount) {
+  std::vector<std::string> titles;
+  for (const auto& t : appTabs()) titles.push_back(t.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"kirav.sh", "Search", "duzezIRI", "Jyotish", "Profile"}));
+  const Json account = signedOutAccountContext();
+  EXPECT_EQ(account["session"], nullptr);
+  EXPECT_FALSE(account["isLoggedIn"].get<bool>());
+  EXPECT_FALSE(account["isLoading"].get<bool>());
+}
+
+}  // namespace
+}  // namespace kirav::app
