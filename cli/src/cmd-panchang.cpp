@@ -30,6 +30,7 @@ struct Labels {
   const char* moonset;
   const char* none;
   const char* until;
+  bool untilFirst;
   const char* fromPrevious;
   const char* tithi;
   const char* nakshatra;
@@ -72,6 +73,7 @@ constexpr Labels kEnglish{"Panchang",
                           "Moonset",
                           "none",
                           "until",
+                          true,
                           "since",
                           "Tithi",
                           "Nakshatra",
@@ -112,6 +114,7 @@ constexpr Labels kHindi{"पंचांग",
                         "चंद्रास्त",
                         "नहीं",
                         "तक",
+                        false,
                         "से",
                         "तिथि",
                         "नक्षत्र",
@@ -144,6 +147,32 @@ constexpr Labels kHindi{"पंचांग",
                         "चौघड़िया (दिन)",
                         "चौघड़िया (रात्रि)",
                         "उस दिन उस स्थान पर सूर्योदय नहीं होता, इसलिए उस दिन का पंचांग नहीं है।"};
+
+// Terminal columns of UTF-8 text: one per code point, none for Devanagari vowel signs,
+// viramas and other combining marks.
+std::size_t columns(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t cp = 0;
+    if (len == 3 && i + 2 < s.size())
+      cp = ((b & 0x0F) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
+           (static_cast<unsigned char>(s[i + 2]) & 0x3F);
+    const bool combining = (cp >= 0x0900 && cp <= 0x0903) || (cp >= 0x093A && cp <= 0x094F && cp != 0x093D) ||
+                           (cp >= 0x0951 && cp <= 0x0957) || cp == 0x0962 || cp == 0x0963 || cp == 0x200D ||
+                           cp == 0x200C;
+    if (!combining) ++n;
+    i += len;
+  }
+  return n;
+}
+
+std::string padded(std::string s, std::size_t width) {
+  const std::size_t c = columns(s);
+  if (c < width) s.append(width - c, ' ');
+  return s;
+}
 
 // YYYY-MM-DD, nothing else.
 std::optional<std::array<int, 3>> parseDate(std::string_view s) {
@@ -181,20 +210,20 @@ void printLimb(std::ostream& out, const char* label, const std::vector<engine::E
                const std::string& day, const Labels& l) {
   bool first = true;
   for (const auto& e : list) {
-    std::string line = std::string("  ") + (first ? label : "");
-    line.resize(std::max<std::size_t>(line.size(), 14), ' ');
-    out << line << e.element.name;
-    if (e.endTimeLocal) out << "  " << l.until << " " << clock(*e.endTimeLocal, day);
+    out << padded(std::string("  ") + (first ? label : "") + " ", 14) << e.element.name;
+    if (e.endTimeLocal) {
+      const std::string end = clock(*e.endTimeLocal, day);
+      // English reads "until 14:28", Hindi "14:28 तक".
+      out << "  " << (l.untilFirst ? std::string(l.until) + " " + end : end + " " + l.until);
+    }
     out << "\n";
     first = false;
   }
 }
 
 void printRow(std::ostream& out, const std::string& label, const std::string& value) {
-  std::string line = "  " + label;
-  // Pad by bytes: Devanagari labels are wider in bytes, which only shifts the column.
-  line.resize(std::max<std::size_t>(line.size() + 1, 18), ' ');
-  out << line << value << "\n";
+  const std::string line = "  " + label + " ";
+  out << padded(line, 18) << value << "\n";
 }
 
 void printPage(std::ostream& out, const engine::DailyPanchang& d, const Labels& l) {
