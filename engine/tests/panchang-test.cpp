@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -301,6 +302,73 @@ TEST(DailyPanchang, EclipseDayPutsTheEclipseFirstAmongTheFestivals) {
   EXPECT_EQ(d->festivals[0].name, it != names.end() ? it->second : "Chandra Grahan");
   EXPECT_EQ(d->festivals[0].type, "eclipse");
   EXPECT_EQ(d->festivals[0].description, d->eclipse->description);
+}
+
+}  // namespace
+}  // namespace kirav::engine
+
+namespace kirav::engine {
+namespace {
+
+// Two months of days at places north, south and on the equator: every list is contiguous and
+// inside its day, and the flags agree with the windows.
+TEST(DailyPanchang, TwoMonthsOfDaysKeepTheirInvariants) {
+  struct Place {
+    GeoLocation loc;
+    int offset;
+  };
+  const Place places[] = {
+      {TRADITIONAL_REFERENCE, 330}, {{-33.87, 151.21, std::nullopt}, 600}, {{0.5, -78, 10.0}, -300}};
+  int bhadraDays = 0, panchakaDays = 0, kshaya = 0;
+  for (const Place& p : places)
+    for (int day = 0; day < 60; ++day) {
+      PanchangOptions o;
+      o.timezone = p.offset;
+      const auto d = getDailyPanchang(utcInstant(2024, 3, 1, 12) + day * kDayMs, p.loc, o);
+      ASSERT_TRUE(d);
+      const std::string where = toIsoString(d->sun.rise);
+      ASSERT_LT(d->sun.rise, d->sun.set);
+      ASSERT_LT(d->sun.set, d->sun.nextRise);
+      EXPECT_EQ(d->tithis.front().element.index, tithiAt(d->moon.siderealLongitude, d->sun.siderealLongitude).index);
+      if (d->tithis.size() == 3) ++kshaya;
+      for (const auto* list : {&d->periods.choghadiya, &d->periods.gowri}) {
+        EXPECT_EQ(list->day.front().start, d->sun.rise) << where;
+        EXPECT_EQ(list->night.back().end, d->sun.nextRise) << where;
+        for (std::size_t i = 1; i < list->day.size(); ++i) EXPECT_EQ(list->day[i].start, list->day[i - 1].end);
+      }
+      for (const auto& w : d->inauspicious.varjyam) {
+        EXPECT_GE(w.start, d->sun.rise) << where;
+        EXPECT_LT(w.start, d->sun.nextRise) << where;
+        EXPECT_LT(w.start, w.end);
+      }
+      for (const auto& w : d->muhurtas.amritKala) EXPECT_LT(w.start, d->sun.nextRise) << where;
+      if (const auto& b = d->inauspicious.bhadra) {
+        ++bhadraDays;
+        EXPECT_LT(b->start, d->sun.nextRise) << where;
+        EXPECT_GT(b->end, d->sun.rise) << where;
+        EXPECT_EQ(b->isActive, b->start <= d->sun.rise) << where;
+        ASSERT_FALSE(b->vasa.empty());
+        EXPECT_EQ(b->vasa.front().start, b->start);
+        EXPECT_EQ(b->vasa.back().end, b->end);
+        for (std::size_t i = 1; i < b->vasa.size(); ++i) EXPECT_EQ(b->vasa[i].start, b->vasa[i - 1].end);
+        // Vishti is a movable karana lasting about half a tithi.
+        EXPECT_LT(b->end - b->start, 16 * 3'600'000) << where;
+      }
+      const auto& rahita = d->inauspicious.panchakaRahita;
+      if (d->inauspicious.panchaka) {
+        ++panchakaDays;
+        EXPECT_TRUE(rahita.empty() || rahita.front().start > d->sun.rise) << where;
+      } else {
+        ASSERT_FALSE(rahita.empty()) << where;
+        EXPECT_EQ(rahita.front().start, d->sun.rise) << where;
+      }
+      for (const auto& w : rahita) EXPECT_LE(w.end, d->sun.nextRise);
+    }
+  // Two months hold several Bhadras, a panchaka each month and usually a kshaya tithi.
+  EXPECT_GT(bhadraDays, 10);
+  EXPECT_GT(panchakaDays, 5);
+  std::printf("180 days: %d with Bhadra, %d in panchaka at sunrise, %d with three tithis\n", bhadraDays, panchakaDays,
+              kshaya);
 }
 
 }  // namespace
