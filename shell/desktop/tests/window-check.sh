@@ -42,7 +42,7 @@ pid=$!
 stop() { kill -TERM "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
 trap stop EXIT
 for _ in $(seq 1 200); do
-  grep -q '^first-frame ' "$work/window.out" && break
+  grep -q '^first-frame ' "$work/window.out" 2>/dev/null && break
   kill -0 "$pid" 2>/dev/null || { cat "$work/window.err" >&2; fail "kirav-sh ended before its first frame"; }
   sleep 0.1
 done
@@ -100,6 +100,8 @@ trap - EXIT
 #    body with the ticket, and the ticket is used up.
 saved="$work/saved"
 mkdir -p "$saved"
+# An older file of that name: the dialog asks before replacing it, and the write replaces it whole.
+echo "an older report" >"$saved/Asha-1990-05-17-kundali.pdf"
 timeout 60 "$bin" --self-test-save >"$work/save.out" 2>"$work/save.err" &
 pid=$!
 trap stop EXIT
@@ -112,11 +114,23 @@ for _ in $(seq 1 150); do
 done
 [ -n "$dialog" ] || { cat "$work/save.out" "$work/save.err" >&2; fail "no save dialog"; }
 import -window root "${shot%.png}-save-dialog.png"
+windows_before="$(xdotool search --onlyvisible --name '' 2>/dev/null | sort)"
 xdotool windowfocus --sync "$dialog"
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 5 "$saved/Asha-1990-05-17-kundali.pdf"
 sleep 0.3
 xdotool key Return
+confirm=""
+for _ in $(seq 1 30); do
+  confirm="$(comm -13 <(echo "$windows_before") <(xdotool search --onlyvisible --name '' 2>/dev/null | sort) | head -n1)"
+  [ -n "$confirm" ] && break
+  sleep 0.1
+done
+[ -n "$confirm" ] || fail "no confirmation before replacing the older file"
+grep -q '^an older report$' "$saved/Asha-1990-05-17-kundali.pdf" || fail "the older file changed before the user confirmed"
+import -window root "${shot%.png}-replace-confirmation.png"
+xdotool windowfocus --sync "$confirm"
+xdotool key alt+r
 wait "$pid" || { cat "$work/save.out" "$work/save.err" >&2; fail "the save self-test failed"; }
 trap - EXIT
 cat "$work/save.out"
