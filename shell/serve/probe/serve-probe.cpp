@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "kirav/app/bridge.hpp"
+#include "kirav/shell/app-services.hpp"
 #include "kirav/shell/serve.hpp"
 
 int main(int argc, char** argv) {
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     }
   }
   kirav::app::Bridge bridge;
+  kirav::shell::installServedAppServices(bridge);
   options.bridge = &bridge;
   std::atomic<bool> done{false};
   std::thread ticker;

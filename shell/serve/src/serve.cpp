@@ -1,5 +1,7 @@
 #include "kirav/shell/serve.hpp"
 
+#include "kirav/shell/app-services.hpp"
+
 #include <httplib.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
@@ -367,6 +369,7 @@ Server::Server(ServeOptions options) : impl_(std::make_unique<Impl>()) {
     impl_->bridge = impl_->options.bridge;
   } else {
     impl_->ownBridge = std::make_unique<app::Bridge>();
+    installServedAppServices(*impl_->ownBridge);
     impl_->bridge = impl_->ownBridge.get();
   }
 }

@@ -1,0 +1,73 @@
+#include "kirav/shell/app-services.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "kirav/app/place-search.hpp"
+#include "kirav/runtime/service-policy.hpp"
+#include "kirav/runtime/url.hpp"
+#include "kirav/shell/http-client.hpp"
+#include "kirav/shell/storage.hpp"
+
+namespace kirav::shell {
+
+namespace {
+
+// Opens the database on first use, so a server that never shows the almanac creates no file;
+// storage that cannot be opened fails each call (the screen then says so) and is tried again.
+class DeviceStorageOnDemand final : public runtime::KeyValueStore {
+ public:
+  std::optional<std::string> get(std::string_view key) override { return store().get(key); }
+  void set(std::string_view key, std::string_view value) override { store().set(key, value); }
+  void remove(std::string_view key) override { store().remove(key); }
+  std::vector<std::pair<std::string, std::string>> list(std::string_view prefix) override {
+    return store().list(prefix);
+  }
+
+ private:
+  runtime::KeyValueStore& store() {
+    std::lock_guard lock(mutex_);
+    if (!store_) {
+      try {
+        store_ = openDeviceStorage(defaultStoragePath());
+      } catch (const std::exception& e) {
+        throw runtime::StorageError(e.what());
+      }
+    }
+    return *store_;
+  }
+  std::mutex mutex_;
+  std::unique_ptr<runtime::KeyValueStore> store_;
+};
+
+}  // namespace
+
+void installServedAppServices(app::Bridge& bridge) {
+  app::PanchangServices services;
+  services.store = std::make_shared<DeviceStorageOnDemand>();
+  const char* setting = std::getenv("KIRAV_PLACE_SEARCH_URL");
+  if (setting && *setting) {
+    const auto url = runtime::parseUrl(setting);
+    const bool secure = url && url->scheme == "https";
+    const bool development = url && url->scheme == "http" && runtime::isLoopbackHost(url->host);
+    if (url && (secure || development) && url->pathname() == "/" && url->username.empty() && url->password.empty()) {
+      const std::string origin = url->origin();
+      auto policy = std::make_shared<runtime::DesktopServicePolicy>(
+          std::vector<runtime::ServiceScope>{{origin, "/v1/search", false}});
+      HttpClientOptions options;
+      options.allows = [policy](std::string_view u) { return policy->allows(u); };
+      options.development = development;
+      options.maxBodyBytes = app::kMaxPlaceAnswerBytes;
+      services.http = createHttpClient(std::move(options));
+      services.placeSearchBaseUrl = origin;
+    } else {
+      std::fprintf(stderr, "kirav-sh: KIRAV_PLACE_SEARCH_URL must be an https origin (http only to loopback)\n");
+    }
+  }
+  bridge.setPanchangServices(std::move(services));
+}
+
+}  // namespace kirav::shell
