@@ -508,13 +508,13 @@ std::optional<std::string> stringProperty(JSCValue* object, const char* name) {
   return out;
 }
 
-// The message's own keys: a command name, then its JSON arguments or its raw body and headers.
+// The message's own keys: a command name and its JSON arguments.
 bool onlyKnownKeys(JSCValue* message) {
   gchar** keys = jsc_value_object_enumerate_properties(message);
   bool ok = true;
   for (gchar** k = keys; k && *k; ++k) {
     std::string_view key = *k;
-    if (key != "command" && key != "args" && key != "body" && key != "headers") ok = false;
+    if (key != "command" && key != "args") ok = false;
   }
   g_strfreev(keys);
   return ok;
@@ -524,9 +524,7 @@ bool onlyKnownKeys(JSCValue* message) {
 // the address leaves through the desktop's default handler, never through a shell.
 void openUrl(JSCValue* message, WebKitScriptMessageReply* reply) {
   JSCValue* args = jsc_value_object_get_property(message, "args");
-  JSCValue* body = jsc_value_object_get_property(message, "body");
-  JSCValue* headers = jsc_value_object_get_property(message, "headers");
-  bool shapeOk = jsc_value_is_object(args) && jsc_value_is_undefined(body) && jsc_value_is_undefined(headers);
+  bool shapeOk = jsc_value_is_object(args);
   if (shapeOk) {
     gchar** keys = jsc_value_object_enumerate_properties(args);
     shapeOk = keys && keys[0] && std::string_view(keys[0]) == "url" && !keys[1];
@@ -534,8 +532,6 @@ void openUrl(JSCValue* message, WebKitScriptMessageReply* reply) {
   }
   std::optional<std::string> url = shapeOk ? stringProperty(args, "url") : std::nullopt;
   g_object_unref(args);
-  g_object_unref(body);
-  g_object_unref(headers);
   if (!url) {
     webkit_script_message_reply_return_error_message(reply, std::string(app::kInvalidArguments).c_str());
     return;
@@ -581,6 +577,25 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
     return TRUE;
   }
 
+  // Raw bodies do not survive the message channel (typed arrays arrive as plain objects):
+  // raw-body commands come as a POST to the packaged origin instead.
+  if (info->input != app::CommandInput::JsonArguments) {
+    webkit_script_message_reply_return_error_message(reply, std::string(app::kInvalidArguments).c_str());
+    return TRUE;
+  }
+  JSCValue* args = jsc_value_object_get_property(message, "args");
+  std::optional<std::string> text = "{}";
+  if (!jsc_value_is_undefined(args) && !jsc_value_is_null(args)) {
+    char* json = jsc_value_to_json(args, 0);
+    text = json ? std::optional<std::string>(json) : std::nullopt;
+    g_free(json);
+  }
+  g_object_unref(args);
+  if (!text) {
+    webkit_script_message_reply_return_error_message(reply, std::string(app::kInvalidArguments).c_str());
+    return TRUE;
+  }
+
   JSCContext* jsc = jsc_value_get_context(message);
   webkit_script_message_reply_ref(reply);
   g_object_ref(jsc);
@@ -592,40 +607,7 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
       g_object_unref(jsc);
     });
   };
-
-  JSCValue* args = jsc_value_object_get_property(message, "args");
-  JSCValue* body = jsc_value_object_get_property(message, "body");
-  JSCValue* headers = jsc_value_object_get_property(message, "headers");
-  auto release = [&]() {
-    g_object_unref(args);
-    g_object_unref(body);
-    g_object_unref(headers);
-  };
-
-  if (info->input == app::CommandInput::JsonArguments) {
-    if (!jsc_value_is_undefined(body) || !jsc_value_is_undefined(headers)) {
-      release();
-      return done(app::Outcome::failure(std::string(app::kInvalidArguments))), TRUE;
-    }
-    std::string text = "{}";
-    if (!jsc_value_is_undefined(args) && !jsc_value_is_null(args)) {
-      char* json = jsc_value_to_json(args, 0);
-      if (!json) {
-        release();
-        return done(app::Outcome::failure(std::string(app::kInvalidArguments))), TRUE;
-      }
-      text = json;
-      g_free(json);
-    }
-    release();
-    d->context.bridge->invokeText(*name, text, std::move(done));
-    return TRUE;
-  }
-
-  // Raw bodies do not survive the message channel (typed arrays arrive as plain objects): they
-  // come as a POST to the packaged origin instead.
-  release();
-  done(app::Outcome::failure(std::string(app::kInvalidArguments)));
+  d->context.bridge->invokeText(*name, *text, std::move(done));
   return TRUE;
 }
 
