@@ -205,10 +205,10 @@ std::vector<Instant> computeEkadashiDatesForYear(double yearValue, const GeoLoca
     const bool ekadashi = a == 10 || a == 25;
     if (ekadashi && b != a) {
       const bool trayodashiNext = b == 12 || b == 27;
-      // Ekadashi ran from before sunrise to beyond the next one's Dwadashi: the fast stays on
-      // the day already listed.
-      if (trayodashiNext && !listed.empty() && listed.back() == days[i].dateMs - kDayMs) continue;
-      listed.push_back(days[i].dateMs);
+      // Ekadashi touches three days (trisprisha): the fast moves to the day before, on whose
+      // sunrise Dashami still held.
+      const bool previousKnown = i > 0 && days[i - 1].dateMs == days[i].dateMs - kDayMs;
+      listed.push_back(trayodashiNext && previousKnown ? days[i].dateMs - kDayMs : days[i].dateMs);
     } else if ((a == 9 && b == 11) || (a == 24 && b == 26)) {
       listed.push_back(days[i].dateMs);  // Ekadashi held no sunrise
     }

@@ -205,8 +205,7 @@ TEST(HinduCalendarReferenceTest, EkadashiDaysAgreeWithSwissEphemerisTithis) {
     for (size_t i = 0; i + 1 < days.size(); ++i) {
       const int a = days[i].second, b = days[i + 1].second;
       if ((a == 10 || a == 25) && b != a) {
-        if ((b == 12 || b == 27) && !ref.empty() && ref.back() == days[i].first - kDayMs) continue;
-        ref.push_back(days[i].first);
+        ref.push_back((b == 12 || b == 27) && i > 0 ? days[i - 1].first : days[i].first);
       } else if ((a == 9 && b == 11) || (a == 24 && b == 26)) {
         ref.push_back(days[i].first);
       }
