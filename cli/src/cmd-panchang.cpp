@@ -318,7 +318,15 @@ int runPanchang(Invocation& inv) {
     ymd = {static_cast<int>(f.year), f.month, f.day};
   }
   const Instant noon = engine::wallTimeToUtc(engine::utcInstant(ymd[0], ymd[1], ymd[2], 12), options.timezone).utcMs;
-  const auto day = engine::getDailyPanchang(engine::validateDate(noon), location, options);
+  // At the window's edges local noon can fall outside 1900..2100 in UTC while part of the date
+  // lies inside; probe at that part then.
+  Instant probe = noon;
+  const Instant clamped = engine::clampToSupportedRange(noon);
+  if (clamped != noon && ymd[0] >= 1900 && ymd[0] <= 2100) {
+    const auto f = engine::utcFields(engine::toWallClock(clamped, engine::resolveUtcOffset(options.timezone, clamped)));
+    if (f.year == ymd[0] && f.month == ymd[1] && f.day == ymd[2]) probe = clamped;
+  }
+  const auto day = engine::getDailyPanchang(probe, location, options);
   if (o.json()) {
     printJson(inv.out, day ? engine::toJson(*day) : nlohmann::ordered_json(nullptr));
     return 0;

@@ -135,6 +135,9 @@ TEST_F(PanchangCommand, BadInputGetsItsCodeOrAUsageError) {
   const Case cases[] = {
       {{"--date", "1899-12-31"}, 2, "INVALID_DATE"},
       {{"--date", "2101-01-01"}, 2, "INVALID_DATE"},
+      {{"--date", "2100-12-31", "--tz", "-720"}, 0, ""},  // local noon is 2101 in UTC, the date is not
+      {{"--date", "1900-01-01", "--tz", "840"}, 0, ""},
+      {{"--date", "1899-12-31", "--tz", "840"}, 2, "INVALID_DATE"},
       {{"--tz", "Mars/Olympus"}, 2, "TIMEZONE_RESOLUTION_FAILED"},
       {{"--tz", "../../etc/passwd"}, 2, "TIMEZONE_RESOLUTION_FAILED"},
       {{"--tz", "2000"}, 2, "INVALID_TIMEZONE"},
