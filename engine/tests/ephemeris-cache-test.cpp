@@ -165,19 +165,39 @@ TEST(RingMemo, KeepsTheLastNAndReplacesTheOldest) {
   EXPECT_EQ(*ring.get(2.0), 20);
 }
 
-TEST(BoundedMemo, EmptiesEntirelyBeforeExceedingItsCapacity) {
-  BoundedMemo<int, int, 3> memo;
-  memo.put(1, 10);
-  memo.put(2, 20);
-  memo.put(3, 30);
-  EXPECT_EQ(memo.size(), 3u);
-  memo.put(3, 31);  // an existing key does not empty the table
-  EXPECT_EQ(memo.size(), 3u);
-  EXPECT_EQ(*memo.get(3), 31);
-  memo.put(4, 40);
-  EXPECT_EQ(memo.size(), 1u);
+// Both bounded tables follow one rule: a new key beyond the capacity empties the table first.
+template <class Memo>
+class BoundedTables : public ::testing::Test {};
+using BoundedTableTypes = ::testing::Types<BoundedMemo<int, int, 4>, FixedMemo<int, int, 4>>;
+TYPED_TEST_SUITE(BoundedTables, BoundedTableTypes);
+
+TYPED_TEST(BoundedTables, EmptyEntirelyBeforeExceedingTheCapacity) {
+  TypeParam memo;
   EXPECT_EQ(memo.get(1), nullptr);
-  EXPECT_EQ(*memo.get(4), 40);
+  for (int k = 1; k <= 4; ++k) memo.put(k, k * 10);
+  EXPECT_EQ(memo.size(), 4u);
+  memo.put(4, 41);  // an existing key does not empty the table
+  EXPECT_EQ(memo.size(), 4u);
+  EXPECT_EQ(*memo.get(4), 41);
+  for (int k = 1; k <= 3; ++k) ASSERT_NE(memo.get(k), nullptr) << k;
+  memo.put(5, 50);
+  EXPECT_EQ(memo.size(), 1u);
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(memo.get(k), nullptr) << k;
+  EXPECT_EQ(*memo.get(5), 50);
+  memo.clear();
+  EXPECT_EQ(memo.size(), 0u);
+  EXPECT_EQ(memo.get(5), nullptr);
+}
+
+// Keys that collide in the open-addressed table are still told apart.
+TEST(FixedMemo, CollidingKeysStayDistinct) {
+  struct SameSlot {
+    std::size_t operator()(int) const { return 3; }
+  };
+  FixedMemo<int, int, 4, SameSlot> memo;
+  for (int k = 0; k < 4; ++k) memo.put(k, 100 + k);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(*memo.get(k), 100 + k);
+  EXPECT_EQ(memo.get(7), nullptr);
 }
 
 }  // namespace
