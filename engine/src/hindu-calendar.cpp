@@ -1,5 +1,6 @@
 #include "kirav/engine/hindu-calendar.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kirav/engine/ayanamsa.hpp"
@@ -49,7 +50,146 @@ Instant sankrantiDayInstant(Instant moment, const GeoLocation& location, bool at
   return today ? day->sunrise : day->nextSunrise;
 }
 
+PanchangOptions calendarRun(const CalendarOptions& options, std::optional<std::string> system = std::nullopt) {
+  PanchangOptions o = options;
+  o.sections = std::vector<std::string>{};
+  o.computeEndTimes = false;
+  if (system) o.masaSystem = *system;
+  return o;
+}
+
 }  // namespace
+
+int64_t getKaliYugaYear(Instant t) {
+  validateDate(t);
+  const int64_t year = utcFields(t).year;
+  return t >= hinduNewYearInstant(year) ? year + 3101 : year + 3100;
+}
+
+std::optional<Instant> getHinduNewYear(double gregorianYear, const std::string& region, const GeoLocation& location,
+                                       const CalendarOptions& options) {
+  validateLocation(location);
+  const int64_t year = checkYear(gregorianYear, "gregorianYear");
+  if (keepsSolarNewYear(region)) {
+    validateDate(utcInstant(year, 4, 1));
+    return solarNewYear(year, region, location, options);
+  }
+  const PanchangOptions run = calendarRun(options, "amanta");
+  struct Seen {
+    Instant dateMs;
+    int month;
+    bool adhika;
+    int tithi;
+  };
+  std::optional<Seen> prev;
+  for (Instant d = utcInstant(year, 2, 15); d <= utcInstant(year, 5, 15); d += kDayMs) {
+    const auto probe = civilDateProbe(d, options.timezone);
+    if (!probe) continue;
+    const auto cal = getDailyCalendar(*probe, location, run);
+    if (!cal) continue;
+    const Seen here{d, cal->chandramasa.amantaIndex, cal->chandramasa.isAdhika, cal->tithi.index};
+    if (here.month == 0 && !here.adhika && prev && (prev->month != 0 || prev->adhika)) {
+      // Pratipada held no sunrise: the year opens on the Amavasya day before it.
+      const bool kshaya = prev->dateMs == d - kDayMs && !prev->adhika && prev->tithi == 29 && here.tithi == 1;
+      return civilDateInstant(kshaya ? prev->dateMs : d, options.timezone);
+    }
+    prev = here;
+  }
+  return std::nullopt;
+}
+
+HinduDate convertGregorianToHindu(Instant date, const GeoLocation& location, const CalendarOptions& options) {
+  validateDate(date);
+  validateLocation(location);
+  const auto cal = getDailyCalendar(date, location, calendarRun(options));
+  if (!cal) {
+    throw PanchangError(codes::kNoSunrise,
+                        "Cannot convert " + toIsoString(date) + " to Hindu calendar: polar location with no sunrise");
+  }
+  HinduDate h;
+  h.tithiName = cal->tithi.name;
+  h.tithi = cal->tithi.index + 1;
+  h.pakshaTithi = cal->tithi.number;
+  h.paksha = cal->tithi.paksha;
+  h.masaName = cal->chandramasa.name;
+  h.masaIndex = cal->chandramasa.index;
+  h.isAdhika = cal->chandramasa.isAdhika;
+  h.vikramSamvat = cal->samvat.vikramSamvat;
+  h.shakaSamvat = cal->samvat.shakaSamvat;
+  h.varaName = cal->vara.name;
+  h.varaIndex = cal->vara.index;
+  return h;
+}
+
+std::vector<Instant> convertHinduToGregorian(const HinduDateInput& date, const GeoLocation& location,
+                                             const CalendarOptions& options) {
+  validateLocation(location);
+  const auto inRange = [](double v, double lo, double hi) {
+    return std::isfinite(v) && std::floor(v) == v && v >= lo && v <= hi;
+  };
+  if (!inRange(date.masaIndex, 0, 11)) {
+    throw RangeError("masaIndex must be in [0, 11], got " + runtime::numberToString(date.masaIndex));
+  }
+  if (!inRange(date.pakshaTithi, 1, 15)) {
+    throw RangeError("pakshaTithi must be in [1, 15], got " + runtime::numberToString(date.pakshaTithi));
+  }
+  if (date.paksha != "shukla" && date.paksha != "krishna") throw RangeError("paksha must be 'shukla' or 'krishna'");
+  if (!std::isfinite(date.vikramSamvat) || std::floor(date.vikramSamvat) != date.vikramSamvat) {
+    throw PanchangError(codes::kInvalidDate,
+                        "vikramSamvat must be an integer, got " + runtime::numberToString(date.vikramSamvat));
+  }
+  const auto samvat = static_cast<int64_t>(date.vikramSamvat);
+  const auto masa = static_cast<int>(date.masaIndex);
+  const int pakshaTithi = static_cast<int>(date.pakshaTithi);
+  const int64_t g = samvat - 57;
+  const int target = date.paksha == "shukla" ? pakshaTithi - 1 : pakshaTithi + 14;
+  const PanchangOptions run = calendarRun(options);
+  // Purnimanta Chaitra Krishna opens the Vikram year in one reckoning and closes it in another.
+  const bool chaitraKrishna = run.masaSystem != "amanta" && masa == 0 && date.paksha == "krishna";
+
+  const auto search = [&](Instant centre, bool clampToWindow) {
+    const Instant first = centre - 50 * kDayMs, last = centre + 60 * kDayMs;
+    validateDate(first, DateMode::Any);
+    validateDate(last, DateMode::Any);
+    std::vector<Instant> found;
+    for (Instant d = first; d <= last; d += kDayMs) {
+      if (clampToWindow && (d < kSupportedStartMs || d > kSupportedEndMs)) continue;
+      validateDate(d);
+      const auto probe = civilDateProbe(d, run.timezone);
+      if (!probe) continue;
+      const auto cal = getDailyCalendar(*probe, location, run);
+      if (!cal) continue;
+      if (cal->tithi.index == target && cal->chandramasa.index == masa && cal->samvat.vikramSamvat == samvat &&
+          (!date.adhikaOnly || cal->chandramasa.isAdhika)) {
+        found.push_back(civilDateInstant(d, run.timezone));
+      }
+    }
+    return found;
+  };
+  const Instant centre = chaitraKrishna ? utcInstant(g + 1, 3, 10) : utcInstant(g, 3, 25) + 30 * kDayMs * masa;
+  std::vector<Instant> out;
+  if (chaitraKrishna) out = search(clampToSupportedRange(utcInstant(g, 3, 25)), true);
+  for (Instant d : search(centre, false)) {
+    if (std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
+  }
+  return out;
+}
+
+nlohmann::ordered_json toJson(const HinduDate& h) {
+  nlohmann::ordered_json j;
+  j["tithiName"] = h.tithiName;
+  j["tithi"] = h.tithi;
+  j["pakshaTithi"] = h.pakshaTithi;
+  j["paksha"] = h.paksha;
+  j["masaName"] = h.masaName;
+  j["masaIndex"] = h.masaIndex;
+  j["isAdhika"] = h.isAdhika;
+  j["vikramSamvat"] = h.vikramSamvat;
+  j["shakaSamvat"] = h.shakaSamvat;
+  j["varaName"] = h.varaName;
+  j["varaIndex"] = h.varaIndex;
+  return j;
+}
 
 int tithiIndexOf(double moonLongitude, double sunLongitude) {
   const int i = static_cast<int>(std::floor(normalizeDegrees(moonLongitude - sunLongitude) / 12.0));

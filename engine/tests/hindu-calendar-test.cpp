@@ -29,6 +29,12 @@ CalendarOptions ist() {
   return o;
 }
 
+CalendarOptions inZone(int offsetMinutes) {
+  CalendarOptions o;
+  o.timezone = Timezone(offsetMinutes);
+  return o;
+}
+
 std::string dateText(Instant t) { return toIsoString(t).substr(0, 10); }
 
 TEST(HinduCalendarTest, SankrantisOfAYearAreTwelveInRashiOrderWithTheirObservanceDays) {
@@ -134,10 +140,10 @@ TEST(HinduCalendarTest, EkadashiDatesAreAboutTwoPerLunarMonth) {
 
 TEST(HinduCalendarTest, PolarDaysAreSkippedNotFatal) {
   // Tromso has weeks without a sunrise or a sunset: the year still answers.
-  const auto dates = computeEkadashiDatesForYear(2024, kTromso, {.timezone = Timezone(60)});
+  const auto dates = computeEkadashiDatesForYear(2024, kTromso, inZone(60));
   EXPECT_GT(dates.size(), 10u);
   EXPECT_LT(dates.size(), 26u);
-  const auto sankrantis = computeSankrantisForYear(2024, kTromso, {.timezone = Timezone(60)});
+  const auto sankrantis = computeSankrantisForYear(2024, kTromso, inZone(60));
   EXPECT_EQ(sankrantis.size(), 12u);
 }
 
@@ -151,6 +157,142 @@ TEST(HinduCalendarTest, NegativeOffsetsReportInstantsInsideTheLocalDate) {
     const int offset = resolveUtcOffset(o.timezone, d);
     // 00:00Z + 1 day lies inside the local date named by its 00:00Z.
     EXPECT_EQ(utcDayStart(toWallClock(d, offset)), d - kDayMs);
+  }
+}
+
+TEST(HinduCalendarTest, KaliYugaYearTurnsAtTheChaitraNewMoon) {
+  struct Case {
+    Instant t;
+    int64_t year;
+  };
+  for (const Case& c : {Case{utcInstant(2024, 1, 15), 5124}, Case{utcInstant(2024, 6, 1), 5125},
+                        Case{utcInstant(1900, 1, 1), 5000}, Case{utcInstant(2100, 12, 31), 5201}}) {
+    EXPECT_EQ(getKaliYugaYear(c.t), c.year) << toIsoString(c.t);
+  }
+  EXPECT_THROW(getKaliYugaYear(utcInstant(2101, 1, 1)), PanchangError);
+}
+
+TEST(HinduCalendarTest, LunarNewYearIsTheFirstDayOfNijaChaitra) {
+  struct Case {
+    int64_t year;
+    const char* day;
+  };
+  // Ugadi / Gudi Padwa at Delhi.
+  for (const Case& c : {Case{2023, "2023-03-22"}, Case{2024, "2024-04-09"}, Case{2025, "2025-03-30"}}) {
+    for (const char* region : {"all", "maharashtra"}) {
+      const auto day = getHinduNewYear(static_cast<double>(c.year), region, kDelhi, ist());
+      ASSERT_TRUE(day) << c.year;
+      EXPECT_EQ(dateText(*day), c.day) << region;
+    }
+  }
+  // Solar regions answer with their own rule.
+  EXPECT_EQ(dateText(*getHinduNewYear(2024, "kerala", kKochi, ist())), "2024-04-14");
+  try {
+    getHinduNewYear(2024.5, "all", kDelhi, ist());
+    FAIL();
+  } catch (const RangeError& e) {
+    EXPECT_STREQ(e.what(), "gregorianYear must be integer, got 2024.5");
+  }
+  EXPECT_THROW(getHinduNewYear(2024, "all", GeoLocation{-91, 0, 0.0}, ist()), PanchangError);
+}
+
+TEST(HinduCalendarTest, NewYearWithKshayaPratipadaFallsOnTheAmavasyaDay) {
+  // Wherever the year opens on a day with Amavasya at sunrise, the next sunrise has Dwitiya.
+  int kshaya = 0;
+  for (int year = 1990; year <= 2040; ++year) {
+    const auto day = getHinduNewYear(year, "all", kDelhi, ist());
+    ASSERT_TRUE(day) << year;
+    const HinduDate h = convertGregorianToHindu(*day, kDelhi, ist());
+    if (h.tithi == 30) {
+      ++kshaya;
+      EXPECT_EQ(convertGregorianToHindu(*day + kDayMs, kDelhi, ist()).tithi, 2) << year;
+    } else {
+      EXPECT_EQ(h.tithi, 1) << year;
+      EXPECT_FALSE(h.isAdhika) << year;
+    }
+  }
+  std::printf("lunar new years 1990-2040 at Delhi: %d open on the Amavasya day\n", kshaya);
+}
+
+TEST(HinduCalendarTest, GregorianToHinduAndBack) {
+  // Diwali 2024 at Delhi: Chaturdashi at sunrise, purnimanta Kartika (amanta Ashwina).
+  const Instant day = utcInstant(2024, 10, 31);
+  const HinduDate h = convertGregorianToHindu(day, kDelhi, ist());
+  EXPECT_EQ(h.tithi, 29);
+  EXPECT_EQ(h.pakshaTithi, 14);
+  EXPECT_EQ(h.paksha, "krishna");
+  EXPECT_EQ(h.tithiName, "Krishna Chaturdashi");
+  EXPECT_EQ(h.masaIndex, 7);
+  EXPECT_EQ(h.masaName, "Kartika");
+  EXPECT_FALSE(h.isAdhika);
+  EXPECT_EQ(h.vikramSamvat, 2081);
+  EXPECT_EQ(h.shakaSamvat, 1946);
+  EXPECT_EQ(h.varaIndex, 4);
+  auto amanta = ist();
+  amanta.masaSystem = "amanta";
+  EXPECT_EQ(convertGregorianToHindu(day, kDelhi, amanta).masaIndex, 6);
+
+  const auto back = convertHinduToGregorian({7, 14, "krishna", 2081}, kDelhi, ist());
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(dateText(back[0]), "2024-10-31");
+  // Every day of a month round-trips (a sample of tithis through the year).
+  for (int k = 0; k < 360; k += 23) {
+    const Instant d = utcInstant(2024, 1, 3) + k * kDayMs;
+    const HinduDate x = convertGregorianToHindu(d, kDelhi, ist());
+    const auto dates = convertHinduToGregorian({static_cast<double>(x.masaIndex), static_cast<double>(x.pakshaTithi),
+                                                x.paksha, static_cast<double>(x.vikramSamvat)},
+                                               kDelhi, ist());
+    EXPECT_NE(std::find(dates.begin(), dates.end(), d), dates.end()) << toIsoString(d);
+  }
+}
+
+TEST(HinduCalendarTest, AdhikaAndNijaMonthsBothCarryATithi) {
+  // 2023 had an adhika Shravana (amanta): Shukla Panchami falls in both months.
+  auto amanta = ist();
+  amanta.masaSystem = "amanta";
+  const auto both = convertHinduToGregorian({4, 5, "shukla", 2080}, kDelhi, amanta);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(dateText(both[0]).substr(0, 7), "2023-07");
+  EXPECT_EQ(dateText(both[1]).substr(0, 7), "2023-08");
+  HinduDateInput adhika{4, 5, "shukla", 2080, true};
+  const auto only = convertHinduToGregorian(adhika, kDelhi, amanta);
+  ASSERT_EQ(only.size(), 1u);
+  EXPECT_EQ(only[0], both[0]);
+  EXPECT_TRUE(convertGregorianToHindu(both[0], kDelhi, amanta).isAdhika);
+}
+
+TEST(HinduCalendarTest, ConversionInputsAreChecked) {
+  struct Case {
+    HinduDateInput input;
+    const char* message;
+  };
+  for (const Case& c : {Case{{12, 1, "shukla", 2081}, "masaIndex must be in [0, 11], got 12"},
+                        Case{{1.5, 1, "shukla", 2081}, "masaIndex must be in [0, 11], got 1.5"},
+                        Case{{1, 0, "shukla", 2081}, "pakshaTithi must be in [1, 15], got 0"},
+                        Case{{1, 16, "shukla", 2081}, "pakshaTithi must be in [1, 15], got 16"},
+                        Case{{1, 1, "dark", 2081}, "paksha must be 'shukla' or 'krishna'"}}) {
+    try {
+      convertHinduToGregorian(c.input, kDelhi, ist());
+      ADD_FAILURE() << c.message;
+    } catch (const RangeError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  try {
+    convertHinduToGregorian({1, 1, "shukla", 2081.5}, kDelhi, ist());
+    FAIL();
+  } catch (const PanchangError& e) {
+    EXPECT_EQ(e.code(), "INVALID_DATE");
+    EXPECT_STREQ(e.what(), "vikramSamvat must be an integer, got 2081.5");
+  }
+  // A window outside 1900..2100.
+  EXPECT_THROW(convertHinduToGregorian({5, 1, "shukla", 2200}, kDelhi, ist()), PanchangError);
+  try {
+    convertGregorianToHindu(utcInstant(2024, 12, 20), GeoLocation{78.22, 15.65, 0.0}, inZone(60));
+    FAIL();
+  } catch (const PanchangError& e) {
+    EXPECT_EQ(e.code(), "NO_SUNRISE");
+    EXPECT_STREQ(e.what(), "Cannot convert 2024-12-20T00:00:00.000Z to Hindu calendar: polar location with no sunrise");
   }
 }
 
