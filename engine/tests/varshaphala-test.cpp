@@ -1,0 +1,192 @@
+#include "kirav/engine/varshaphala.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "kirav/engine/chart-tables.hpp"
+#include "kirav/engine/shadbala.hpp"
+#include "swe-sky-reference.hpp"
+#include "technique-fixture.hpp"
+
+namespace kirav::engine {
+namespace {
+
+const GeoLocation kDelhi{28.6139, 77.209, std::nullopt};
+constexpr Instant kBirth = 1'000'000'000'000;  // 2001-09-09T01:46:40Z
+constexpr double kDay = 86'400'000;
+
+TEST(Varshaphala, YearAgeMustBeAPositiveInteger) {
+  for (double bad : {0.0, -1.0, 1.5, std::nan("")}) {
+    const std::string v = bad != bad ? "NaN" : bad == 1.5 ? "1.5" : bad == 0 ? "0" : "-1";
+    EXPECT_EQ(fixture::failure([&] { computeVarshaphala(kBirth, bad, kDelhi); }),
+              "INVALID_INPUT: Varshaphala yearAge must be a positive integer (1 = first solar return); got " + v);
+    EXPECT_EQ(fixture::failure([&] { application::computeVarshaphala(kBirth, bad, kDelhi); }),
+              "INVALID_INPUT: Varshaphala yearAge must be a positive integer (1 = first solar return); got " + v);
+    EXPECT_EQ(fixture::failure([&] { computeTithiPravesha(kBirth, bad, kDelhi); }),
+              "INVALID_INPUT: Tithi-Pravesha yearAge must be a positive integer (1 = first cycle); got " + v);
+  }
+}
+
+TEST(Varshaphala, FirstReturnOfANewYearBirthIsAboutASiderealYearLater) {
+  const Instant birth = utcInstant(1990, 1, 1, 6);
+  const Instant r = solarReturnInstant(birth, 1);
+  EXPECT_NEAR((r - birth) / kDay, 365.256, 0.05);
+  EXPECT_NEAR(getSiderealSunLongitude(r), getSiderealSunLongitude(birth), 0.0002);
+  const VarshaphalaResult v = computeVarshaphala(birth, 1, kDelhi);
+  EXPECT_EQ(v.solarReturnInstant, r);
+  EXPECT_EQ(v.sahams.size(), 27u);
+  for (std::size_t i = 0; i < 27; ++i) EXPECT_EQ(v.sahams[i].first, ALL_SAHAM_NAMES[i]);
+  // The muntha moves one sign a year from the natal lagna.
+  const RashiChart natal = computeRashiChart(birth, kDelhi);
+  EXPECT_EQ(v.muntha.rashi, (natal.lagna.rashi.index + 1) % 12);
+  EXPECT_EQ(v.muntha.lord, GRAHA_NAMES[SIGN_LORDS[v.muntha.rashi]]);
+  EXPECT_EQ(v.muntha.house, (v.muntha.rashi - v.varshaLagna.rashi.index + 12) % 12 + 1);
+}
+
+TEST(Varshaphala, SahamsSwapByNightAndAddThirtyOutsideTheArc) {
+  // Lagna 100; Sun 10, Moon 50: Moon - Sun + Asc by day, Sun - Moon + Asc by night.
+  const RashiChart c = fixture::chartAt(100, {10, 50, 200, 20, 250, 300, 150, 80, 260});
+  const auto day = computeSahams(c, true);
+  const auto night = computeSahams(c, false);
+  // By day Y = Sun 10, X = Moon 50, Z = Asc 100 is not between (forward arc 90 > 40): +30.
+  EXPECT_DOUBLE_EQ(day[0].second.longitude, 50 - 10 + 100 + 30);
+  // By night X = Sun 10, Y = Moon 50: arc to Z 50 <= arc to X 320, so no 30.
+  EXPECT_DOUBLE_EQ(night[0].second.longitude, 10 - 50 + 100);
+  // Vivaha never swaps: Venus 300 - Saturn 150 + Asc 100, and Asc is not on the forward arc
+  // from Saturn to Venus: +30.
+  EXPECT_DOUBLE_EQ(day[5].second.longitude, night[5].second.longitude);
+  EXPECT_DOUBLE_EQ(day[5].second.longitude, 280);
+  // Yasas reads Punya: Jupiter - Punya + Asc.
+  const double punya = day[0].second.longitude;
+  const bool between = normalizeDegrees(100 - punya) <= normalizeDegrees(250 - punya);
+  EXPECT_DOUBLE_EQ(day[2].second.longitude, normalizeDegrees(250 - punya + 100 + (between ? 0 : 30)));
+  EXPECT_EQ(day[0].second.house, (day[0].second.rashi - 3 + 12) % 12 + 1);
+}
+
+TEST(Varshaphala, FiveFoldStrength) {
+  ChartPlanet p;
+  p.planet = "Sun";
+  // On its debilitation point (190) the exaltation part is 0; on its exaltation (10) 20.
+  p.longitude = 190;
+  const double atDebilitation = panchavargeeyaBala(p);
+  p.longitude = 10;
+  const double atExaltation = panchavargeeyaBala(p);
+  // Sun at 10 Mesha: lord Mars (friend group 0.5), term 6-12 Venus (0.25), drekkana 2nd from
+  // Mesha: Simha (Sun, 1), navamsa floor(30/10)=3 Karka (Moon, 0.5).
+  EXPECT_DOUBLE_EQ(atExaltation, (30 * 0.5 + 20 + 15 * 0.25 + 10 * 1 + 5 * 0.5) / 4);
+  // Sun at 10 Tula: lord Venus 0.25, term 6-14 Mercury 0.25, drekkana Kumbha (Saturn) 0.25,
+  // navamsa floor(570/10)=57 mod 12 = 9 Makara (Saturn) 0.25, uchcha 0.
+  EXPECT_DOUBLE_EQ(atDebilitation, (30 * 0.25 + 0 + 15 * 0.25 + 10 * 0.25 + 5 * 0.25) / 4);
+  p.planet = "Rahu";
+  try {
+    panchavargeeyaBala(p);
+    ADD_FAILURE();
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "Nodes are not year-lord candidates");
+  }
+}
+
+TEST(Varshaphala, TajikaYearLordChoosesFromThePool) {
+  VarshaphalaResult v;
+  const RashiChart c = fixture::chartAt(15, {100, 200, 45, 110, 250, 130, 300, 80, 260});
+  v.planets = c.planets;
+  v.varshaLagna = c.lagna;  // Mesha
+  v.isDayBirth = true;
+  v.muntha = {4, "Sun", 5};
+  // Offices: Sun in Karka -> Moon; natal lagna Kanya -> Mercury; muntha Simha -> Sun; Varsha
+  // lagna Mesha -> Mars; tri-rashi by day -> Sun.
+  const YearLordSelection s = application::selectYearLord(v, 5);
+  ASSERT_EQ(s.candidates.size(), 4u);
+  EXPECT_EQ(s.candidates[0].planet, "Moon");
+  EXPECT_EQ(s.candidates[2].planet, "Sun");
+  EXPECT_EQ(s.candidates[2].offices, 2);
+  // Aspects: Moon in Tula (7th) malefic, Mercury in Karka (4th) malefic, Sun in Karka (4th)
+  // malefic, Mars in Vrishabha (2nd) none: no benefic, so the malefic pool by strength.
+  EXPECT_EQ(s.candidates[3].aspect, "none");
+  double best = -1;
+  std::string want;
+  for (const auto& x : s.candidates)
+    if (x.aspect == "malefic" && x.strength > best) best = x.strength, want = x.planet;
+  EXPECT_EQ(s.yearLord, want);
+
+  // No aspect at all and no strength 15: the first office holder.
+  // Everything in the 2nd or the 6th from the Mesha lagna; Venus weak in Kanya.
+  const RashiChart quiet = fixture::chartAt(15, {35, 35, 35, 35, 40, 177, 35, 80, 260});
+  v.planets = quiet.planets;
+  const YearLordSelection q = application::selectYearLord(v, 1);
+  for (const auto& x : q.candidates) {
+    EXPECT_EQ(x.aspect, "none");
+    EXPECT_LT(x.strength, 15);
+  }
+  EXPECT_EQ(q.yearLord, "Venus");  // lord of Vrishabha, where the Sun is
+}
+
+TEST(Varshaphala, TheStudyFormNeedsNoSunriseAtThePole) {
+  const GeoLocation north{75, 20, std::nullopt};
+  const Instant birth = utcInstant(1990, 6, 21, 12);
+  EXPECT_EQ(fixture::failure([&] { computeVarshaphala(birth, 1, north); }).substr(0, 10), "NO_SUNRISE");
+  const VarshaphalaResult v = application::computeVarshaphala(birth, 1, north);
+  EXPECT_FALSE(v.yearLord.empty());
+  // Both forms agree on everything but the year lord.
+  const VarshaphalaResult e = computeVarshaphala(kBirth, 3, kDelhi);
+  const VarshaphalaResult a = application::computeVarshaphala(kBirth, 3, kDelhi);
+  EXPECT_EQ(e.solarReturnInstant, a.solarReturnInstant);
+  EXPECT_EQ(toJson(e)["sahams"], toJson(a)["sahams"]);
+  EXPECT_EQ(a.yearLord, application::selectYearLord(a, computeRashiChart(kBirth, kDelhi).lagna.rashi.index).yearLord);
+}
+
+TEST(Varshaphala, TithiPraveshaRepeatsTheBirthTithiInTheSolarMonth) {
+  for (int n = 1; n <= 9; ++n) {
+    const TithiPraveshaResult r = computeTithiPravesha(kBirth, n, kDelhi);
+    EXPECT_EQ(r.praveshTithi, r.natalTithi) << n;
+    EXPECT_EQ(rashiIndex(getSiderealSunLongitude(r.praveshInstant)), rashiIndex(getSiderealSunLongitude(kBirth))) << n;
+    EXPECT_LT(std::llabs(r.praveshInstant - solarReturnInstant(kBirth, n)), 31 * 86'400'000LL) << n;
+  }
+}
+
+#ifdef KIRAV_HAVE_SWE
+double sweSidereal(int body, Instant t) {
+  testing::useOurDeltaT(t);
+  return normalizeDegrees(testing::sweApparentLongitude(body, static_cast<double>(t)) - getAyanamsa(t));
+}
+
+// Root of f (wrapped degrees) near `guess`, by secant steps on Swiss Ephemeris longitudes.
+template <class F>
+double sweRoot(F f, double guess, double ratePerDay) {
+  double t = guess;
+  for (int i = 0; i < 30; ++i) {
+    double d = std::fmod(f(static_cast<Instant>(t)) + 540, 360) - 180;
+    if (std::fabs(d) < 1e-7) break;
+    t -= d / ratePerDay * kDay;
+  }
+  return t;
+}
+
+TEST(Varshaphala, ReturnsMatchSwissEphemerisRoots) {
+  testing::initSwissEphemeris();
+  double worstReturn = 0, worstPravesha = 0;
+  const Instant births[] = {kBirth, utcInstant(1955, 3, 14, 20, 30), utcInstant(1987, 11, 30, 4)};
+  for (Instant birth : births) {
+    const double s0 = sweSidereal(SE_SUN, birth);
+    const double e0 = normalizeDegrees(sweSidereal(SE_MOON, birth) - sweSidereal(SE_SUN, birth));
+    for (int n = 1; n <= 9; n += 4) {
+      const Instant ours = solarReturnInstant(birth, n);
+      const double root = sweRoot([&](Instant t) { return sweSidereal(SE_SUN, t) - s0; }, ours, 0.9856);
+      worstReturn = std::max(worstReturn, std::fabs(ours - root) / 60'000);
+      const Instant p = computeTithiPravesha(birth, n, kDelhi).praveshInstant;
+      const double proot = sweRoot(
+          [&](Instant t) { return normalizeDegrees(sweSidereal(SE_MOON, t) - sweSidereal(SE_SUN, t)) - e0; }, p, 12.19);
+      worstPravesha = std::max(worstPravesha, std::fabs(p - proot) / 60'000);
+    }
+  }
+  std::printf("Solar returns vs Swiss Ephemeris: largest error %.3f min; Tithi Pravesha %.3f min\n", worstReturn,
+              worstPravesha);
+  EXPECT_LT(worstReturn, 1.0);
+  EXPECT_LT(worstPravesha, 1.0);
+}
+#endif
+
+}  // namespace
+}  // namespace kirav::engine
