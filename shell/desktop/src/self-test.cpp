@@ -41,11 +41,6 @@ r.notObject = await code(h.postMessage("app_info"));
 r.http = await code(h.postMessage({command: "open_url", args: {url: "http://example.invalid/"}}));
 r.userInfo = await code(h.postMessage({command: "open_url", args: {url: "https://user@example.invalid/"}}));
 r.lineBreak = await code(h.postMessage({command: "open_url", args: {url: "https://example.invalid/\nx"}}));
-// Accepted addresses leave for the desktop's handler; without one, that fails as "failed".
-const opened = async (url) => { const c = await code(h.postMessage({command: "open_url", args: {url}}));
-                                return c === "ok" || c === "failed" ? "accepted" : c; };
-r.openHttps = await opened("HTTPS://Example.Invalid:443/report?kind=kundali#top");
-r.openMailto = await opened("mailto:hello@example.invalid?subject=kirav.sh");
 const info = await h.postMessage({command: "app_info"});
 r.appInfo = info && info.name === "kirav.sh" && info.version === "1.6.0";
 if (save === "yes") {
@@ -93,8 +88,6 @@ void onBridgeCheckDone(GObject* object, GAsyncResult* result, gpointer data) {
                    {"http", kExternalUrlUnavailable},
                    {"userInfo", kExternalUrlUnavailable},
                    {"lineBreak", kExternalUrlUnavailable},
-                   {"openHttps", "accepted"},
-                   {"openMailto", "accepted"},
                    {"appInfo", true}};
   if (d->options.selfTestSave) {
     expected.update(Json{{"secondDialog", "busy"},

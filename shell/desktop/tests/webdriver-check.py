@@ -4,7 +4,8 @@
     webdriver-check.py KIRAV_SH
 
 A deep link serves the page and the page shows the core's answer; the title is the product's;
-leaving the packaged origin by navigation is refused, the window stays on the page.
+leaving the packaged origin by navigation is refused, the window stays on the page; open_url
+hands https and mailto addresses to the desktop's default handler.
 """
 import sys
 import time
@@ -39,7 +40,14 @@ def main():
         time.sleep(0.5)
         assert driver.current_url.startswith("kirav://app/"), f"left the packaged origin: {driver.current_url}"
         assert driver.find_element(By.CSS_SELECTOR, "[data-testid=app-version]").text == "1.6.0"
-        print("webdriver check: ok (deep link, core answer, title, refused navigation)")
+        # Accepted addresses leave for the desktop's default handler (the check installs a stand-in).
+        for url in ("HTTPS://Example.Invalid:443/report?kind=kundali#top", "mailto:hello@example.invalid?subject=kirav.sh"):
+            answer = driver.execute_async_script(
+                "const done = arguments[arguments.length - 1];"
+                "window.webkit.messageHandlers.kirav.postMessage({command: 'open_url', args: {url: arguments[0]}})"
+                ".then(() => done('ok'), (e) => done(String(e.message)));", url)
+            assert answer == "ok", f"open_url {url}: {answer}"
+        print("webdriver check: ok (deep link, core answer, title, refused navigation, open_url)")
     finally:
         driver.quit()
 

@@ -31,10 +31,6 @@ MIME
 out="$(timeout 60 "$bin" --self-test 2>"$work/self-test.err")" || { cat "$work/self-test.err" >&2; fail "self-test failed"; }
 echo "$out"
 grep -q '^self-test: ok' <<<"$out" || fail "self-test did not report ok"
-# The accepted addresses reached the default handler, re-serialised; the refused ones never did.
-for _ in $(seq 1 50); do [ "$(wc -l <"$work/opened.txt" 2>/dev/null || echo 0)" -ge 2 ] && break; sleep 0.1; done
-printf 'https://example.invalid/report?kind=kundali#top\nmailto:hello@example.invalid?subject=kirav.sh\n' >"$work/expected-opened.txt"
-sort "$work/opened.txt" | diff - <(sort "$work/expected-opened.txt") || fail "open_url handed the system other addresses"
 
 # 2. The window itself.
 timeout 60 "$bin" --measure --lifetime 50 >"$work/window.out" 2>"$work/window.err" &
@@ -138,7 +134,12 @@ grep -q '^self-test: ok.*report saved' "$work/save.out" || fail "the save self-t
 head -c 5 "$saved/Asha-1990-05-17-kundali.pdf" | grep -q '^%PDF-' || fail "the saved file is not the PDF"
 [ "$(ls -A "$saved")" = "Asha-1990-05-17-kundali.pdf" ] || fail "the save left other files: $(ls -A "$saved")"
 
-# 6. Driven through WebDriver: a deep link, the core's answer on the page, a refused navigation.
+# 6. Driven through WebDriver: a deep link, the core's answer on the page, a refused navigation,
+#    and open_url.
 timeout 90 /usr/bin/python3 "$(dirname "$0")/webdriver-check.py" "$bin" || fail "the WebDriver check failed"
+# The accepted addresses reached the default handler, re-serialised; the refused ones never did.
+for _ in $(seq 1 50); do [ "$(wc -l <"$work/opened.txt" 2>/dev/null || echo 0)" -ge 2 ] && break; sleep 0.1; done
+printf 'https://example.invalid/report?kind=kundali#top\nmailto:hello@example.invalid?subject=kirav.sh\n' |
+  sort | diff - <(sort "$work/opened.txt" 2>/dev/null) || fail "open_url handed the system other addresses"
 
 echo "window check: ok"
