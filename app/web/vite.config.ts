@@ -1,4 +1,5 @@
 import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
 import { defineConfig, type Plugin } from "vite";
 import preact from "@preact/preset-vite";
 
@@ -25,6 +26,11 @@ function buildMetadata(): Plugin {
 export default defineConfig({
   plugins: [preact(), buildMetadata()],
   base: "/",
+  resolve: {
+    // The shared pieces live outside this folder; they use this folder's Preact.
+    alias: { "@kirav/web-ui": fileURLToPath(new URL("../../packages/web-ui/src/index.tsx", import.meta.url)) },
+    dedupe: ["preact"],
+  },
   build: {
     target: "es2022",
     modulePreload: { polyfill: false },

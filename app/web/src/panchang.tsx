@@ -1,0 +1,524 @@
+// The almanac screen: renders the core's snapshot and sends the user's actions back. Every
+// value and text of the almanac comes from the core; the page only lays it out.
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import type { JSX } from "preact";
+import { Button, Card, FactRows, Notice, type FactRow } from "@kirav/web-ui";
+import { invoke } from "./bridge";
+import { replaceSearchQuietly } from "./router";
+import { texts, type Language } from "./texts";
+
+interface ObserverPlace {
+  label: string;
+  detail: string;
+  latitude: number;
+  longitude: number;
+  timezone: string;
+}
+
+interface CardSection {
+  heading?: string;
+  rows: FactRow[];
+  collapsible?: boolean;
+}
+
+interface Horizon {
+  sunset: number;
+  bars: { label: string; left: number; width: number }[];
+  markers: { at: number; text: string }[];
+}
+
+interface CardView {
+  id: string;
+  title: string;
+  description: string;
+  subtitles?: string[];
+  sections: CardSection[];
+  horizon?: Horizon;
+}
+
+interface Snapshot {
+  generation: number;
+  language: Language;
+  settings: { ayanamsa: string; timeFormat: string };
+  date: string;
+  calendarMode: "gregorian" | "hindu";
+  place: ObserverPlace | null;
+  placeName: string;
+  placeIsDefault: boolean;
+  error: string | null;
+  notice: string | null;
+  requestLocation: boolean;
+  referencePlaces: ObserverPlace[];
+  placeSearchAvailable: boolean;
+  calculationMs: number;
+  calculationError: string | null;
+  header: {
+    title: string;
+    place: string;
+    longDate: string;
+    basis: string;
+    zone: string;
+    ayanamsa: string;
+    ayanamsaAtSunrise: string;
+  } | null;
+  cards: CardView[];
+  share: { title: string; url: string; text: string } | null;
+  routeSearch: string | null;
+}
+
+// How long the page waits for the device's position, and how long it waits at most in all.
+const LOCATION_TIMEOUT_MS = 10_000;
+
+function deviceZone(): string {
+  try {
+    return Intl.DateTimeFormat().resolvedOptions().timeZone ?? "";
+  } catch {
+    return "";
+  }
+}
+
+type LocationReport = { status: "ok" | "unsupported" | "unavailable"; latitude?: number; longitude?: number; timezone: string };
+
+function locateDevice(): Promise<LocationReport> {
+  const timezone = deviceZone();
+  if (!("geolocation" in navigator)) return Promise.resolve({ status: "unsupported", timezone });
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => resolve({ status: "unavailable", timezone }), LOCATION_TIMEOUT_MS);
+    navigator.geolocation.getCurrentPosition(
+      (position) => {
+        clearTimeout(timer);
+        resolve({ status: "ok", latitude: position.coords.latitude, longitude: position.coords.longitude, timezone });
+      },
+      () => {
+        clearTimeout(timer);
+        resolve({ status: "unavailable", timezone });
+      },
+      { enableHighAccuracy: false, maximumAge: 0, timeout: LOCATION_TIMEOUT_MS },
+    );
+  });
+}
+
+declare global {
+  interface Window {
+    // The time from the last action to the almanac on screen (milliseconds), for measurement.
+    __kiravAlmanacMs?: number[];
+  }
+}
+
+export function PanchangScreen(props: { search: string }) {
+  const [snapshot, setSnapshot] = useState<Snapshot | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const sequence = useRef(0);
+  const startedAt = useRef<number | null>(null);
+  const lastSearchSent = useRef<string | null>(null);
+
+  // Every action carries a number; an answer to an older one is dropped.
+  const run = useCallback((name: string, args: Record<string, unknown> = {}) => {
+    const mine = ++sequence.current;
+    startedAt.current = performance.now();
+    setBusy(true);
+    return invoke<Snapshot>(name, args).then(
+      (next) => {
+        if (mine !== sequence.current) return;
+        setFailure(null);
+        setSnapshot(next);
+        setBusy(false);
+      },
+      () => {
+        if (mine !== sequence.current) return;
+        setFailure("Something went wrong");
+        setBusy(false);
+      },
+    );
+  }, []);
+
+  // Entering the screen, and a query changed from outside (a link, back and forward).
+  useEffect(() => {
+    if (lastSearchSent.current === props.search) return;
+    lastSearchSent.current = props.search;
+    void run("panchang_open", { search: props.search.slice(0, 4096) });
+  }, [props.search, run]);
+
+  // The address follows what the screen shows.
+  useEffect(() => {
+    if (!snapshot?.routeSearch) return;
+    lastSearchSent.current = snapshot.routeSearch;
+    replaceSearchQuietly(snapshot.routeSearch);
+  }, [snapshot?.routeSearch]);
+
+  const [locating, setLocating] = useState(false);
+  const locate = useCallback(() => {
+    setLocating(true);
+    void locateDevice().then((report) => {
+      setLocating(false);
+      return run("panchang_locate", report);
+    });
+  }, [run]);
+
+  useEffect(() => {
+    if (snapshot?.requestLocation) locate();
+  }, [snapshot?.requestLocation, locate]);
+
+  // Time to show: from the action to the frame after the new almanac is laid out.
+  useLayoutEffect(() => {
+    if (!snapshot || startedAt.current === null) return;
+    const began = startedAt.current;
+    startedAt.current = null;
+    requestAnimationFrame(() => {
+      const took = performance.now() - began;
+      (window.__kiravAlmanacMs ??= []).push(Math.round(took * 10) / 10);
+      document.documentElement.dataset.almanacMs = String(Math.round(took));
+    });
+  }, [snapshot]);
+
+  if (!snapshot) {
+    return (
+      <div class="screen" aria-busy="true">
+        {failure ? <Notice tone="alert" testId="panchang-error">{failure}</Notice> : <p class="quiet">…</p>}
+      </div>
+    );
+  }
+  const t = texts(snapshot.language);
+  return (
+    <div class="screen panchang" lang={snapshot.language} data-testid="panchang-screen" aria-busy={busy}>
+      <PanchangHeader snapshot={snapshot} />
+      {failure ? <Notice tone="alert" testId="panchang-error">{failure}</Notice> : null}
+      {snapshot.error ? <Notice tone="alert" testId="panchang-error">{snapshot.error}</Notice> : null}
+      {snapshot.notice ? <Notice tone="info" testId="panchang-notice">{snapshot.notice}</Notice> : null}
+      <div class="panchang__layout">
+        <aside class="panchang__controls" aria-label={t.place}>
+          <PlacePanel snapshot={snapshot} run={run} locate={locate} locating={locating} />
+          <DatePanel snapshot={snapshot} run={run} />
+          <SettingsPanel snapshot={snapshot} run={run} />
+        </aside>
+        <div class="panchang__cards" data-testid="panchang-cards">
+          {snapshot.calculationError ? (
+            <Notice tone="alert" testId="calculation-error">{snapshot.calculationError}</Notice>
+          ) : null}
+          {snapshot.cards.map((card) => (
+            <AlmanacCard card={card} key={card.id} />
+          ))}
+        </div>
+      </div>
+    </div>
+  );
+}
+
+function PanchangHeader({ snapshot }: { snapshot: Snapshot }) {
+  const t = texts(snapshot.language);
+  const h = snapshot.header;
+  const [copy, setCopy] = useState<string | null>(null);
+  const share = () => {
+    if (!snapshot.share) return;
+    navigator.clipboard.writeText(`${snapshot.share.text}\n${snapshot.share.url}`).then(
+      () => setCopy(t.copied),
+      () => setCopy(t.copyFailed),
+    );
+  };
+  return (
+    <header class="panchang__header">
+      <div>
+        <p class="eyebrow">{h?.title ?? "Daily Panchang"}</p>
+        <h1 data-testid="panchang-place">{h?.place ?? snapshot.placeName}</h1>
+        <p class="panchang__date" data-testid="panchang-date">
+          {h?.longDate ?? snapshot.date}
+        </p>
+        {h ? (
+          <p class="panchang__basis">
+            {h.basis} · {h.zone} · {h.ayanamsa}
+            <br />
+            <span data-testid="panchang-ayanamsa">{h.ayanamsaAtSunrise}</span>
+          </p>
+        ) : null}
+        {snapshot.placeIsDefault ? <p class="quiet">{t.defaultPlace}</p> : null}
+      </div>
+      {snapshot.share ? (
+        <div class="panchang__share">
+          <Button onClick={share} testId="share">
+            {t.share}
+          </Button>
+          {copy ? <span class="quiet" role="status">{copy}</span> : null}
+        </div>
+      ) : null}
+    </header>
+  );
+}
+
+type Run = (name: string, args?: Record<string, unknown>) => Promise<void>;
+
+function samePlace(a: ObserverPlace | null, b: ObserverPlace) {
+  return !!a && a.label === b.label && a.latitude === b.latitude && a.longitude === b.longitude;
+}
+
+function PlacePanel(props: { snapshot: Snapshot; run: Run; locate: () => void; locating: boolean }) {
+  const { snapshot, run } = props;
+  const t = texts(snapshot.language);
+  const [query, setQuery] = useState("");
+  const [results, setResults] = useState<ObserverPlace[] | null>(null);
+  const [searchError, setSearchError] = useState<string | null>(null);
+  const [searching, setSearching] = useState(false);
+  const searchSequence = useRef(0);
+  const [manual, setManual] = useState({ label: "", latitude: "", longitude: "", timezone: deviceZone() });
+
+  const search = (e: JSX.TargetedEvent<HTMLFormElement>) => {
+    e.preventDefault();
+    const mine = ++searchSequence.current;
+    setSearching(true);
+    setSearchError(null);
+    invoke<{ results?: ObserverPlace[]; error?: string }>("panchang_search_places", { text: query.slice(0, 200) }).then(
+      (answer) => {
+        if (mine !== searchSequence.current) return;
+        setSearching(false);
+        if (answer.error === "cancelled") return;
+        setResults(answer.results ?? []);
+        setSearchError(answer.error ?? null);
+      },
+      () => {
+        if (mine !== searchSequence.current) return;
+        setSearching(false);
+        setSearchError("Place search is unavailable. Try again.");
+      },
+    );
+  };
+
+  return (
+    <section class="panel" aria-labelledby="place-title">
+      <h2 id="place-title" class="panel__title">
+        {t.place}
+      </h2>
+      <p class="panel__current" data-testid="current-place">
+        {snapshot.placeName}
+        <span class="quiet"> · {snapshot.place?.timezone}</span>
+      </p>
+      <div class="chips" role="group" aria-label={t.referencePlaces}>
+        {snapshot.referencePlaces.map((place) => (
+          <Button
+            kind="chip"
+            key={place.label}
+            pressed={samePlace(snapshot.place, place)}
+            onClick={() => void run("panchang_set_place", { place })}
+            testId={`reference-${place.label}`}
+          >
+            {place.label}
+          </Button>
+        ))}
+        <Button kind="chip" onClick={props.locate} disabled={props.locating} testId="locate">
+          {props.locating ? t.locating : t.useMyLocation}
+        </Button>
+      </div>
+      <form class="search" onSubmit={search} role="search">
+        <label class="field">
+          <span>{t.searchPlace}</span>
+          <input
+            type="search"
+            value={query}
+            maxLength={100}
+            onInput={(e) => setQuery(e.currentTarget.value)}
+            data-testid="place-query"
+            autocomplete="off"
+          />
+        </label>
+        <Button type="submit" disabled={searching || !query.trim()} testId="place-search">
+          {searching ? t.searching : t.searchButton}
+        </Button>
+      </form>
+      {searchError ? <Notice tone="alert" testId="place-search-error">{searchError}</Notice> : null}
+      {results ? (
+        results.length ? (
+          <ul class="results" data-testid="place-results">
+            {results.map((place, i) => (
+              <li key={i}>
+                <button
+                  type="button"
+                  class="result"
+                  onClick={() => {
+                    setResults(null);
+                    void run("panchang_set_place", { place });
+                  }}
+                >
+                  <span class="result__name">{place.label}</span>
+                  <span class="quiet">
+                    {[place.detail, place.timezone].filter(Boolean).join(" · ")}
+                  </span>
+                </button>
+              </li>
+            ))}
+          </ul>
+        ) : searchError ? null : (
+          <p class="quiet">{t.noResults}</p>
+        )
+      ) : null}
+      <details class="manual">
+        <summary>{t.manualEntry}</summary>
+        <form
+          class="manual__form"
+          onSubmit={(e) => {
+            e.preventDefault();
+            void run("panchang_manual_place", manual);
+          }}
+        >
+          {(["label", "latitude", "longitude", "timezone"] as const).map((key) => (
+            <label class="field" key={key}>
+              <span>{t[key]}</span>
+              <input
+                value={manual[key]}
+                maxLength={key === "label" ? 120 : 64}
+                inputMode={key === "latitude" || key === "longitude" ? "decimal" : undefined}
+                onInput={(e) => setManual({ ...manual, [key]: e.currentTarget.value })}
+                data-testid={`manual-${key}`}
+              />
+            </label>
+          ))}
+          <Button type="submit" testId="manual-apply">
+            {t.usePlace}
+          </Button>
+        </form>
+      </details>
+    </section>
+  );
+}
+
+function DatePanel({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
+  const t = texts(snapshot.language);
+  return (
+    <section class="panel" aria-labelledby="date-title">
+      <h2 id="date-title" class="panel__title">
+        {t.date}
+      </h2>
+      <div class="date-row">
+        <Button label={t.previousDay} onClick={() => void run("panchang_step_date", { days: -1 })} testId="previous-day">
+          ‹
+        </Button>
+        <input
+          type="date"
+          value={snapshot.date}
+          min="0001-01-01"
+          max="9999-12-31"
+          onChange={(e) => e.currentTarget.value && void run("panchang_set_date", { date: e.currentTarget.value })}
+          data-testid="date-input"
+          aria-label={t.date}
+        />
+        <Button label={t.nextDay} onClick={() => void run("panchang_step_date", { days: 1 })} testId="next-day">
+          ›
+        </Button>
+      </div>
+      <div class="chips" role="group" aria-label={t.calendar}>
+        {(["gregorian", "hindu"] as const).map((mode) => (
+          <Button
+            kind="chip"
+            key={mode}
+            pressed={snapshot.calendarMode === mode}
+            onClick={() => void run("panchang_set_calendar", { mode })}
+            testId={`calendar-${mode}`}
+          >
+            {mode === "gregorian" ? t.gregorian : t.hindu}
+          </Button>
+        ))}
+      </div>
+      {snapshot.calendarMode === "hindu" ? <p class="quiet">{t.hinduDateHint}</p> : null}
+    </section>
+  );
+}
+
+function SettingsPanel({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
+  const t = texts(snapshot.language);
+  return (
+    <section class="panel settings">
+      <label class="field">
+        <span>{t.ayanamsa}</span>
+        <select
+          value={snapshot.settings.ayanamsa}
+          onChange={(e) => void run("panchang_set_settings", { ayanamsa: e.currentTarget.value })}
+          data-testid="ayanamsa"
+        >
+          <option value="lahiri">Lahiri</option>
+          <option value="raman">Raman</option>
+          <option value="krishnamurti">Krishnamurti</option>
+        </select>
+      </label>
+      <label class="field">
+        <span>{t.timeFormat}</span>
+        <select
+          value={snapshot.settings.timeFormat}
+          onChange={(e) => void run("panchang_set_settings", { timeFormat: e.currentTarget.value })}
+          data-testid="time-format"
+        >
+          <option value="12h">12h</option>
+          <option value="24h">24h</option>
+        </select>
+      </label>
+      <div class="chips" role="group" aria-label={t.language}>
+        <Button
+          kind="chip"
+          pressed={snapshot.language === "en"}
+          onClick={() => void run("panchang_set_language", { language: "en" })}
+          testId="language-en"
+        >
+          English
+        </Button>
+        <Button
+          kind="chip"
+          pressed={snapshot.language === "hi"}
+          onClick={() => void run("panchang_set_language", { language: "hi" })}
+          testId="language-hi"
+        >
+          <span lang="hi">हिन्दी</span>
+        </Button>
+        <Button onClick={() => void run("panchang_refresh")} testId="refresh">
+          {t.refresh}
+        </Button>
+      </div>
+    </section>
+  );
+}
+
+function HorizonView({ horizon }: { horizon: Horizon }) {
+  return (
+    <div class="horizon" data-testid="day-horizon">
+      <div class="horizon__track">
+        <div class="horizon__day" style={{ width: `${horizon.sunset}%` }} />
+        {horizon.bars.map((bar) => (
+          <div
+            class={`horizon__bar${bar.label.startsWith("Abhijit") ? " horizon__bar--good" : ""}`}
+            key={bar.label}
+            style={{ left: `${bar.left}%`, width: `${bar.width}%` }}
+            title={bar.label}
+          />
+        ))}
+      </div>
+      <div class="horizon__markers">
+        {horizon.markers.map((m) => (
+          <span key={m.at} style={{ left: `${m.at}%` }}>
+            {m.text}
+          </span>
+        ))}
+      </div>
+      <ul class="horizon__legend">
+        {horizon.bars.map((bar) => (
+          <li key={bar.label}>{bar.label}</li>
+        ))}
+      </ul>
+    </div>
+  );
+}
+
+function AlmanacCard({ card }: { card: CardView }) {
+  return (
+    <Card id={card.id} title={card.title} description={card.description} subtitles={card.subtitles}>
+      {card.horizon ? <HorizonView horizon={card.horizon} /> : null}
+      <div class={card.id === "day-divisions" ? "divisions" : undefined}>
+        {card.sections.map((section, i) =>
+          section.collapsible ? (
+            <details class="more" key={i}>
+              <summary>{section.heading}</summary>
+              <FactRows rows={section.rows} />
+            </details>
+          ) : (
+            <FactRows rows={section.rows} heading={section.heading} key={i} />
+          ),
+        )}
+      </div>
+    </Card>
+  );
+}

@@ -1,0 +1,273 @@
+// The almanac screen in headless Chromium against the loopback server, with the place-search
+// peer standing in for the geocoding service. Screenshots at 1280×800 and 390×640 and the
+// measured time from an action to the new almanac on screen are kept in the artifacts folder.
+//
+//   KIRAV_SERVE_BIN=build/bin/kirav-sh KIRAV_ARTIFACTS=build/artifacts node --test tests/almanac.test.mjs
+
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.resolve(here, "../../..");
+const serveBin = process.env.KIRAV_SERVE_BIN ?? path.join(repo, "build/bin/kirav-sh");
+const serveArgs = (process.env.KIRAV_SERVE_ARGS ?? "--serve --port 0 --lifetime 240").split(" ").filter(Boolean);
+const artifacts = process.env.KIRAV_ARTIFACTS ?? path.join(repo, "build/artifacts");
+const chromiumPath = process.env.KIRAV_CHROMIUM ?? "/usr/bin/chromium";
+
+let peer;
+let server;
+let origin;
+let token;
+let browser;
+let work;
+const timings = [];
+
+function startProcess(bin, args, env, pattern) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(bin, args, { stdio: ["ignore", "pipe", "inherit"], env });
+    const timer = setTimeout(() => reject(new Error(`${bin} printed no address within 10 s`)), 10_000);
+    let out = "";
+    child.stdout.setEncoding("utf8");
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const match = pattern.exec(out);
+      if (match) {
+        clearTimeout(timer);
+        resolve({ child, match });
+      }
+    });
+    child.on("exit", (code) => {
+      clearTimeout(timer);
+      reject(new Error(`${bin} exited early with ${code}`));
+    });
+  });
+}
+
+before(async () => {
+  work = mkdtempSync(path.join(tmpdir(), "kirav-almanac-"));
+  const peerScript = path.join(repo, "tools/peers/place-search-peer.py");
+  const started0 = await startProcess("python3", [peerScript, "--lifetime", "240"], process.env, /http:\/\/127\.0\.0\.1:\d+/);
+  peer = started0.child;
+  const peerAddress = started0.match[0];
+  const started = await startProcess(
+    serveBin,
+    serveArgs,
+    { ...process.env, XDG_DATA_HOME: path.join(work, "data"), KIRAV_PLACE_SEARCH_URL: peerAddress },
+    /http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]{64})/,
+  );
+  server = started.child;
+  origin = `http://127.0.0.1:${started.match[1]}`;
+  token = started.match[2];
+  browser = await chromium.launch({
+    executablePath: chromiumPath,
+    headless: true,
+    timeout: 30_000,
+    env: { ...process.env, HOME: work, XDG_CONFIG_HOME: work, XDG_CACHE_HOME: work },
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  for (const child of [server, peer]) if (child && child.exitCode === null) child.kill("SIGTERM");
+  if (timings.length) {
+    const sorted = [...timings].sort((a, b) => a - b);
+    const summary = {
+      samples: sorted.length,
+      medianMs: sorted[Math.floor(sorted.length / 2)],
+      maxMs: sorted[sorted.length - 1],
+      all: timings,
+    };
+    console.log(`almanac shown after an action: median ${summary.medianMs} ms, max ${summary.maxMs} ms (${summary.samples} actions)`);
+    mkdirSync(artifacts, { recursive: true });
+    writeFileSync(path.join(artifacts, "almanac-timings.json"), JSON.stringify(summary, null, 2) + "\n");
+  }
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+async function open(url, options = {}) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, ...options });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  await page.goto(url, { waitUntil: "load", timeout: 15_000 });
+  return { context, page, errors };
+}
+
+const cards = (page) => page.locator("[data-card]");
+const cardTitles = (page) => page.locator("[data-card] .ui-card__title").allTextContents();
+
+// Waits until the almanac shows `text` in the place heading, then records the time it took.
+async function settled(page, testId, text) {
+  await page.getByTestId(testId).filter({ hasText: text }).waitFor({ timeout: 10_000 });
+  await page.waitForFunction(() => document.documentElement.dataset.almanacMs !== undefined);
+  const ms = await page.evaluate(() => {
+    const list = window.__kiravAlmanacMs ?? [];
+    return list[list.length - 1];
+  });
+  if (typeof ms === "number") timings.push(ms);
+}
+
+function todayIn(zone) {
+  const parts = new Intl.DateTimeFormat("en-GB", { timeZone: zone, weekday: "long", day: "numeric", month: "long", year: "numeric" })
+    .formatToParts(new Date());
+  const get = (type) => parts.find((p) => p.type === type).value;
+  return `${get("weekday")}, ${get("day")} ${get("month")} ${get("year")}`;
+}
+
+test("the first visit shows today's almanac at the default place, with all eight cards", async () => {
+  const { context, page, errors } = await open(`${origin}/panchang?token=${token}`);
+  try {
+    await page.getByTestId("panchang-place").filter({ hasText: "Ujjain" }).waitFor({ timeout: 10_000 });
+    assert.equal(await page.getByTestId("panchang-date").textContent(), todayIn("Asia/Kolkata"));
+    // Headless Chromium has no position to give: the screen says so and keeps the default.
+    await page.getByTestId("panchang-notice")
+      .filter({ hasText: "Current location was unavailable. Choose a reference place or enter coordinates." })
+      .waitFor({ timeout: 15_000 });
+    await cards(page).nth(7).waitFor();
+    const titles = await cardTitles(page);
+    assert.equal(titles.length, 8);
+    assert.deepEqual(titles.slice(1, 7), [
+      "Daily transitions",
+      "Sunrise to sunrise divisions",
+      "Panchang at local sunrise",
+      "Muhurta and customary caution periods",
+      "Traditional cautions",
+      "Observances",
+    ]);
+    assert.match(await page.getByTestId("panchang-ayanamsa").textContent(), /^Lahiri ayanamsa at sunrise: \d+\.\d{4}°$/);
+    assert.match(page.url(), /\/panchang\?date=\d{4}-\d\d-\d\d&lat=23\.1765&lng=75\.7885&tz=Asia%2FKolkata&calendar=gregorian&ayanamsa=lahiri&time=12h&place=Ujjain$/);
+    await page.getByTestId("day-horizon").waitFor();
+    mkdirSync(artifacts, { recursive: true });
+    await page.screenshot({ path: path.join(artifacts, "almanac-1280x800.png") });
+    await page.setViewportSize({ width: 390, height: 640 });
+    await page.waitForTimeout(200);
+    await page.screenshot({ path: path.join(artifacts, "almanac-390x640.png") });
+    const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+    assert.ok(overflow <= 0, `the narrow page scrolls sideways by ${overflow}px`);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test("reference places, place search, day steps, Hindi, and a deep link that comes back the same", async () => {
+  const { context, page, errors } = await open(`${origin}/panchang?token=${token}`);
+  try {
+    await cards(page).first().waitFor({ timeout: 10_000 });
+    await page.getByTestId("reference-Varanasi").click();
+    await settled(page, "panchang-place", "Varanasi");
+    assert.match(page.url(), /place=Varanasi$/);
+
+    await page.getByTestId("place-query").fill("Lon");
+    await page.getByTestId("place-search").click();
+    const results = page.getByTestId("place-results").locator("button");
+    await results.first().waitFor({ timeout: 10_000 });
+    assert.equal(await results.count(), 2);
+    await results.first().click();
+    await settled(page, "panchang-place", "London, England, United Kingdom");
+    assert.match(page.url(), /tz=Europe%2FLondon/);
+
+    // The fixture's places with broken zones are dropped by the core.
+    await page.getByTestId("place-query").fill("Newtown");
+    await page.getByTestId("place-search").click();
+    await page.getByText("No place matches that name.").waitFor({ timeout: 10_000 });
+
+    const day = await page.getByTestId("panchang-date").textContent();
+    const date = new URL(page.url()).searchParams.get("date");
+    await page.getByTestId("next-day").click();
+    await page.waitForFunction((d) => new URL(location.href).searchParams.get("date") !== d, date);
+    await settled(page, "panchang-date", /./);
+    assert.notEqual(await page.getByTestId("panchang-date").textContent(), day);
+    await page.getByTestId("previous-day").click();
+    await settled(page, "panchang-date", day);
+    assert.equal(new URL(page.url()).searchParams.get("date"), date);
+
+    await page.getByTestId("language-hi").click();
+    await page.locator('[data-testid=panchang-screen][lang="hi"]').waitFor({ timeout: 10_000 });
+    assert.match(await cards(page).first().locator(".ui-card__title").textContent(), /[\u0900-\u097F]/);
+    await page.getByTestId("language-en").click();
+    await page.locator('[data-testid=panchang-screen][lang="en"]').waitFor({ timeout: 10_000 });
+
+    const deepLink = page.url();
+    const before = await page.getByTestId("panchang-cards").innerText();
+    await page.reload({ waitUntil: "load" });
+    await cards(page).nth(7).waitFor({ timeout: 10_000 });
+    assert.equal(page.url(), deepLink);
+    assert.equal(await page.getByTestId("panchang-cards").innerText(), before);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test("a bad query shows the message and the default almanac; a place from the address stays text", async () => {
+  const cases = [
+    "lat=23&lng=75&tz=Mars%2FBase",
+    "lat=123&lng=75&tz=UTC",
+    "date=2025-02-30",
+    "date=2025-01-05&date=2025-01-06",
+    "ayanamsa=fagan",
+  ];
+  for (const query of cases) {
+    const { context, page } = await open(`${origin}/panchang?${query}&token=${token}`);
+    try {
+      await page.getByTestId("panchang-error").filter({ hasText: "Something went wrong" }).waitFor({ timeout: 10_000 });
+      await cards(page).nth(7).waitFor({ timeout: 10_000 });
+    } finally {
+      await context.close();
+    }
+  }
+  const markup = encodeURIComponent('<img src=x onerror="window.__owned=1">Evil');
+  const { context, page, errors } = await open(`${origin}/panchang?lat=10&lng=20&tz=UTC&place=${markup}&token=${token}`);
+  try {
+    await page.getByTestId("panchang-place").filter({ hasText: "<img" }).waitFor({ timeout: 10_000 });
+    assert.equal(await page.locator("[data-testid=panchang-place] img").count(), 0);
+    assert.equal(await page.evaluate(() => window.__owned), undefined);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test("the device's position becomes the place, in the device's zone", async () => {
+  const { context, page } = await open(`${origin}/panchang?token=${token}`, {
+    permissions: ["geolocation"],
+    geolocation: { latitude: 40.7128, longitude: -74.006 },
+    timezoneId: "America/New_York",
+  });
+  try {
+    await cards(page).first().waitFor({ timeout: 10_000 });
+    await page.getByTestId("locate").click();
+    await settled(page, "panchang-place", "40.7128°, -74.0060°, Current location");
+    assert.match(page.url(), /tz=America%2FNew_York/);
+    assert.equal(await page.getByTestId("panchang-date").textContent(), todayIn("America/New_York"));
+  } finally {
+    await context.close();
+  }
+});
+
+test("the tabs, the redirects and the screens not built yet", async () => {
+  const { context, page } = await open(`${origin}/labs?token=${token}`);
+  try {
+    await page.waitForURL(`${origin}/?view=labs`, { timeout: 10_000 });
+    await page.getByTestId("home").waitFor();
+    assert.deepEqual(await page.locator(".ui-tabs__tab").allTextContents(), ["kirav.sh", "Search", "duzezIRI", "Jyotish", "Profile"]);
+    await page.getByTestId("tab-search").click();
+    await page.waitForURL(`${origin}/search`);
+    await page.getByTestId("not-built").filter({ hasText: "is not in this build yet" }).waitFor();
+    await page.getByTestId("open-panchang").click();
+    await page.waitForURL(/\/panchang\?date=/, { timeout: 10_000 });
+    await page.goto(`${origin}/support`);
+    await page.waitForURL(`${origin}/profile/about`, { timeout: 10_000 });
+    await page.goto(`${origin}/nowhere`);
+    await page.getByTestId("not-found").waitFor({ timeout: 10_000 });
+  } finally {
+    await context.close();
+  }
+});
