@@ -21,8 +21,11 @@ Truncation rule (the largest terms of each series, ties kept in file order):
       set, every term with |A| >= 1e-5: it only has to place the planet to about 1e-4 AU for
       the light-time passes (1e-4 AU is 0.05 s of light).
   ELP2000-82B: the main problem (ELP1-3) with its amplitudes corrected for the fitted
-      constants (delta nu, delta E, delta gamma, delta n', delta e') and its Delaunay
-      arguments kept as degree-4 polynomials in T; every other file is a perturbation series
+      constants (notice section 7): A' = A + (B1 + 2 alpha / (3 m) B5) (dn' - m dnu)
+      + B2 dgamma + B3 dE + B4 de', with dnu and dn' divided by nu, and the distance's A
+      first scaled by (1 - 2 dnu / 3); its Delaunay arguments are kept as degree-4
+      polynomials in T (D = W1 - T + 180, l' = T - varpi', l = W1 - W2, F = W1 - W3), the
+      distance's cosines written as sines of argument + pi/2; every other file is a perturbation series
       whose arguments are reduced to phase + frequency * T (Delaunay arguments, zeta = W1 +
       precession, and the planetary mean longitudes of the notice's table F, all linear), with
       its power of T (files 7-9, 13-15, 19-21, 25-27: T; 34-36: T^2). Each coordinate's
