@@ -4,6 +4,8 @@
 // lunar month, the samvat years, and the small lookup rules of a day (special yogas,
 // Anandadi yoga, Ganda Mula, Chandra Balam, Tarabala).
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
