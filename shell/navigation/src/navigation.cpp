@@ -13,26 +13,6 @@ struct UriDeleter {
 };
 using UriPtr = std::unique_ptr<GUri, UriDeleter>;
 
-bool isSpecialScheme(std::string_view scheme);
-
-// GLib's RFC 3986 parser, kept strict and with percent-encodings left as they are. GLib always
-// decodes the host, which for a special scheme is what a browser does too; an opaque host with
-// an escape ("kirav://%61pp") is another host than the one it decodes to, so such a text is
-// refused rather than compared.
-UriPtr parseUri(std::string_view text) {
-  if (text.find('\0') != std::string_view::npos) return nullptr;
-  std::string copy(text);
-  UriPtr uri(g_uri_parse(copy.c_str(), G_URI_FLAGS_ENCODED, nullptr));
-  if (!uri || isSpecialScheme(g_uri_get_scheme(uri.get()))) return uri;
-  std::size_t start = text.find("://");
-  if (start != std::string_view::npos && text.find_first_of(":/?#") == start) {
-    std::string_view rest = text.substr(start + 3);
-    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    if (authority.find('%') != std::string_view::npos) return nullptr;
-  }
-  return uri;
-}
-
 std::string_view orEmpty(const char* s) { return s ? std::string_view(s) : std::string_view(); }
 
 // Schemes whose host is a domain: lower-cased, as a browser's URL parser does.
@@ -48,57 +28,93 @@ int defaultPort(std::string_view scheme) {
   return -1;
 }
 
-int effectivePort(GUri* uri) {
-  int port = g_uri_get_port(uri);
-  return port >= 0 ? port : defaultPort(orEmpty(g_uri_get_scheme(uri)));
-}
+// What an origin comparison needs of a URL.
+struct Origin {
+  std::string scheme;  // lower case
+  bool hasHost = false;
+  std::string host;          // lower case for special schemes
+  int port = -1;             // explicit port, -1 when none
+  bool credentials = false;  // a user name or a password (an empty user info counts as neither)
+};
 
-// A user name or a password; an empty user info ("kirav://@app") counts as neither.
-bool hasCredentials(GUri* uri) {
-  std::string_view info = orEmpty(g_uri_get_userinfo(uri));
-  return std::any_of(info.begin(), info.end(), [](char c) { return c != ':'; });
-}
-
-std::string hostText(GUri* uri) {
-  std::string host(orEmpty(g_uri_get_host(uri)));
-  if (isSpecialScheme(orEmpty(g_uri_get_scheme(uri)))) {
-    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return g_ascii_tolower(c); });
+// The origin of `text`, read from its scheme and authority only: the path, query and fragment
+// never decide an origin, so an odd escape there ("?q=100%") must not make a page of ours
+// unreachable. GLib's RFC 3986 parser reads the authority strictly. GLib always decodes the
+// host, which for a special scheme is what a browser does too; an opaque host with an escape
+// ("kirav://%61pp") is another host than the one it decodes to, so such a text has no origin.
+std::optional<Origin> originOf(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+  std::string_view rest = text.substr(colon + 1);
+  std::string head(text.substr(0, colon + 1));
+  bool hierarchical = rest.starts_with("//");
+  std::string_view authority;
+  if (hierarchical) {
+    std::size_t end = rest.find_first_of("/?#", 2);
+    authority = rest.substr(2, end == std::string_view::npos ? end : end - 2);
+    head += "//";
+    head += authority;
+    head += "/";
+  } else {
+    head += "x";  // the scheme alone, checked by the parser
   }
-  return host;
+  UriPtr uri(g_uri_parse(head.c_str(), G_URI_FLAGS_ENCODED, nullptr));
+  if (!uri) return std::nullopt;
+  Origin origin;
+  origin.scheme = orEmpty(g_uri_get_scheme(uri.get()));
+  if (!isSpecialScheme(origin.scheme) && authority.find('%') != std::string_view::npos) return std::nullopt;
+  std::string_view info = orEmpty(g_uri_get_userinfo(uri.get()));
+  origin.credentials = std::any_of(info.begin(), info.end(), [](char c) { return c != ':'; });
+  const char* host = g_uri_get_host(uri.get());
+  origin.hasHost = host != nullptr;
+  origin.host = orEmpty(host);
+  if (isSpecialScheme(origin.scheme)) {
+    // GLib leaves a domain's characters to the caller; a browser refuses these in a host. A
+    // colon belongs only to an IPv6 literal.
+    bool ipv6 = authority.find('[') != std::string_view::npos;
+    for (unsigned char c : origin.host) {
+      if (c <= 0x20 || c == 0x7F ||
+          std::string_view("#/<>?@[\\]^|%").find(static_cast<char>(c)) != std::string_view::npos ||
+          (c == ':' && !ipv6)) {
+        return std::nullopt;
+      }
+    }
+    std::transform(origin.host.begin(), origin.host.end(), origin.host.begin(),
+                   [](unsigned char c) { return g_ascii_tolower(c); });
+  }
+  origin.port = g_uri_get_port(uri.get());
+  return origin;
 }
 
-bool sameOrigin(GUri* a, GUri* b) {
-  if (hasCredentials(a)) return false;
-  if (orEmpty(g_uri_get_scheme(a)) != orEmpty(g_uri_get_scheme(b))) {
-    return false;
-  }
-  const char* hostA = g_uri_get_host(a);
-  const char* hostB = g_uri_get_host(b);
-  if ((hostA == nullptr) != (hostB == nullptr)) return false;
-  if (hostA && hostText(a) != hostText(b)) return false;
-  return effectivePort(a) == effectivePort(b);
+int effectivePort(const Origin& o) { return o.port >= 0 ? o.port : defaultPort(o.scheme); }
+
+bool sameOrigin(const Origin& a, const Origin& b) {
+  return !a.credentials && a.scheme == b.scheme && a.hasHost == b.hasHost && a.host == b.host &&
+         effectivePort(a) == effectivePort(b);
 }
 
 }  // namespace
 
 bool same_origin(std::string_view a, std::string_view b) {
-  UriPtr ua = parseUri(a);
-  UriPtr ub = parseUri(b);
-  return ua && ub && sameOrigin(ua.get(), ub.get());
+  std::optional<Origin> oa = originOf(a);
+  std::optional<Origin> ob = originOf(b);
+  return oa && ob && sameOrigin(*oa, *ob);
 }
 
 bool allows_packaged_navigation(std::string_view url, std::string_view packagedOrigin) {
   if (url == "about:blank" || url == "about:srcdoc") return true;
-  UriPtr origin = parseUri(packagedOrigin);
+  std::optional<Origin> origin = originOf(packagedOrigin);
   if (!origin) g_error("constant packaged origin");
-  UriPtr target = parseUri(url);
+  std::optional<Origin> target = originOf(url);
   if (!target) return false;
-  if (std::string_view(orEmpty(g_uri_get_scheme(target.get()))) == "blob") {
+  if (target->scheme == "blob") {
     // A blob URL names the origin that created it in its path.
-    UriPtr inner = parseUri(orEmpty(g_uri_get_path(target.get())));
-    return inner && sameOrigin(inner.get(), origin.get());
+    std::string_view inner = url.substr(url.find(':') + 1);
+    std::optional<Origin> creator = originOf(inner.substr(0, inner.find_first_of("?#")));
+    return creator && sameOrigin(*creator, *origin);
   }
-  return sameOrigin(target.get(), origin.get());
+  return sameOrigin(*target, *origin);
 }
 
 NavigationDecision decideNavigation(std::string_view viewLabel, std::string_view url, NavigationRequest request) {
@@ -110,22 +126,23 @@ NavigationDecision decideNavigation(std::string_view viewLabel, std::string_view
 std::optional<std::string> checkExternalUrl(std::string_view url) {
   if (url.size() > kMaxExternalUrlBytes) return std::nullopt;
   if (url.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return std::nullopt;
-  UriPtr uri = parseUri(url);
-  if (!uri || hasCredentials(uri.get())) return std::nullopt;
-  std::string scheme(orEmpty(g_uri_get_scheme(uri.get())));
-  std::string host = hostText(uri.get());
-  std::string path(orEmpty(g_uri_get_path(uri.get())));
-  if (scheme == "https") {
-    if (host.empty()) return std::nullopt;
-    if (path.empty()) path.push_back('/');
-  } else if (scheme != "mailto") {
+  std::optional<Origin> origin = originOf(url);
+  if (!origin || origin->credentials) return std::nullopt;
+  if (origin->scheme == "https") {
+    if (origin->host.empty()) return std::nullopt;
+  } else if (origin->scheme != "mailto") {
     return std::nullopt;
   }
-  // Re-serialise from the parts, dropping an empty user info and a default port.
-  int port = g_uri_get_port(uri.get());
-  if (port == defaultPort(scheme)) port = -1;
-  UriPtr clean(g_uri_build(G_URI_FLAGS_ENCODED, scheme.c_str(), nullptr,
-                           g_uri_get_host(uri.get()) ? host.c_str() : nullptr, port, path.c_str(),
+  // The rest is read leniently, as a browser does (a stray "%" stays, a space is encoded), and
+  // re-serialised from the parts, dropping an empty user info and a default port.
+  std::string copy(url);
+  UriPtr uri(g_uri_parse(copy.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED), nullptr));
+  if (!uri || orEmpty(g_uri_get_scheme(uri.get())) != origin->scheme) return std::nullopt;
+  std::string path(orEmpty(g_uri_get_path(uri.get())));
+  if (origin->scheme == "https" && path.empty()) path.push_back('/');
+  int port = origin->port == defaultPort(origin->scheme) ? -1 : origin->port;
+  UriPtr clean(g_uri_build(G_URI_FLAGS_ENCODED, origin->scheme.c_str(), nullptr,
+                           origin->hasHost ? origin->host.c_str() : nullptr, port, path.c_str(),
                            g_uri_get_query(uri.get()), g_uri_get_fragment(uri.get())));
   char* text = g_uri_to_string(clean.get());
   std::string result(text);

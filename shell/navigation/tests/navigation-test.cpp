@@ -22,38 +22,41 @@ TEST_P(PackagedNavigation, MainWindowStaysOnThePackagedOrigin) {
       << c.url;
 }
 
-INSTANTIATE_TEST_SUITE_P(Urls, PackagedNavigation,
-                         testing::Values(
-                             // Any page of the packaged origin, whatever its path, query or fragment.
-                             NavigationCase{"kirav://app", true}, NavigationCase{"kirav://app/", true},
-                             NavigationCase{"kirav://app/index.html", true},
-                             NavigationCase{"kirav://app/jyotish/chart?x=1#top", true},
-                             NavigationCase{"kirav://app/a/../../b", true}, NavigationCase{"KIRAV://app/", true},
-                             NavigationCase{"kirav://@app/", true},
-                             // Same host, other port; other host; host case differs on an opaque host.
-                             NavigationCase{"kirav://app:8080/", false}, NavigationCase{"kirav://app2/", false},
-                             NavigationCase{"kirav://APP/", false}, NavigationCase{"kirav://%61pp/", false},
-                             NavigationCase{"kirav:///index.html", false}, NavigationCase{"kirav:app", false},
-                             // A user name or a password before the host, even on the packaged origin.
-                             NavigationCase{"kirav://user@app/", false}, NavigationCase{"kirav://:secret@app/", false},
-                             NavigationCase{"kirav://user:pw@app/", false},
-                             // Empty documents exactly; no other about: address.
-                             NavigationCase{"about:blank", true}, NavigationCase{"about:srcdoc", true},
-                             NavigationCase{"about:blank#x", false}, NavigationCase{"about:blank?x", false},
-                             NavigationCase{"about:config", false}, NavigationCase{"ABOUT:BLANK", false},
-                             NavigationCase{"about:srcdoc ", false},
-                             // Blob URLs by their inner URL.
-                             NavigationCase{"blob:kirav://app/7a1c6f0e-2d7b-4c1f-9a43-0d1c8b7e5f21", true},
-                             NavigationCase{"blob:https://evil.example/7a1c6f0e-2d7b-4c1f-9a43-0d1c8b7e5f21", false},
-                             NavigationCase{"blob:kirav://app:1/x", false},
-                             NavigationCase{"blob:kirav://user@app/x", false}, NavigationCase{"blob:not a url", false},
-                             NavigationCase{"blob:", false}, NavigationCase{"blob:blob:kirav://app/x", false},
-                             // Everything else.
-                             NavigationCase{"https://kirav.sh/", false}, NavigationCase{"http://app/", false},
-                             NavigationCase{"file:///etc/passwd", false},
-                             NavigationCase{"data:text/html,<p>x</p>", false},
-                             NavigationCase{"javascript:alert(1)", false}, NavigationCase{"", false},
-                             NavigationCase{"index.html", false}, NavigationCase{"//app/", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Urls, PackagedNavigation,
+    testing::Values(
+        // Any page of the packaged origin, whatever its path, query or fragment.
+        NavigationCase{"kirav://app", true}, NavigationCase{"kirav://app/", true},
+        NavigationCase{"kirav://app/index.html", true}, NavigationCase{"kirav://app/jyotish/chart?x=1#top", true},
+        NavigationCase{"kirav://app/a/../../b", true}, NavigationCase{"KIRAV://app/", true},
+        NavigationCase{"kirav://@app/", true},
+        // Odd escapes in the path, query or fragment do not decide an origin.
+        NavigationCase{"kirav://app/search?q=100%", true}, NavigationCase{"kirav://app/%zz", true},
+        NavigationCase{"kirav://app/#%", true}, NavigationCase{"kirav://app?q=1", true},
+        NavigationCase{"kirav://app#top", true},
+        // Same host, other port; other host; host case differs on an opaque host.
+        NavigationCase{"kirav://app:8080/", false}, NavigationCase{"kirav://app2/", false},
+        NavigationCase{"kirav://APP/", false}, NavigationCase{"kirav://%61pp/", false},
+        NavigationCase{"kirav:///index.html", false}, NavigationCase{"kirav:app", false},
+        // A user name or a password before the host, even on the packaged origin.
+        NavigationCase{"kirav://user@app/", false}, NavigationCase{"kirav://:secret@app/", false},
+        NavigationCase{"kirav://user:pw@app/", false},
+        // Empty documents exactly; no other about: address.
+        NavigationCase{"about:blank", true}, NavigationCase{"about:srcdoc", true},
+        NavigationCase{"about:blank#x", false}, NavigationCase{"about:blank?x", false},
+        NavigationCase{"about:config", false}, NavigationCase{"ABOUT:BLANK", false},
+        NavigationCase{"about:srcdoc ", false},
+        // Blob URLs by their inner URL.
+        NavigationCase{"blob:kirav://app/7a1c6f0e-2d7b-4c1f-9a43-0d1c8b7e5f21", true},
+        NavigationCase{"blob:https://evil.example/7a1c6f0e-2d7b-4c1f-9a43-0d1c8b7e5f21", false},
+        NavigationCase{"blob:kirav://app/x?%zz", true}, NavigationCase{"blob:kirav://app:1/x", false},
+        NavigationCase{"blob:kirav://user@app/x", false}, NavigationCase{"blob:not a url", false},
+        NavigationCase{"blob:", false}, NavigationCase{"blob:blob:kirav://app/x", false},
+        // Everything else.
+        NavigationCase{"https://kirav.sh/", false}, NavigationCase{"http://app/", false},
+        NavigationCase{"file:///etc/passwd", false}, NavigationCase{"data:text/html,<p>x</p>", false},
+        NavigationCase{"javascript:alert(1)", false}, NavigationCase{"", false}, NavigationCase{"index.html", false},
+        NavigationCase{"//app/", false}));
 
 TEST(NavigationGuard, OtherViewsNavigateFreely) {
   EXPECT_EQ(decideNavigation("inspector", "https://example.com/", NavigationRequest::Navigation),
@@ -128,6 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ExternalCase{"mailto:hello@kirav.sh?subject=Hi%20there",
                                  "mailto:hello@kirav.sh?subject=Hi%20there"},
                     ExternalCase{"https://@kirav.sh/", "https://kirav.sh/"},
+                    ExternalCase{"https://kirav.sh/search?q=100%", "https://kirav.sh/search?q=100%"},
+                    ExternalCase{"https://kirav.sh?q=1", "https://kirav.sh/?q=1"}, ExternalCase{"mailto:", "mailto:"},
+                    ExternalCase{"https://kirav.sh:99999/", nullptr}, ExternalCase{"https://kir av.sh/", nullptr},
+                    ExternalCase{"https://a@b@kirav.sh/", nullptr}, ExternalCase{"https://kirav.sh%2F/", nullptr},
+                    ExternalCase{"https://kirav.sh|x/", nullptr},
+                    ExternalCase{"https://[2001:db8::1]/", "https://[2001:db8::1]/"},
                     // Refused schemes.
                     ExternalCase{"http://kirav.sh/", nullptr}, ExternalCase{"file:///etc/passwd", nullptr},
                     ExternalCase{"javascript:alert(1)", nullptr}, ExternalCase{"kirav://app/", nullptr},
