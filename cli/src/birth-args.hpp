@@ -1,0 +1,44 @@
+#pragma once
+// The birth options the chart-reading commands share: --birth, --lat, --lon and the chart
+// options, under an optional prefix ("vara-" reads --vara, --vara-lat, --vara-lon).
+
+#include <optional>
+#include <string>
+
+#include "command.hpp"
+#include "kirav/engine/chart.hpp"
+#include "kirav/engine/locations.hpp"
+#include "kirav/engine/validation.hpp"
+
+namespace kirav::cli {
+
+struct BirthArgs {
+  engine::Instant birth = 0;
+  engine::GeoLocation place{0, 0, std::nullopt};
+  std::string ayanamsa = "lahiri", node = "mean", houses = "whole-sign";
+  engine::ChartOptions options() const { return {ayanamsa, "en", node, houses}; }
+};
+
+inline BirthArgs readBirthArgs(const Options& o, const std::string& who = "") {
+  BirthArgs b;
+  const std::string birthKey = who.empty() ? "birth" : who;
+  const std::string prefix = who.empty() ? "" : who + "-";
+  b.birth = parseIsoInstant(o.require(birthKey));
+  (void)o.require(prefix + "lat"), (void)o.require(prefix + "lon");
+  b.place = {*o.number(prefix + "lat"), *o.number(prefix + "lon"), std::nullopt};
+  b.ayanamsa = o.get("ayanamsa").value_or("lahiri");
+  b.node = o.get("node").value_or("mean");
+  b.houses = o.get("houses").value_or("whole-sign");
+  return b;
+}
+
+// Pads to `width` code points.
+inline std::string padTo(std::string text, std::size_t width) {
+  std::size_t n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  if (n < width) text.append(width - n, ' ');
+  return text;
+}
+
+}  // namespace kirav::cli

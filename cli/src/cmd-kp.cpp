@@ -1,0 +1,56 @@
+// kirav kp: Krishnamurti Paddhati sign, star and sub lords of the cusps and grahas, and the
+// significators.
+
+#include "birth-args.hpp"
+#include "kirav/engine/chart-tables.hpp"
+#include "kirav/engine/kp.hpp"
+#include "kirav/runtime/number-text.hpp"
+
+namespace kirav::cli {
+namespace {
+
+using nlohmann::ordered_json;
+using runtime::toFixed;
+
+std::string lords(const engine::KpPoint& p) { return padTo(p.signLord, 9) + padTo(p.starLord, 9) + p.subLord; }
+
+int runKp(Invocation& inv) {
+  const Options o = Options::parse(inv.args);
+  o.expectOnly({"birth", "lat", "lon", "ayanamsa", "node"});
+  BirthArgs b = readBirthArgs(o);
+  b.ayanamsa = o.get("ayanamsa").value_or("krishnamurti");
+  b.houses = "placidus-kp";
+  const engine::RashiChart chart = engine::computePrashnaChart(b.birth, b.place, {b.ayanamsa, "en", b.node, b.houses});
+  const auto cusps = engine::computeKpCuspalSubLords(b.birth, b.place, {b.ayanamsa, "en", b.node});
+  const engine::KpSignificators sig = engine::computeKpSignificators(chart);
+  if (o.json()) {
+    ordered_json c = ordered_json::array(), p = ordered_json::object();
+    for (const auto& x : cusps) c.push_back(engine::toJson(x));
+    for (const auto& g : chart.planets) p[g.planet] = engine::toJson(engine::computeKpSubLord(g.longitude));
+    printJson(inv.out, {{"cusps", c}, {"planets", p}, {"significators", engine::toJson(sig)}});
+    return 0;
+  }
+  inv.out << "Cusp  longitude  sign     star     sub\n";
+  for (int h = 0; h < 12; ++h)
+    inv.out << padTo(std::to_string(h + 1), 6) << padTo(toFixed(cusps[h].longitude, 4), 11) << lords(cusps[h]) << "\n";
+  inv.out << "\nGraha    longitude  sign     star     sub      signifies houses\n";
+  for (int g = 0; g < 9; ++g) {
+    const engine::KpPoint k = engine::computeKpSubLord(chart.planets[g].longitude);
+    std::string houses;
+    for (int h : sig.byPlanet[g]) houses += (houses.empty() ? "" : " ") + std::to_string(h);
+    inv.out << padTo(chart.planets[g].planet, 9) << padTo(toFixed(k.longitude, 4), 11) << padTo(lords(k), 27) << houses
+            << "\n";
+  }
+  return 0;
+}
+
+const Registrar kKp{{"kp", "Krishnamurti Paddhati: sub-lords of cusps and grahas, significators",
+                     "Usage: kirav kp --birth ISO --lat D --lon D [--ayanamsa TYPE] [--node mean|true] [--json]\n\n"
+                     "Casts the chart with Placidus (KP) cusps and the Krishnamurti ayanamsa (unless --ayanamsa\n"
+                     "says otherwise) and prints the sign, star and sub lords of the twelve cusps and nine grahas\n"
+                     "and the houses each graha signifies. The same serves a horary (Prashna) chart: give the\n"
+                     "moment of the question as --birth.\n",
+                     &runKp}};
+
+}  // namespace
+}  // namespace kirav::cli
