@@ -1,0 +1,71 @@
+// kirav calendar: the Hindu date of a day, and the days of a Hindu date.
+
+#include <string>
+
+#include "almanac-args.hpp"
+#include "kirav/engine/hindu-calendar.hpp"
+#include "kirav/runtime/number-text.hpp"
+
+namespace kirav::cli {
+namespace {
+
+int runCalendar(Invocation& inv) {
+  const Options o = Options::parse(inv.args, {"to-gregorian", "adhika-only"});
+  o.expectOnly({"date", "lat", "lon", "tz", "ayanamsa", "system", "lang", "to-gregorian", "samvat", "masa", "paksha",
+                "tithi", "adhika-only"});
+  const engine::GeoLocation location = almanac::place(o);
+  const engine::PanchangOptions options = almanac::panchangOptions(o, "system");
+
+  if (o.has("to-gregorian")) {
+    if (o.has("date")) throw UsageError("Option --date does not go with --to-gregorian.");
+    if (!o.has("samvat") || !o.has("masa") || !o.has("paksha") || !o.has("tithi")) {
+      throw UsageError("--to-gregorian needs --samvat, --masa, --paksha and --tithi.");
+    }
+    engine::HinduDateInput input;
+    input.vikramSamvat = *o.number("samvat");
+    input.masaIndex = *o.number("masa");
+    input.paksha = o.require("paksha");
+    input.pakshaTithi = *o.number("tithi");
+    input.adhikaOnly = o.has("adhika-only");
+    const auto dates = engine::convertHinduToGregorian(input, location, options);
+    if (o.json()) {
+      nlohmann::ordered_json list = nlohmann::ordered_json::array();
+      for (engine::Instant d : dates) list.push_back(almanac::localDateText(d, options.timezone));
+      printJson(inv.out, list);
+      return 0;
+    }
+    for (engine::Instant d : dates) inv.out << almanac::localDateText(d, options.timezone) << "\n";
+    if (dates.empty()) inv.out << "That Hindu date does not occur in that year.\n";
+    return 0;
+  }
+  for (const char* other : {"samvat", "masa", "paksha", "tithi", "adhika-only"}) {
+    if (o.has(other)) throw UsageError("Option --" + std::string(other) + " goes with --to-gregorian.");
+  }
+  // Local noon of the date names the Hindu day that begins at its sunrise.
+  const engine::Instant day = almanac::civilDate(o, "date");
+  const engine::Instant probe = engine::wallTimeToUtc(day + 12 * 3'600'000, options.timezone).utcMs;
+  const engine::HinduDate h = engine::convertGregorianToHindu(probe, location, options);
+  if (o.json()) {
+    printJson(inv.out, engine::toJson(h));
+    return 0;
+  }
+  inv.out << h.varaName << ", " << h.masaName << (h.isAdhika ? " (adhika)" : "") << " " << h.tithiName << " ("
+          << h.paksha << " " << h.pakshaTithi << ")\n"
+          << "Vikram Samvat " << h.vikramSamvat << ", Shaka " << h.shakaSamvat << "\n";
+  return 0;
+}
+
+const Registrar registrar{
+    {"calendar", "the Hindu date of a day, or the days of a Hindu date",
+     "Usage: kirav calendar --date YYYY-MM-DD [--lat D --lon D] [--tz ZONE|MINUTES] [--ayanamsa T]\n"
+     "                      [--system amanta|purnimanta] [--lang en|hi] [--json]\n"
+     "       kirav calendar --to-gregorian --samvat N --masa M --paksha shukla|krishna --tithi T\n"
+     "                      [--adhika-only] [place and zone options] [--json]\n\n"
+     "The first form gives the Hindu date (tithi, paksha, month, samvat years, weekday) of the Hindu\n"
+     "day that begins at the sunrise of the local date. The second lists the local dates on whose\n"
+     "sunrise the Hindu date holds: Vikram samvat N, month M (0 = Chaitra, in --system, default\n"
+     "purnimanta) and tithi T (1..15) of the paksha. Place defaults to Ujjain, zone to Asia/Kolkata.\n",
+     &runCalendar}};
+
+}  // namespace
+}  // namespace kirav::cli

@@ -1,0 +1,63 @@
+// kirav muhurta: the days of a range that suit an occasion, best first.
+
+#include <string>
+
+#include "almanac-args.hpp"
+#include "kirav/engine/muhurta-rules.hpp"
+
+namespace kirav::cli {
+namespace {
+
+std::string knownRules() {
+  std::string names;
+  for (const auto& [key, rule] : engine::STOCK_MUHURTA_RULES) names += (names.empty() ? "" : ", ") + key;
+  return names;
+}
+
+int runMuhurta(Invocation& inv) {
+  const Options o = Options::parse(inv.args, {"include-failures"});
+  o.expectOnly({"rule", "from", "to", "lat", "lon", "tz", "ayanamsa", "masa", "lang", "include-failures"});
+  const std::string name = o.require("rule");
+  const auto rule = engine::STOCK_MUHURTA_RULES.find(name);
+  if (rule == engine::STOCK_MUHURTA_RULES.end()) {
+    throw UsageError("Unknown muhurta rule \"" + name.substr(0, 40) + "\"; known rules: " + knownRules() + ".");
+  }
+  const engine::GeoLocation location = almanac::place(o);
+  engine::MuhurtaSearchOptions options;
+  options.panchang = almanac::panchangOptions(o);
+  options.includeFailures = o.has("include-failures");
+  const engine::InstantSpan span = almanac::dateRange(o, options.panchang.timezone, 3660);
+  // The walk starts at local midnight of --from and ends on the --to date.
+  const auto days =
+      engine::computeAuspiciousDatesInRange(rule->second, span.start, span.end - 12 * 3'600'000, location, options);
+  if (o.json()) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const auto& d : days) {
+      nlohmann::ordered_json j = engine::toJson(d.score);
+      j["localDate"] = almanac::localDateText(d.score.date, options.panchang.timezone);
+      list.push_back(std::move(j));
+    }
+    printJson(inv.out, list);
+    return 0;
+  }
+  for (const auto& d : days) {
+    inv.out << almanac::localDateText(d.score.date, options.panchang.timezone) << "  " << d.score.score
+            << (d.score.passes ? "  passes" : "  fails") << "\n";
+    for (const auto& r : d.score.reasons) inv.out << "    " << r << "\n";
+  }
+  if (days.empty()) inv.out << "No suitable day in the range.\n";
+  return 0;
+}
+
+const Registrar registrar{
+    {"muhurta", "days of a range scored for an occasion (wedding, housewarming, ...)",
+     "Usage: kirav muhurta --rule NAME --from YYYY-MM-DD --to YYYY-MM-DD [--lat D --lon D]\n"
+     "                     [--tz ZONE|MINUTES] [--include-failures] [--ayanamsa T] [--masa S] [--json]\n\n"
+     "Scores each local day from --from to --to (at most 3660 days) by the occasion's stock rule,\n"
+     "best first; a day passes at 50 points. Rules: vivah, grihaPravesh, namakarana, vidyarambh,\n"
+     "vahanKharidi, annaprashan, mundan, upanayanam, karnavedha, aksharabhyasam, seemantham,\n"
+     "shopOpening, travelStart. Place defaults to Ujjain, zone to Asia/Kolkata.\n",
+     &runMuhurta}};
+
+}  // namespace
+}  // namespace kirav::cli

@@ -1,0 +1,195 @@
+// Runs `kirav calendar`, `kirav festivals`, `kirav muhurta` and `kirav tables`: their JSON
+// records, the human lines, and the failures with their exit statuses.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::filesystem::path binary() {
+  const char* dir = std::getenv("KIRAV_BIN_DIR");
+  return std::filesystem::path(dir ? dir : "bin") / "kirav";
+}
+
+Result kirav(const std::vector<std::string>& args) {
+  const auto dir = std::filesystem::temp_directory_path() / ("kirav-almanac-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string outPath = (dir / "out").string(), errPath = (dir / "err").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const std::string program = binary().string();
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  Result r;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  r.out = slurp(outPath);
+  r.err = slurp(errPath);
+  std::filesystem::remove_all(dir);
+  return r;
+}
+
+std::vector<std::string> keys(const nlohmann::ordered_json& object) {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : object.items()) out.push_back(k);
+  return out;
+}
+
+class AlmanacCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(binary())) GTEST_SKIP() << "no kirav binary at " << binary();
+  }
+};
+
+using Args = std::vector<std::string>;
+const Args kDelhi = {"--lat", "28.6139", "--lon", "77.209"};
+
+Args with(Args a, const Args& more) {
+  a.insert(a.end(), more.begin(), more.end());
+  return a;
+}
+
+TEST_F(AlmanacCommands, CalendarBothWays) {
+  const Result r = kirav(with({"calendar", "--date", "2024-10-31", "--json"}, kDelhi));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::ordered_json::parse(r.out);
+  EXPECT_EQ(keys(j), (std::vector<std::string>{"tithiName", "tithi", "pakshaTithi", "paksha", "masaName", "masaIndex",
+                                               "isAdhika", "vikramSamvat", "shakaSamvat", "varaName", "varaIndex"}));
+  EXPECT_EQ(j["tithi"], 29);
+  EXPECT_EQ(j["masaName"], "Kartika");
+  EXPECT_EQ(j["vikramSamvat"], 2081);
+
+  const Result back = kirav(with({"calendar", "--to-gregorian", "--samvat", "2081", "--masa", "7", "--paksha",
+                                  "krishna", "--tithi", "14", "--json"},
+                                 kDelhi));
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(nlohmann::json::parse(back.out), nlohmann::json::array({"2024-10-31"}));
+
+  const Result human = kirav(with({"calendar", "--date", "2024-10-31"}, kDelhi));
+  EXPECT_NE(human.out.find("Vikram Samvat 2081"), std::string::npos) << human.out;
+}
+
+TEST_F(AlmanacCommands, FestivalsByLocalDate) {
+  const Result r = kirav(with({"festivals", "--from", "2024-10-29", "--to", "2024-11-03", "--json"}, kDelhi));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::ordered_json::parse(r.out);
+  bool diwali = false;
+  for (const auto& day : j) {
+    EXPECT_EQ(keys(day), (std::vector<std::string>{"date", "festivals"}));
+    for (const auto& f : day["festivals"]) {
+      if (f["key"] == "diwali") {
+        diwali = true;
+        EXPECT_EQ(day["date"], "2024-10-31");
+        EXPECT_EQ(f["type"], "major");
+      }
+    }
+  }
+  EXPECT_TRUE(diwali);
+  const Result hindi = kirav(with({"festivals", "--from", "2024-10-31", "--to", "2024-10-31", "--lang", "hi"}, kDelhi));
+  EXPECT_NE(hindi.out.find("दिवाली"), std::string::npos) << hindi.out;
+}
+
+TEST_F(AlmanacCommands, MuhurtaAndTables) {
+  const Result m =
+      kirav(with({"muhurta", "--rule", "vivah", "--from", "2024-11-01", "--to", "2024-11-30", "--json"}, kDelhi));
+  ASSERT_EQ(m.status, 0) << m.err;
+  const auto days = nlohmann::ordered_json::parse(m.out);
+  ASSERT_FALSE(days.empty());
+  for (size_t i = 1; i < days.size(); ++i) EXPECT_GE(days[i - 1]["score"], days[i]["score"]);
+  for (const auto& d : days) EXPECT_TRUE(d["passes"].get<bool>());
+
+  const Result t = kirav({"tables", "moon-phases", "--from-year", "2024", "--to-year", "2024", "--lang", "en"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  const auto table = nlohmann::ordered_json::parse(t.out);
+  EXPECT_EQ(keys(table), (std::vector<std::string>{"_meta", "_dict", "years"}));
+  EXPECT_EQ(table["_meta"]["languages"], nlohmann::json::array({"en"}));
+
+  const Result e = kirav(with({"tables", "eclipses", "--from-year", "2025", "--to-year", "2025"}, kDelhi));
+  ASSERT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(keys(nlohmann::ordered_json::parse(e.out)), (std::vector<std::string>{"_meta", "years"}));
+}
+
+TEST_F(AlmanacCommands, FailuresHaveTheirStatusesAndTexts) {
+  struct Case {
+    Args args;
+    int status;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{"muhurta", "--rule", "nope", "--from", "2024-01-01", "--to", "2024-01-02"},
+       64,
+       "Unknown muhurta rule \"nope\""},
+      {{"calendar", "--to-gregorian", "--samvat", "2081", "--masa", "13", "--paksha", "krishna", "--tithi", "1"},
+       2,
+       "masaIndex must be in [0, 11], got 13"},
+      {{"calendar", "--to-gregorian", "--samvat", "2081", "--masa", "1", "--paksha", "krishna", "--tithi", "16"},
+       2,
+       "pakshaTithi must be in [1, 15], got 16"},
+      {{"calendar", "--to-gregorian", "--samvat", "2081.5", "--masa", "1", "--paksha", "krishna", "--tithi", "1",
+        "--json"},
+       2,
+       "vikramSamvat must be an integer, got 2081.5"},
+      {{"calendar", "--date", "2024-02-30"}, 64, "must be a date"},
+      {{"festivals", "--from", "2024-01-02", "--to", "2024-01-01"}, 64, "must not be before"},
+      {{"festivals", "--from", "1990-01-01", "--to", "2024-01-01"}, 64, "at most 3660 days"},
+      {{"tables", "festivals", "--from-year", "2024", "--to-year", "2024", "--lang", "fr"},
+       2,
+       "languages must be drawn from en, hi; got \"fr\""},
+      {{"tables", "moon-phases", "--from-year", "2025", "--to-year", "2024"}, 2, "startYear (2025) must be"},
+  };
+  for (const Case& c : cases) {
+    const Result r = kirav(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << r.err;
+    EXPECT_NE((r.err + r.out).find(c.text), std::string::npos) << r.err << r.out;
+  }
+}
+
+TEST_F(AlmanacCommands, LegacyRegionWarnsOnceAndIsHonoured) {
+  const Result r =
+      kirav(with({"festivals", "--from", "2024-01-14", "--to", "2024-01-20", "--region", "tamil"}, kDelhi));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Pongal"), std::string::npos) << r.out;
+  const std::string warning = "FestivalRegion 'tamil' is deprecated; use 'tamil-nadu'.";
+  const auto first = r.err.find(warning);
+  ASSERT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(warning, first + 1), std::string::npos) << r.err;
+}
+
+}  // namespace
