@@ -44,7 +44,7 @@ for _ in $(seq 1 200); do
 done
 grep -q '^first-frame ' "$work/window.out" || fail "no frame painted within 20 s"
 
-wid="$(xdotool search --onlyvisible --name '^kirav\.sh$' | head -n1)"
+wid="$(xdotool search --onlyvisible --name '^kirav\.sh$' | head -n1 || true)"
 [ -n "$wid" ] || fail "no visible window titled kirav.sh"
 title="$(xdotool getwindowname "$wid")"
 [ "$title" = "kirav.sh" ] || fail "window title is '$title'"
@@ -110,7 +110,7 @@ for _ in $(seq 1 150); do
 done
 [ -n "$dialog" ] || { cat "$work/save.out" "$work/save.err" >&2; fail "no save dialog"; }
 import -window root "${shot%.png}-save-dialog.png"
-windows_before="$(xdotool search --onlyvisible --name '' 2>/dev/null | sort)"
+windows_before="$(xdotool search --onlyvisible --name '' 2>/dev/null | sort || true)"
 xdotool windowfocus --sync "$dialog"
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 5 "$saved/Asha-1990-05-17-kundali.pdf"
@@ -118,7 +118,7 @@ sleep 0.3
 xdotool key Return
 confirm=""
 for _ in $(seq 1 30); do
-  confirm="$(comm -13 <(echo "$windows_before") <(xdotool search --onlyvisible --name '' 2>/dev/null | sort) | head -n1)"
+  confirm="$(comm -13 <(echo "$windows_before") <(xdotool search --onlyvisible --name '' 2>/dev/null | sort) | head -n1 || true)"
   [ -n "$confirm" ] && break
   sleep 0.1
 done
