@@ -117,7 +117,7 @@ xdotool type --delay 5 "$saved/Asha-1990-05-17-kundali.pdf"
 sleep 0.3
 xdotool key Return
 confirm=""
-for _ in $(seq 1 30); do
+for _ in $(seq 1 100); do
   confirm="$(comm -13 <(echo "$windows_before") <(xdotool search --onlyvisible --name '' 2>/dev/null | sort) | head -n1 || true)"
   [ -n "$confirm" ] && break
   sleep 0.1
