@@ -1,0 +1,45 @@
+#!/usr/bin/env python3
+"""The almanac in the real desktop window, driven through WebKitWebDriver (inside an X server):
+
+    desktop-almanac.py KIRAV_SH SCREENSHOT
+
+Opens a deep link to the almanac, waits for its eight cards and keeps a screenshot.
+"""
+import sys
+
+from selenium import webdriver
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support import expected_conditions as EC
+from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.webkitgtk.options import Options
+
+DEEP_LINK = ("kirav://app/panchang?date=2025-01-05&lat=23.1765&lng=75.7885&tz=Asia%2FKolkata"
+             "&calendar=gregorian&ayanamsa=lahiri&time=12h&place=Ujjain")
+
+
+def main():
+    binary, shot = sys.argv[1], sys.argv[2]
+    options = Options()
+    options.binary_location = binary
+    options.add_argument("--automation")
+    options.set_capability("browserName", "kirav-sh")
+    driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options)
+    try:
+        driver.set_page_load_timeout(10)
+        driver.set_window_size(1280, 800)
+        driver.get(DEEP_LINK)
+        wait = WebDriverWait(driver, 20)
+        wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "[data-card]")) == 8)
+        place = driver.find_element(By.CSS_SELECTOR, "[data-testid=panchang-place]").text
+        assert place.startswith("Ujjain"), f"place {place!r}"
+        date = driver.find_element(By.CSS_SELECTOR, "[data-testid=panchang-date]").text
+        assert date == "Sunday, 5 January 2025", f"date {date!r}"
+        wait.until(EC.presence_of_element_located((By.CSS_SELECTOR, "[data-testid=day-horizon]")))
+        driver.get_screenshot_as_file(shot)
+        print(f"desktop almanac: ok ({place}, {date}); screenshot {shot}")
+    finally:
+        driver.quit()
+
+
+if __name__ == "__main__":
+    main()
