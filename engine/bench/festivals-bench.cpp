@@ -15,6 +15,15 @@ namespace {
 
 const GeoLocation kDelhi{28.6139, 77.209, std::nullopt};
 
+PanchangOptions indianTime(const char* region) {
+  PanchangOptions o;
+  o.timezone = Timezone::parse("330");
+  o.region = region;
+  return o;
+}
+const PanchangOptions kIndianTime = indianTime("all");
+const PanchangOptions kUttarPradesh = indianTime("uttar-pradesh");
+
 void coldStart(benchmark::State& state) {
   state.PauseTiming();
   clearRiseSetMemo();
@@ -24,9 +33,7 @@ void coldStart(benchmark::State& state) {
 }
 
 void BM_FestivalYear(benchmark::State& state) {
-  PanchangOptions o;
-  o.timezone = Timezone(330);
-  o.region = "uttar-pradesh";
+  const PanchangOptions& o = kUttarPradesh;
   int year = 2001;
   for (auto _ : state) {
     coldStart(state);
@@ -49,15 +56,9 @@ void BM_FestivalTableTenYears(benchmark::State& state) {
 }
 BENCHMARK(BM_FestivalTableTenYears)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-PanchangOptions indianTime() {
-  PanchangOptions o;
-  o.timezone = Timezone(330);
-  return o;
-}
-
 void BM_MuhurtaYear(benchmark::State& state) {
   MuhurtaSearchOptions o;
-  o.panchang = indianTime();
+  o.panchang = kIndianTime;
   int year = 2001;
   for (auto _ : state) {
     coldStart(state);
