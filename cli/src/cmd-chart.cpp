@@ -130,7 +130,7 @@ Row grahaRow(const ChartPlanet& p, const std::string& nakshatra) {
 }
 
 std::string nakshatraText(double longitude) {
-  const engine::NakshatraInfo n = engine::chartNakshatra(longitude);
+  const engine::NakshatraInfo n = engine::nakshatraInfo(longitude, "en");
   return n.name + "-" + std::to_string(n.pada);
 }
 

@@ -89,9 +89,13 @@ double degreeInRashi(double longitude) {
 NakshatraInfo nakshatraInfo(double longitude, std::string_view language) {
   const double l = normalizeDegrees(longitude);
   NakshatraInfo info;
-  info.index = std::clamp(static_cast<int>(std::floor(l / NAKSHATRA_SPAN)), 0, 26);
+  // Count padas from 0 Aries (l * 3 / 10 is exact at every sign boundary), so a point on a
+  // boundary such as 30 degrees lands in the pada that begins there (Krittika 2), never
+  // in the one that ends there, and the pada always agrees with the sign.
+  const int padaIndex = std::clamp(static_cast<int>(std::floor(l * 3.0 / 10.0)), 0, 107);
+  info.index = padaIndex / 4;
+  info.pada = padaIndex % 4 + 1;
   const double into = std::max(l - info.index * NAKSHATRA_SPAN, 0.0);
-  info.pada = std::min(static_cast<int>(std::floor(into / PADA_SPAN)) + 1, 4);
   info.degreesInNakshatra = runtime::mathRound(into * 10000.0) / 10000.0;
   info.completionPercentage = runtime::mathRound(100.0 * into / NAKSHATRA_SPAN * 100.0) / 100.0;
   const auto& names = localeTable(language).nakshatraNames;

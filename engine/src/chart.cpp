@@ -25,7 +25,7 @@ GrahaPosition positionOf(int graha, double longitude, bool retrograde, const Ind
   p.rashi.index = rashiIndex(p.siderealLongitude);
   p.rashi.name = rashiName ? rashiName(p.rashi.index) : indexText(p.rashi.index);
   p.degreeInRashi = degreeInRashi(p.siderealLongitude);
-  p.nakshatra = chartNakshatra(p.siderealLongitude, "en");
+  p.nakshatra = nakshatraInfo(p.siderealLongitude, "en");
   p.nakshatra.name = nakshatraName ? nakshatraName(p.nakshatra.index) : indexText(p.nakshatra.index);
   p.nakshatra.endTime.reset();
   p.isRetrograde = retrograde;

@@ -63,19 +63,6 @@ LagnaFrame lagnaFrame(Instant t, const GeoLocation& location, std::string_view a
   return f;
 }
 
-NakshatraInfo chartNakshatra(double siderealLongitude, std::string_view language) {
-  const double l = normalizeDegrees(siderealLongitude);
-  const int padaIndex = std::clamp(static_cast<int>(std::floor(l * 3.0 / 10.0)), 0, 107);
-  NakshatraInfo info;
-  info.index = padaIndex / 4;
-  info.pada = padaIndex % 4 + 1;
-  const double into = std::max(l - info.index * NAKSHATRA_SPAN, 0.0);
-  info.degreesInNakshatra = runtime::mathRound(into * 10000.0) / 10000.0;
-  info.completionPercentage = runtime::mathRound(100.0 * into / NAKSHATRA_SPAN * 100.0) / 100.0;
-  info.name = localeTable(language).nakshatraNames[info.index];
-  return info;
-}
-
 LagnaPoint lagnaPointOf(double siderealLongitude, std::string_view language) {
   const double l = normalizeDegrees(siderealLongitude);
   const LocaleTable& names = localeTable(language);
@@ -84,7 +71,7 @@ LagnaPoint lagnaPointOf(double siderealLongitude, std::string_view language) {
   p.rashi.index = rashiIndex(l);
   p.rashi.name = names.masaNames[p.rashi.index];
   p.degreeInRashi = degreeInRashi(l);
-  const NakshatraInfo n = chartNakshatra(l, language);
+  const NakshatraInfo n = nakshatraInfo(l, language);
   p.nakshatra.index = n.index;
   p.nakshatra.name = n.name;
   p.pada = n.pada;

@@ -131,11 +131,14 @@ TEST(NakshatraInfo, DividesTheZodiacIntoNakshatrasAndPadas) {
       {0.0, 0, "Ashwini", 1, 0.0, 0.0},
       {3.3333333333333335, 0, "Ashwini", 2, 3.3333, 25.0},
       {13.333333333333334, 1, "Bharani", 1, 0.0, 0.0},
-      {100.0, 7, "Pushya", 2, 6.6667, 50.0},
+      {100.0, 7, "Pushya", 3, 6.6667, 50.0},  // 100 = 30 padas exactly: pada 3 begins here
       {200.123456, 15, "Vishakha", 1, 0.1235, 0.93},
       {359.9999, 26, "Revati", 4, 13.3332, 100.0},  // 99.99925 rounds up
       {360.0, 0, "Ashwini", 1, 0.0, 0.0},           // normalised
       {-0.5, 26, "Revati", 4, 12.8333, 96.25},      // normalised
+      // Sign boundaries open a pada; 40/3 rounding must not leave them in the pada before.
+      {30.0, 2, "Krittika", 2, 3.3333, 25.0},
+      {350.0, 26, "Revati", 2, 3.3333, 25.0},
   };
   for (const Case& c : cases) {
     const NakshatraInfo n = nakshatraInfo(c.longitude);

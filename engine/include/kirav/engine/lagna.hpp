@@ -57,12 +57,6 @@ struct LagnaFrame {
 // No validation: callers check the instant and the location first.
 LagnaFrame lagnaFrame(Instant t, const GeoLocation& location, std::string_view ayanamsa = kDefaultAyanamsa);
 
-// Nakshatra and pada of a sidereal longitude for chart records: the pada is counted among
-// the 108 padas as floor(longitude * 3 / 10), which is exact at every sign boundary (0
-// Vrishabha is Krittika pada 2, never pada 1 by a rounding of 40/3), and the nakshatra is
-// the pada's; degrees and completion as nakshatraInfo rounds them.
-NakshatraInfo chartNakshatra(double siderealLongitude, std::string_view language = "en");
-
 // A sidereal longitude as a LagnaPoint with sign and nakshatra names in `language`.
 LagnaPoint lagnaPointOf(double siderealLongitude, std::string_view language = "en");
 
