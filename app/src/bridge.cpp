@@ -29,7 +29,7 @@ AppIdentity appIdentity() { return AppIdentity{}; }
 
 namespace {
 
-constexpr std::array<CommandInfo, 17> kCommands{{
+constexpr std::array<CommandInfo, 18> kCommands{{
     {"app_info", CommandInput::JsonArguments},
     {"choose_report_pdf_destination", CommandInput::JsonArguments},
     {"commit_report_pdf", CommandInput::RawBody},
@@ -38,6 +38,7 @@ constexpr std::array<CommandInfo, 17> kCommands{{
     {"panchang_manual_place", CommandInput::JsonArguments},
     {"panchang_open", CommandInput::JsonArguments},
     {"panchang_refresh", CommandInput::JsonArguments},
+    {"panchang_resolve_hindu", CommandInput::JsonArguments},
     {"panchang_search_places", CommandInput::JsonArguments},
     {"panchang_set_calendar", CommandInput::JsonArguments},
     {"panchang_set_date", CommandInput::JsonArguments},

@@ -87,6 +87,10 @@ std::map<std::string, CommandContract, std::less<>> buildContracts() {
                                          optional("timeFormat", oneOf({"12h", "24h"}))}));
   panchang(kPanchangSetLanguage, object({required("language", oneOf({"en", "hi"}))}));
   panchang(kPanchangRefresh, none);
+  panchang(kPanchangResolveHindu,
+           object({required("vikramSamvat", integer(-1'000'000, 1'000'000)), required("masaIndex", integer(0, 11)),
+                   required("paksha", oneOf({"shukla", "krishna"})), required("pakshaTithi", integer(-1000, 1000)),
+                   withDefault("isAdhika", boolean(), false)}));
   panchang(kPanchangSearchPlaces, object({required("text", text({.max = 200}))}));
   return table;
 }
@@ -130,6 +134,10 @@ runtime::Json panchangCommand(PanchangController& c, std::string_view name, cons
     return c.setSettings(a, t);
   }
   if (name == kPanchangSetLanguage) return c.setLanguage(textArg(args, "language"));
+  if (name == kPanchangResolveHindu)
+    return c.resolveHindu({args.at("vikramSamvat").get<int64_t>(), args.at("masaIndex").get<int>(),
+                           textArg(args, "paksha"), args.at("pakshaTithi").get<int>(),
+                           args.at("isAdhika").get<bool>()});
   return c.refresh();
 }
 

@@ -1,10 +1,12 @@
 // A place and a civil date turned into the daily almanac in the place's zone.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 
 #include "kirav/app/panchang-screen.hpp"
+#include "kirav/engine/hindu-calendar.hpp"
 #include "kirav/engine/time-zones.hpp"
 #include "kirav/runtime/js-string.hpp"
 
@@ -162,6 +164,30 @@ std::optional<std::string> hinduDateInputError(const HinduDateDraft& draft, cons
       draft.masaIndex > 11 || (draft.paksha != "shukla" && draft.paksha != "krishna"))
     return "We could not find that Hindu calendar day.";
   return std::nullopt;
+}
+
+HinduDateResolution resolveHinduDate(const HinduDateDraft& draft, const ObserverLocation& place,
+                                     std::string_view ayanamsa,
+                                     const std::function<void(const std::exception&)>& onError) {
+  if (const auto error = hinduDateInputError(draft, &place)) return {{}, *error};
+  try {
+    engine::CalendarOptions options;
+    options.ayanamsa = std::string(ayanamsa);
+    options.timezone = engine::Timezone(place.timezone);
+    const engine::HinduDateInput input{static_cast<double>(draft.masaIndex), static_cast<double>(draft.pakshaTithi),
+                                       draft.paksha, static_cast<double>(draft.vikramSamvat), draft.isAdhika};
+    HinduDateResolution out;
+    for (const engine::Instant t :
+         engine::convertHinduToGregorian(input, {place.latitude, place.longitude, std::nullopt}, options)) {
+      std::string date = formatPanchangDateInTimezone(t, place.timezone);
+      if (std::find(out.dates.begin(), out.dates.end(), date) == out.dates.end()) out.dates.push_back(std::move(date));
+    }
+    if (out.dates.empty()) out.error = "That Hindu date does not occur in this lunar month.";
+    return out;
+  } catch (const std::exception& e) {
+    if (onError) onError(e);
+    return {{}, "We could not find that Hindu calendar day."};
+  }
 }
 
 }  // namespace kirav::app

@@ -181,6 +181,7 @@ Json PanchangController::setDate(std::string_view date) {
     return snapshotLocked();
   }
   state_.notice.clear();
+  state_.hinduDates.clear();
   state_.date = std::string(date);
   storeObserver();
   recalculate();
@@ -202,6 +203,28 @@ Json PanchangController::setCalendarMode(std::string_view mode) {
     storeObserver();
   }
   return snapshotLocked();
+}
+
+Json PanchangController::resolveHindu(const HinduDateDraft& draft) {
+  std::unique_lock lock(mutex_);
+  state_.hinduDates.clear();
+  const auto* place = state_.place ? &*state_.place : nullptr;
+  if (const auto error = hinduDateInputError(draft, place)) {
+    state_.notice = *error;
+    return snapshotLocked();
+  }
+  auto resolved = resolveHinduDate(draft, *place, state_.settings.ayanamsa);
+  if (!resolved.error.empty()) {
+    state_.notice = resolved.error;
+    return snapshotLocked();
+  }
+  state_.notice.clear();
+  if (resolved.dates.size() > 1) {
+    state_.hinduDates = std::move(resolved.dates);
+    return snapshotLocked();
+  }
+  lock.unlock();
+  return setDate(resolved.dates.front());
 }
 
 Json PanchangController::setSettings(std::optional<std::string> ayanamsa, std::optional<std::string> timeFormat) {
@@ -262,6 +285,9 @@ Json PanchangController::snapshotLocked() {
   s["error"] = state_.error.empty() ? Json(nullptr) : Json(state_.error);
   s["notice"] = state_.notice.empty() ? Json(nullptr) : Json(state_.notice);
   s["requestLocation"] = state_.requestLocation;
+  s["hinduDates"] = Json::array();
+  for (const auto& d : state_.hinduDates)
+    s["hinduDates"].push_back({{"date", d}, {"longDate", formatPanchangLongDate(d)}});
   s["referencePlaces"] = Json::array();
   for (const auto& p : panchangReferencePlaces()) s["referencePlaces"].push_back(toJson(p));
   s["placeSearchAvailable"] = services_.http && !services_.placeSearchBaseUrl.empty();

@@ -378,3 +378,50 @@ TEST(Routes, TheTabsAndTheSignedOutAccount) {
 
 }  // namespace
 }  // namespace kirav::app
+
+namespace kirav::app {
+namespace {
+
+TEST(PanchangHinduDate, ResolutionGivesLocalDatesOrItsTexts) {
+  const ObserverLocation delhi{"Delhi", "", 28.6139, 77.209, "Asia/Kolkata"};
+  // Kartika Krishna Chaturdashi 2081 (purnimanta) is 31 October 2024.
+  auto one = resolveHinduDate({2081, 7, "krishna", 14, false}, delhi, "lahiri");
+  EXPECT_EQ(one.error, "");
+  EXPECT_EQ(one.dates, (std::vector<std::string>{"2024-10-31"}));
+  const struct {
+    HinduDateDraft draft;
+    const char* error;
+  } faults[] = {
+      {{0, 7, "krishna", 14, false}, "We could not find that Hindu calendar day."},
+      {{2081, 7, "krishna", 16, false}, "We could not find that Hindu calendar day."},
+      {{3000, 7, "krishna", 14, false}, "We could not find that Hindu calendar day."},  // outside 1900..2100
+      {{2081, 7, "krishna", 14, true},
+       "That Hindu date does not occur in this lunar month."},  // Kartika 2081 is not adhika
+  };
+  for (const auto& f : faults) {
+    int reported = 0;
+    const auto r = resolveHinduDate(f.draft, delhi, "lahiri", [&](const std::exception&) { ++reported; });
+    EXPECT_TRUE(r.dates.empty()) << f.draft.vikramSamvat;
+    EXPECT_EQ(r.error, f.error) << f.draft.vikramSamvat << " " << f.draft.pakshaTithi;
+  }
+}
+
+TEST(PanchangHinduDate, TheControllerAppliesOneDateAndOffersSeveral) {
+  Fixture f;
+  f.controller.open("?lat=28.6139&lng=77.209&tz=Asia%2FKolkata&place=Delhi");
+  Json s = f.controller.resolveHindu({2081, 7, "krishna", 14, false});
+  EXPECT_EQ(s["date"], "2024-10-31");
+  EXPECT_EQ(s["hinduDates"].size(), 0u);
+  // Shravana 2080 was adhika: Shukla Panchami falls in the adhika and in the nija month.
+  s = f.controller.resolveHindu({2080, 4, "shukla", 5, false});
+  ASSERT_EQ(s["hinduDates"].size(), 2u) << s["notice"];
+  EXPECT_EQ(s["date"], "2024-10-31");  // nothing applied until one is chosen
+  s = f.controller.resolveHindu({2080, 4, "shukla", 5, true});
+  EXPECT_EQ(s["hinduDates"].size(), 0u);
+  EXPECT_EQ(s["date"].get<std::string>().substr(0, 7), "2023-07");
+  s = f.controller.resolveHindu({2080, 4, "shukla", 0, false});
+  EXPECT_EQ(s["notice"], "We could not find that Hindu calendar day.");
+}
+
+}  // namespace
+}  // namespace kirav::app

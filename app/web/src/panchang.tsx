@@ -36,6 +36,14 @@ interface CardView {
   horizon?: Horizon;
 }
 
+interface HinduDraft {
+  vikramSamvat: number;
+  masaIndex: number;
+  paksha: "shukla" | "krishna";
+  pakshaTithi: number;
+  isAdhika: boolean;
+}
+
 interface Snapshot {
   generation: number;
   language: Language;
@@ -48,6 +56,9 @@ interface Snapshot {
   error: string | null;
   notice: string | null;
   requestLocation: boolean;
+  hinduDates: { date: string; longDate: string }[];
+  hinduDraft: HinduDraft;
+  hinduMonths: string[];
   referencePlaces: ObserverPlace[];
   placeSearchAvailable: boolean;
   calculationMs: number;
@@ -392,6 +403,7 @@ function DatePanel({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
         </Button>
         <input
           type="date"
+          title={snapshot.calendarMode === "hindu" ? "CE · Gregorian calendar" : undefined}
           value={snapshot.date}
           min="0001-01-01"
           max="9999-12-31"
@@ -416,8 +428,92 @@ function DatePanel({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
           </Button>
         ))}
       </div>
-      {snapshot.calendarMode === "hindu" ? <p class="quiet">{t.hinduDateHint}</p> : null}
+      {snapshot.calendarMode === "hindu" ? <HinduDatePicker snapshot={snapshot} run={run} /> : null}
     </section>
+  );
+}
+
+function HinduDatePicker({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
+  const [draft, setDraft] = useState<HinduDraft>(snapshot.hinduDraft);
+  // A new day shown refills the picker from it.
+  useEffect(() => setDraft(snapshot.hinduDraft), [snapshot.date, snapshot.place?.label]);
+  const number = (text: string) => (/^-?\d{1,7}$/.test(text.trim()) ? Number(text.trim()) : 0);
+  return (
+    <form
+      class="hindu"
+      data-testid="hindu-picker"
+      onSubmit={(e) => {
+        e.preventDefault();
+        void run("panchang_resolve_hindu", { ...draft });
+      }}
+    >
+      <label class="field">
+        <span>VS · Hindu calendar</span>
+        <input
+          inputMode="numeric"
+          value={String(draft.vikramSamvat)}
+          maxLength={7}
+          onInput={(e) => setDraft({ ...draft, vikramSamvat: number(e.currentTarget.value) })}
+          data-testid="hindu-year"
+        />
+      </label>
+      <label class="field">
+        <span>Masa</span>
+        <select
+          value={String(draft.masaIndex)}
+          onChange={(e) => setDraft({ ...draft, masaIndex: Number(e.currentTarget.value) })}
+          data-testid="hindu-month"
+        >
+          {snapshot.hinduMonths.map((name, i) => (
+            <option value={String(i)} key={name}>
+              {name}
+            </option>
+          ))}
+        </select>
+      </label>
+      <label class="field">
+        <span>Paksha</span>
+        <select
+          value={draft.paksha}
+          onChange={(e) => setDraft({ ...draft, paksha: e.currentTarget.value === "krishna" ? "krishna" : "shukla" })}
+          data-testid="hindu-paksha"
+        >
+          <option value="shukla">Shukla</option>
+          <option value="krishna">Krishna</option>
+        </select>
+      </label>
+      <label class="field">
+        <span>Tithi number</span>
+        <input
+          inputMode="numeric"
+          value={String(draft.pakshaTithi)}
+          maxLength={3}
+          onInput={(e) => setDraft({ ...draft, pakshaTithi: number(e.currentTarget.value) })}
+          data-testid="hindu-tithi"
+        />
+      </label>
+      <label class="check">
+        <input
+          type="checkbox"
+          checked={draft.isAdhika}
+          onChange={(e) => setDraft({ ...draft, isAdhika: e.currentTarget.checked })}
+          data-testid="hindu-adhika"
+        />
+        <span>Adhika masa only (the extra lunar month)</span>
+      </label>
+      <Button type="submit" kind="primary" testId="hindu-apply">
+        Apply Hindu date
+      </Button>
+      {snapshot.hinduDates.length ? (
+        <div class="chips" role="group" aria-label="CE · Gregorian calendar" data-testid="hindu-dates">
+          {snapshot.hinduDates.map((d) => (
+            <Button kind="chip" key={d.date} onClick={() => void run("panchang_set_date", { date: d.date })}>
+              {d.longDate}
+            </Button>
+          ))}
+        </div>
+      ) : null}
+    </form>
   );
 }
 

@@ -235,6 +235,32 @@ test("a bad query shows the message and the default almanac; a place from the ad
   }
 });
 
+test("a Hindu date is resolved by the core and becomes the civil date", async () => {
+  const { context, page, errors } = await open(
+    `${origin}/panchang?date=2025-01-05&lat=28.6139&lng=77.209&tz=Asia%2FKolkata&place=Delhi&token=${token}`,
+  );
+  try {
+    await cards(page).nth(7).waitFor({ timeout: 10_000 });
+    await page.getByTestId("calendar-hindu").click();
+    await page.getByTestId("hindu-picker").waitFor({ timeout: 10_000 });
+    // The summary card leads with the Hindu day in this mode.
+    assert.match(await cards(page).nth(7).locator(".ui-card__title").textContent(), /^(Adhika )?Pausha, /);
+    await page.getByTestId("hindu-year").fill("2081");
+    await page.getByTestId("hindu-month").selectOption("7");
+    await page.getByTestId("hindu-paksha").selectOption("krishna");
+    await page.getByTestId("hindu-tithi").fill("14");
+    await page.getByTestId("hindu-apply").click();
+    await settled(page, "panchang-date", "Thursday, 31 October 2024");
+    assert.match(page.url(), /date=2024-10-31&.*calendar=hindu/);
+    await page.getByTestId("hindu-tithi").fill("16");
+    await page.getByTestId("hindu-apply").click();
+    await page.getByTestId("panchang-notice").filter({ hasText: "We could not find that Hindu calendar day." }).waitFor();
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test("the device's position becomes the place, in the device's zone", async () => {
   const { context, page } = await open(`${origin}/panchang?token=${token}`, {
     permissions: ["geolocation"],

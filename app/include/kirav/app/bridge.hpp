@@ -43,6 +43,7 @@ inline constexpr std::string_view kPanchangSetCalendar = "panchang_set_calendar"
 inline constexpr std::string_view kPanchangSetSettings = "panchang_set_settings";
 inline constexpr std::string_view kPanchangSetLanguage = "panchang_set_language";
 inline constexpr std::string_view kPanchangRefresh = "panchang_refresh";
+inline constexpr std::string_view kPanchangResolveHindu = "panchang_resolve_hindu";
 inline constexpr std::string_view kPanchangSearchPlaces = "panchang_search_places";
 // Header that carries the ticket of a raw-body commit.
 inline constexpr std::string_view kReportSaveTicketHeader = "x-report-save-ticket";

@@ -54,6 +54,8 @@ class PanchangController {
   runtime::Json setDate(std::string_view date);
   runtime::Json stepDate(int days);
   runtime::Json setCalendarMode(std::string_view mode);
+  // One matching day becomes the date; several are offered as choices (hinduDates).
+  runtime::Json resolveHindu(const HinduDateDraft& draft);
   runtime::Json setSettings(std::optional<std::string> ayanamsa, std::optional<std::string> timeFormat);
   runtime::Json setLanguage(std::string_view language);
   runtime::Json refresh();
@@ -74,6 +76,7 @@ class PanchangController {
     std::string error;   // shown as an alert
     std::string notice;  // a softer message (location, place search)
     bool requestLocation = false;
+    std::vector<std::string> hinduDates;
     std::optional<engine::DailyPanchang> record;
     std::string calculationError;
     double calculationMs = 0;

@@ -134,6 +134,13 @@ struct HinduDateDraft {
 HinduDateDraft hinduDateDraft(std::string_view date, const engine::DailyPanchang* record);
 std::optional<std::string> hinduDateInputError(const HinduDateDraft& draft, const ObserverLocation* place);
 const std::vector<std::string>& hinduMonthNames();
+struct HinduDateResolution {
+  std::vector<std::string> dates;  // distinct local dates (YYYY-MM-DD) in the place's zone
+  std::string error;               // set exactly when dates is empty
+};
+HinduDateResolution resolveHinduDate(const HinduDateDraft& draft, const ObserverLocation& place,
+                                     std::string_view ayanamsa,
+                                     const std::function<void(const std::exception&)>& onError = {});
 
 // Formatting.
 std::string formatPanchangTime(const std::optional<std::string>& localIso, std::string_view format);
