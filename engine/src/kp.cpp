@@ -5,11 +5,15 @@
 #include <set>
 
 #include "kirav/engine/chart-tables.hpp"
+#include "kirav/engine/errors.hpp"
 #include "kirav/engine/houses.hpp"
+#include "kirav/runtime/number-text.hpp"
 
 namespace kirav::engine {
 
 KpPoint computeKpSubLord(double longitude) {
+  if (!std::isfinite(longitude))
+    throw RangeError("longitude must be a finite number, got " + runtime::numberToString(longitude));
   const double l = normalizeDegrees(longitude);
   const int n = std::clamp(static_cast<int>(std::floor(l / NAKSHATRA_SPAN)), 0, 26);
   const double d = l - n * NAKSHATRA_SPAN;

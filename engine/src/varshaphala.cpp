@@ -194,6 +194,8 @@ VarshaphalaResult computeVarshaphala(Instant birth, double yearAge, const GeoLoc
 double panchavargeeyaBala(const ChartPlanet& p) {
   const auto g = grahaIndex(p.planet);
   if (!g || *g >= 7) throw std::invalid_argument("Nodes are not year-lord candidates");
+  if (!std::isfinite(p.longitude))
+    throw RangeError("longitude must be a finite number, got " + runtime::numberToString(p.longitude));
   const double l = normalizeDegrees(p.longitude);
   const int s = rashiIndex(l);
   const double d = l - 30.0 * s;

@@ -48,6 +48,10 @@ TEST(Kp, SubLordsAtKnownTableRows) {
   EXPECT_EQ(bharani.subLord, "Venus");
   EXPECT_EQ(computeKpSubLord(0).subLord, "Ketu");
   EXPECT_EQ(computeKpSubLord(-0.5).rashi, 11);  // normalised
+  EXPECT_EQ(fixture::failure([] { computeKpSubLord(std::nan("")); }),
+            "RangeError: longitude must be a finite number, got NaN");
+  EXPECT_EQ(fixture::failure([] { computeKpSubLord(INFINITY); }),
+            "RangeError: longitude must be a finite number, got Infinity");
 }
 
 // Walking the zodiac in one-arcsecond steps finds every sub boundary; with the sign

@@ -5,6 +5,7 @@
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/engine/lagna.hpp"
 #include "kirav/engine/rise-set.hpp"
+#include "kirav/engine/vargas.hpp"
 #include "technique-fixture.hpp"
 
 namespace kirav::engine {
@@ -83,6 +84,39 @@ TEST(Shadbala, ComponentsAddUpAndBhavaBalaBuildsOnThem) {
   EXPECT_EQ(j.size(), 7u);
   EXPECT_TRUE(j["Saturn"].contains("drik"));
   EXPECT_EQ(toJson(b)["houses"].size(), 12u);
+}
+
+// Sthana and dig rebuilt from their definitions: uchcha, the seven-varga dignity points, the
+// odd/even signs of D1 and D9, the drekkana of strength; dig from the start of the sign of the
+// graha's strong house.
+TEST(Shadbala, SthanaAndDigFromTheirParts) {
+  const ChartBase base = computeChartBase(kBirth, kDelhi);
+  const RashiChart d1 = assembleRashiChart(base, "whole-sign");
+  const ShadbalaResult s = shadbalaOf(base, d1);
+  const auto points = [](std::string_view d) {
+    return d == "exalted" || d == "moolatrikona" ? 45.0
+           : d == "own"                          ? 30.0
+           : d == "friend"                       ? 15.0
+           : d == "neutral"                      ? 7.5
+           : d == "enemy"                        ? 3.75
+                                                 : 1.875;
+  };
+  constexpr int kDrekkana[7] = {0, 2, 0, 1, 0, 2, 1};
+  constexpr int kDigHouse[7] = {10, 4, 10, 1, 1, 4, 7};
+  for (int g = 0; g < 7; ++g) {
+    const ChartPlanet& p = d1.planets[g];
+    double sapta = points(computeDignity(GRAHA_NAMES[g], p.rashi.index));
+    for (auto id : {"D2", "D3", "D7", "D9", "D12", "D30"})
+      sapta += points(computeDignity(GRAHA_NAMES[g], divisionalChartOf(base, id).planets[g].rashi.index));
+    const int d9 = divisionalChartOf(base, "D9").planets[g].rashi.index;
+    const bool femaleSigns = g == graha::Moon || g == graha::Venus;
+    const double ojha = ((p.rashi.index % 2 == 1) == femaleSigns ? 15 : 0) + ((d9 % 2 == 1) == femaleSigns ? 15 : 0);
+    const double drek = static_cast<int>(p.degreeInRashi / 10) == kDrekkana[g] ? 15 : 0;
+    EXPECT_NEAR(s[g].sthana, uchchaBala(g, p.longitude) + sapta + ojha + drek, 1e-9) << GRAHA_NAMES[g];
+    double d = std::fabs(p.longitude - 30.0 * ((d1.lagna.rashi.index + kDigHouse[g] - 1) % 12));
+    if (d > 180) d = 360 - d;
+    EXPECT_NEAR(s[g].dig, (180 - d) / 3, 1e-9) << GRAHA_NAMES[g];
+  }
 }
 
 TEST(Shadbala, MaleficAspectsGiveNegativeDrikButNoLossInTheTotal) {

@@ -79,6 +79,8 @@ TEST(Varshaphala, FiveFoldStrength) {
   // Sun at 10 Tula: lord Venus 0.25, term 6-14 Mercury 0.25, drekkana Kumbha (Saturn) 0.25,
   // navamsa floor(570/10)=57 mod 12 = 9 Makara (Saturn) 0.25, uchcha 0.
   EXPECT_DOUBLE_EQ(atDebilitation, (30 * 0.25 + 0 + 15 * 0.25 + 10 * 0.25 + 5 * 0.25) / 4);
+  p.longitude = std::nan("");
+  EXPECT_EQ(fixture::failure([&] { panchavargeeyaBala(p); }), "RangeError: longitude must be a finite number, got NaN");
   p.planet = "Rahu";
   try {
     panchavargeeyaBala(p);

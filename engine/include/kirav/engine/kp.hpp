@@ -25,6 +25,7 @@ struct KpPoint {
 inline constexpr std::array<int, 9> KP_SUB_ORDER = {8, 5, 0, 1, 2, 7, 4, 6, 3};
 inline constexpr std::array<int, 9> VIMSHOTTARI_YEARS_BY_GRAHA = {6, 10, 7, 17, 16, 20, 19, 18, 7};
 
+// RangeError "longitude must be a finite number, got NaN" for a non-finite longitude.
 KpPoint computeKpSubLord(double siderealLongitude);
 
 struct KpOptions {
