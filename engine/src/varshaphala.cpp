@@ -32,10 +32,15 @@ double wrap(double d) {
 }
 
 int checkYearAge(double v, const char* what, const char* note) {
-  if (!(std::isfinite(v) && std::trunc(v) == v && v >= 1 && v <= 1e6))
+  if (!(std::isfinite(v) && std::trunc(v) == v && v >= 1 && v <= 9007199254740991.0))
     throw PanchangError(codes::kInvalidInput, std::string(what) + " yearAge must be a positive integer (" + note +
                                                   "); got " + runtime::numberToString(v));
-  return static_cast<int>(v);
+  return static_cast<int>(std::min(v, 1e6));
+}
+
+// The return must fall where charts can be cast: INVALID_DATE otherwise, before any search.
+void checkReturnDate(Instant birth, double yearAge) {
+  validateTimeValue(static_cast<double>(birth) + yearAge * kSiderealYearDays * kMsPerDay);
 }
 
 int lordOf(int sign) { return SIGN_LORDS[((sign % 12) + 12) % 12]; }
@@ -174,6 +179,7 @@ std::vector<std::pair<std::string, SahamPoint>> computeSahams(const RashiChart& 
 VarshaphalaResult computeVarshaphala(Instant birth, double yearAge, const GeoLocation& location,
                                      const ChartOptions& options) {
   const int n = checkYearAge(yearAge, "Varshaphala", "1 = first solar return");
+  checkReturnDate(birth, yearAge);
   const ReturnFrame f = returnFrame(birth, n, location, options);
   VarshaphalaResult v = resultOf(f, options.language);
   const int vl = f.chart.lagna.rashi.index;
@@ -256,6 +262,7 @@ YearLordSelection selectYearLord(const VarshaphalaResult& v, int natalLagnaSign)
 VarshaphalaResult computeVarshaphala(Instant birth, double yearAge, const GeoLocation& location,
                                      const ChartOptions& options) {
   const int n = checkYearAge(yearAge, "Varshaphala", "1 = first solar return");
+  checkReturnDate(birth, yearAge);
   const ReturnFrame f = returnFrame(birth, n, location, options);
   VarshaphalaResult v = resultOf(f, options.language);
   const int natalLagna = ((v.muntha.rashi - n % 12) + 12) % 12;
@@ -268,6 +275,7 @@ VarshaphalaResult computeVarshaphala(Instant birth, double yearAge, const GeoLoc
 TithiPraveshaResult computeTithiPravesha(Instant birth, double yearAge, const GeoLocation& location,
                                          const ChartOptions& options) {
   const int n = checkYearAge(yearAge, "Tithi-Pravesha", "1 = first cycle");
+  checkReturnDate(birth, yearAge);
   const ChartBase natal = computeChartBase(birth, location, options);
   const auto elongation = [&](Instant t) {
     return normalizeDegrees(getSiderealMoonLongitude(t, options.ayanamsa) -

@@ -29,6 +29,17 @@ TEST(Varshaphala, YearAgeMustBeAPositiveInteger) {
   }
 }
 
+TEST(Varshaphala, ReturnsBeyondTheSupportedYearsAreDateErrors) {
+  for (double n : {200.0, 1e9, 9e15}) {
+    EXPECT_EQ(fixture::failure([&] { computeVarshaphala(kBirth, n, kDelhi); }).substr(0, 13), "INVALID_DATE:") << n;
+    EXPECT_EQ(fixture::failure([&] { application::computeVarshaphala(kBirth, n, kDelhi); }).substr(0, 13),
+              "INVALID_DATE:")
+        << n;
+    EXPECT_EQ(fixture::failure([&] { computeTithiPravesha(kBirth, n, kDelhi); }).substr(0, 13), "INVALID_DATE:") << n;
+  }
+  EXPECT_NO_THROW(computeVarshaphala(kBirth, 99, kDelhi));  // 2100
+}
+
 TEST(Varshaphala, FirstReturnOfANewYearBirthIsAboutASiderealYearLater) {
   const Instant birth = utcInstant(1990, 1, 1, 6);
   const Instant r = solarReturnInstant(birth, 1);
