@@ -99,17 +99,21 @@ def main():
                       XDG_RUNTIME_DIR=f"{work}/runtime", NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory")
     try:
         one_run(args.bin, [], args.settle)  # warm the page cache; not counted
-        results = {}
-        for label, extra in (("blank document", ["--blank"]), ("kirav.sh page", [])):
-            runs = [one_run(args.bin, extra, args.settle) for _ in range(args.runs)]
-            results[label] = runs
-        print(f"{'':16} {'first frame ms':>15} {'PSS MiB':>9}  processes")
+        kinds = (("blank document", ["--blank"]), ("kirav.sh page", []))
+        results = {label: [] for label, _ in kinds}
+        # Alternate the two, so that a change in the machine's load touches both alike.
+        for _ in range(args.runs):
+            for label, extra in kinds:
+                results[label].append(one_run(args.bin, extra, args.settle))
+        print(f"{'':16} {'first frame ms':>15} {'(min)':>6} {'PSS MiB':>9}  processes")
         for label, runs in results.items():
             ms = statistics.median(r[0] for r in runs)
             mib = statistics.median(r[1] for r in runs)
-            print(f"{label:16} {ms:15.0f} {mib:9.1f}  {', '.join(sorted(set(runs[-1][2])))}")
+            print(f"{label:16} {ms:15.0f} {min(r[0] for r in runs):6.0f} {mib:9.1f}  "
+                  f"{', '.join(sorted(set(runs[-1][2])))}")
         base, page = results["blank document"], results["kirav.sh page"]
         print(f"{'page - blank':16} {statistics.median(r[0] for r in page) - statistics.median(r[0] for r in base):15.0f}"
+              f" {min(r[0] for r in page) - min(r[0] for r in base):6.0f}"
               f" {statistics.median(r[1] for r in page) - statistics.median(r[1] for r in base):9.1f}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
