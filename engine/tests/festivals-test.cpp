@@ -14,6 +14,7 @@
 
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/hindu-calendar.hpp"
+#include "kirav/engine/rise-set.hpp"
 
 namespace kirav::engine {
 namespace {
@@ -338,6 +339,132 @@ TEST(FestivalsTest, WithoutDayGeometryRulesReduceToTheSunriseTithi) {
   keys.clear();
   for (const auto& e : festivalsOfDay(festivalContextOf(day))) keys.push_back(e.key);
   EXPECT_EQ(keys, (std::vector<std::string>{"diwali"}));
+}
+
+TEST(FestivalsTest, EveryLunarDateRuleFallsOnceAYear) {
+  // 2007 and 2026 open with a kshaya Pratipada; 2015 has an adhika Ashadha.
+  for (int year : {2007, 2015, 2026}) {
+    const Days& days = yearDays(year);
+    for (const FestivalRule& rule : festivalRules()) {
+      if (rule.vara) continue;  // weekly vratas fall on every such weekday of the month
+      const auto it = days.find(rule.key);
+      EXPECT_TRUE(it != days.end() && it->second.size() == 1u)
+          << rule.key << " " << year << " x" << (it == days.end() ? 0 : it->second.size());
+    }
+  }
+}
+
+TEST(FestivalsTest, UgadiOfAKshayaPratipadaIsTheAmavasyaDay) {
+  PanchangOptions o = ist();
+  for (int year : {2007, 2026}) {
+    const auto newYear = getHinduNewYear(year, "all", kDelhi, o);
+    ASSERT_TRUE(newYear);
+    EXPECT_EQ(convertGregorianToHindu(*newYear, kDelhi, o).tithi, 30) << year;
+    const std::string date = toIsoString(*newYear).substr(0, 10);
+    EXPECT_TRUE(on(yearDays(year), "ugadi", date)) << year << " " << date;
+    EXPECT_TRUE(on(yearDays(year, "maharashtra"), "gudi_padwa", date)) << year;
+  }
+}
+
+// A made-up sky over real Delhi sunrises: the Sun creeps at 1 degree a day and the Moon runs
+// at a fixed rate, so a tithi can be placed anywhere against the day's parts.
+struct SyntheticSky {
+  Instant tithiStart;  // when tithi `tithi` begins
+  Instant tithiLength;
+  int tithi;
+  Instant epoch;
+  double sunAtEpoch = 185.0;  // Tula: the bounding new moons of late October give Ashwina
+  double sun(Instant t) const { return normalizeDegrees(sunAtEpoch + static_cast<double>(t - epoch) / kDayMs); }
+  double elongation(Instant t) const {
+    return 12.0 * tithi + 12.0 * static_cast<double>(t - tithiStart) / static_cast<double>(tithiLength);
+  }
+  SkyFunctions functions() const {
+    return {[this](Instant t) { return normalizeDegrees(sun(t) + elongation(t)); },
+            [this](Instant t) { return sun(t); }};
+  }
+};
+
+FestivalDayContext syntheticDay(const SyntheticSky& sky, Instant localDate, int amantaMonth) {
+  FestivalDayContext c;
+  c.hasDayGeometry = true;
+  c.sunrise = getSunrise(localDate - 330 * 60'000, kDelhi);
+  c.sunset = getSunset(c.sunrise, kDelhi);
+  c.nextSunrise = getSunrise(c.sunrise + 1, kDelhi);
+  c.location = kDelhi;
+  c.offsetMinutes = 330;
+  const auto fns = sky.functions();
+  c.tithi.index = static_cast<int>(normalizeDegrees(fns.moon(c.sunrise) - fns.sun(c.sunrise)) / 12.0);
+  c.nakshatra.index = 0;
+  c.vara = utcFields(localDate).weekday;
+  c.chandramasa.amantaIndex = amantaMonth;
+  c.chandramasa.index = amantaMonth;
+  c.chandramasa.amantaName = "Ashwina";
+  c.chandramasa.purnimantaName = "Kartika";
+  c.solarMasa = rashiIndex(fns.sun(c.sunrise));
+  c.sky = fns;
+  return c;
+}
+
+bool emits(const FestivalDayContext& day, const std::string& key) {
+  for (const auto& f : festivalsOfDay(festivalContextOf(day)))
+    if (f.key == key) return true;
+  return false;
+}
+
+TEST(FestivalsTest, PradoshaDayIsTheOneWhosePradoshaHoldsMoreOfTheTithi) {
+  const Instant day0 = utcInstant(2024, 10, 30), day1 = day0 + kDayMs;
+  const Instant s0 = getSunset(getSunrise(day0 - 330 * 60'000, kDelhi), kDelhi);
+  const Instant hour = 3'600'000;
+  struct Case {
+    const char* what;
+    Instant startAfterSunset;
+    Instant length;
+    int diwaliDay;
+  };
+  const Case cases[] = {
+      {"Amavasya covers only the first pradosha", -2 * hour, 22 * hour, 0},
+      {"more of the first pradosha than of the second", 1 * hour, 24 * hour, 0},
+      {"more of the second pradosha", 2 * hour, 24 * hour, 1},
+      {"both pradoshas whole: the first", -1 * hour, 27 * hour, 0},
+      {"Amavasya after the first pradosha, whole in the second", 4 * hour, 23 * hour, 1},
+  };
+  for (const Case& c : cases) {
+    const SyntheticSky sky{s0 + c.startAfterSunset, c.length, 29, day0};
+    const bool first = emits(syntheticDay(sky, day0, 6), "diwali");
+    const bool second = emits(syntheticDay(sky, day1, 6), "diwali");
+    EXPECT_EQ(first, c.diwaliDay == 0) << c.what;
+    EXPECT_EQ(second, c.diwaliDay == 1) << c.what;
+  }
+}
+
+TEST(FestivalsTest, HolikaDahanWaitsForAPradoshaClearOfBhadra) {
+  // Around Phalguna Purnima 2024 (the Sun in Kumbha at the new moon before, Meena after).
+  const Instant day0 = utcInstant(2024, 3, 24);
+  const Instant r0 = getSunrise(day0 - 330 * 60'000, kDelhi);
+  const Instant hour = 3'600'000;
+  struct Case {
+    const char* what;
+    Instant startAfterSunrise;
+    Instant length;
+    int holikaDay;
+  };
+  const Case cases[] = {
+      {"Bhadra over before the first pradosha ends", 2 * hour, 24 * hour, 0},
+      {"first pradosha all Bhadra, second clear", 14 * hour, 25 * hour, 1},
+      {"Purnima misses both pradoshas", 15 * hour, 19 * hour, 1},
+  };
+  for (const Case& c : cases) {
+    SyntheticSky sky{r0 + c.startAfterSunrise, c.length, 14, day0};
+    sky.sunAtEpoch = 320;
+    std::vector<int> holika, holi;
+    for (int k = -1; k <= 3; ++k) {
+      const FestivalDayContext day = syntheticDay(sky, day0 + k * kDayMs, 11);
+      if (emits(day, "holika_dahan")) holika.push_back(k);
+      if (emits(day, "holi")) holi.push_back(k);
+    }
+    EXPECT_EQ(holika, std::vector<int>{c.holikaDay}) << c.what;
+    EXPECT_EQ(holi, std::vector<int>{c.holikaDay + 1}) << c.what;
+  }
 }
 
 }  // namespace
