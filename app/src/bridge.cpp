@@ -29,7 +29,7 @@ AppIdentity appIdentity() { return AppIdentity{}; }
 
 namespace {
 
-constexpr std::array<CommandInfo, 18> kCommands{{
+constexpr std::array<CommandInfo, 20> kCommands{{
     {"app_info", CommandInput::JsonArguments},
     {"choose_report_pdf_destination", CommandInput::JsonArguments},
     {"commit_report_pdf", CommandInput::RawBody},
@@ -46,6 +46,8 @@ constexpr std::array<CommandInfo, 18> kCommands{{
     {"panchang_set_place", CommandInput::JsonArguments},
     {"panchang_set_settings", CommandInput::JsonArguments},
     {"panchang_step_date", CommandInput::JsonArguments},
+    {"reader_bootstrap", CommandInput::JsonArguments},
+    {"reader_bootstrap_retry", CommandInput::JsonArguments},
     {"route_resolve", CommandInput::JsonArguments},
     {"time_now", CommandInput::JsonArguments},
 }};
@@ -76,6 +78,19 @@ struct Bridge::Impl {
   std::mutex mutex;
   ReportCommandHandlers report;
   std::shared_ptr<PanchangController> panchang;
+  std::shared_ptr<ReaderBootstrapStore> reader;
+  bool readerStarted = false;
+
+  // The store, started on first use.
+  std::shared_ptr<ReaderBootstrapStore> readerStore(bool retry) {
+    std::lock_guard lock(mutex);
+    if (!reader) reader = std::make_shared<ReaderBootstrapStore>(ReaderBootstrapStore::Options{});
+    if (retry || !readerStarted) {
+      readerStarted = true;
+      reader->start();
+    }
+    return reader;
+  }
   // The place search under way; a newer one stops it.
   std::shared_ptr<std::stop_source> search;
 
@@ -93,6 +108,13 @@ struct Bridge::Impl {
 Bridge::Bridge(Clock clock) : impl_(std::make_unique<Impl>()) {
   impl_->clock = clock ? std::move(clock) : Clock(systemClockMs);
   setPanchangServices({});
+}
+
+void Bridge::setReaderServices(ReaderBootstrapStore::Options options) {
+  auto store = std::make_shared<ReaderBootstrapStore>(std::move(options));
+  std::lock_guard lock(impl_->mutex);
+  impl_->reader = std::move(store);
+  impl_->readerStarted = false;
 }
 
 void Bridge::setPanchangServices(PanchangServices services) {
@@ -142,6 +164,8 @@ void Bridge::invoke(std::string_view name, const runtime::Json& args, Reply repl
       guarded(Outcome::success(appInfoResult()));
     } else if (name == kTimeNow) {
       guarded(Outcome::success(timeNowResult(impl_->clock())));
+    } else if (name == kReaderBootstrap || name == kReaderBootstrapRetry) {
+      guarded(Outcome::success(impl_->readerStore(name == kReaderBootstrapRetry)->snapshot()));
     } else if (name == kRouteResolve) {
       guarded(Outcome::success(routeResult(given)));
     } else if (name == kPanchangSearchPlaces) {

@@ -68,6 +68,10 @@ std::map<std::string, CommandContract, std::less<>> buildContracts() {
                                                        withDefault("search", text({.max = 4096}), "")}),
                                                viewModel(),
                                                {}});
+  const Schema readerStatus = object({required("status", oneOf({"loading", "ready", "unavailable"})),
+                                      required("error", nullable(text({.max = 200})))});
+  table.emplace(kReaderBootstrap, CommandContract{none, readerStatus, {}});
+  table.emplace(kReaderBootstrapRetry, CommandContract{none, readerStatus, {}});
   const auto panchang = [&](std::string_view name, Schema args) {
     table.emplace(name, CommandContract{std::move(args), viewModel(), {}});
   };

@@ -254,12 +254,26 @@ TEST(Bridge, AHandlerThatThrowsAnswersFailedOnce) {
 TEST(Bridge, TheTableListsEveryCommandOnce) {
   std::vector<std::string> names;
   for (const auto& c : Bridge::commands()) names.emplace_back(c.name);
-  EXPECT_EQ(names, (std::vector<std::string>{
-                       "app_info", "choose_report_pdf_destination", "commit_report_pdf",
-                       "discard_report_pdf_destination", "panchang_locate", "panchang_manual_place", "panchang_open",
-                       "panchang_refresh", "panchang_resolve_hindu", "panchang_search_places", "panchang_set_calendar",
-                       "panchang_set_date", "panchang_set_language", "panchang_set_place", "panchang_set_settings",
-                       "panchang_step_date", "route_resolve", "time_now"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"app_info",
+                                             "choose_report_pdf_destination",
+                                             "commit_report_pdf",
+                                             "discard_report_pdf_destination",
+                                             "panchang_locate",
+                                             "panchang_manual_place",
+                                             "panchang_open",
+                                             "panchang_refresh",
+                                             "panchang_resolve_hindu",
+                                             "panchang_search_places",
+                                             "panchang_set_calendar",
+                                             "panchang_set_date",
+                                             "panchang_set_language",
+                                             "panchang_set_place",
+                                             "panchang_set_settings",
+                                             "panchang_step_date",
+                                             "reader_bootstrap",
+                                             "reader_bootstrap_retry",
+                                             "route_resolve",
+                                             "time_now"}));
   ASSERT_NE(Bridge::findCommand("commit_report_pdf"), nullptr);
   EXPECT_EQ(Bridge::findCommand("commit_report_pdf")->input, CommandInput::RawBody);
   EXPECT_EQ(Bridge::findCommand("app"), nullptr);

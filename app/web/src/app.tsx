@@ -162,6 +162,44 @@ function NotFound() {
   );
 }
 
+interface ReaderAccess {
+  status: "loading" | "ready" | "unavailable";
+  error: string | null;
+}
+
+// The reading service's token is asked for at start-up; the library needs it.
+function ReaderNotice() {
+  const [access, setAccess] = useState<ReaderAccess | null>(null);
+  const ask = useCallback((retry: boolean) => {
+    let polls = 0;
+    let live = true;
+    const poll = (name: string) =>
+      invoke<ReaderAccess>(name).then(
+        (value) => {
+          if (!live) return;
+          setAccess(value);
+          // The core answers at once and keeps loading; look again shortly, a bounded number of times.
+          if (value.status === "loading" && ++polls < 40) setTimeout(() => poll("reader_bootstrap"), 500);
+        },
+        () => live && setAccess({ status: "unavailable", error: "Something went wrong" }),
+      );
+    void poll(retry ? "reader_bootstrap_retry" : "reader_bootstrap");
+    return () => {
+      live = false;
+    };
+  }, []);
+  useEffect(() => ask(false), [ask]);
+  if (access?.status !== "unavailable") return null;
+  return (
+    <Notice tone="info" testId="reader-notice">
+      {access.error}{" "}
+      <Button onClick={() => ask(true)} testId="reader-retry">
+        Try again
+      </Button>
+    </Notice>
+  );
+}
+
 function HomeScreen({ title }: { title: string }) {
   const t = texts("en");
   const [time, setTime] = useState<Load<TimeNow>>({ phase: "loading" });
@@ -175,6 +213,7 @@ function HomeScreen({ title }: { title: string }) {
   useEffect(askTime, [askTime]);
   return (
     <div class="screen narrow" data-testid="home">
+      <ReaderNotice />
       <Card title={title} description={t.notBuilt}>
         <p class="quiet">{t.notBuiltHint}</p>
         <PanchangLink />

@@ -283,6 +283,12 @@ test("the tabs, the redirects and the screens not built yet", async () => {
   try {
     await page.waitForURL(`${origin}/?view=labs`, { timeout: 10_000 });
     await page.getByTestId("home").waitFor();
+    // No reading service is configured for this run: the start-up notice says so and offers a retry.
+    await page.getByTestId("reader-notice")
+      .filter({ hasText: "Cannot connect to the reading service. Check your connection and try again." })
+      .waitFor({ timeout: 10_000 });
+    await page.getByTestId("reader-retry").click();
+    await page.getByTestId("reader-notice").waitFor({ timeout: 10_000 });
     assert.deepEqual(await page.locator(".ui-tabs__tab").allTextContents(), ["kirav.sh", "Search", "duzezIRI", "Jyotish", "Profile"]);
     await page.getByTestId("tab-search").click();
     await page.waitForURL(`${origin}/search`);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kirav/app/panchang-controller.hpp"
+#include "kirav/app/session.hpp"
 #include "kirav/runtime/json-text.hpp"
 
 namespace kirav::app {
@@ -33,6 +34,8 @@ inline constexpr std::string_view kCommitReportPdf = "commit_report_pdf";
 inline constexpr std::string_view kDiscardReportPdfDestination = "discard_report_pdf_destination";
 // The application frame and the almanac screen.
 inline constexpr std::string_view kRouteResolve = "route_resolve";
+inline constexpr std::string_view kReaderBootstrap = "reader_bootstrap";
+inline constexpr std::string_view kReaderBootstrapRetry = "reader_bootstrap_retry";
 inline constexpr std::string_view kPanchangOpen = "panchang_open";
 inline constexpr std::string_view kPanchangSetPlace = "panchang_set_place";
 inline constexpr std::string_view kPanchangManualPlace = "panchang_manual_place";
@@ -165,6 +168,9 @@ class Bridge {
   // Storage, clock and place search of the almanac screen (default: memory storage, the
   // bridge's clock, no place search).
   void setPanchangServices(PanchangServices services);
+  // The application API for the anonymous reading token (default: none, so reading access is
+  // unavailable). The first request starts at the page's first reader_bootstrap call.
+  void setReaderServices(ReaderBootstrapStore::Options options);
 
   // The command table, for transports that route by input kind. nullptr for unknown names.
   static const CommandInfo* findCommand(std::string_view name);
