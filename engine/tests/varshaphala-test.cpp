@@ -159,6 +159,19 @@ TEST(Varshaphala, TithiPraveshaRepeatsTheBirthTithiInTheSolarMonth) {
   }
 }
 
+// Births through one month: where the first recurrence of the elongation falls in the wrong
+// solar month, the neighbouring synodic month is taken, and the Sun's sign always matches.
+TEST(Varshaphala, TithiPraveshaTakesTheNeighbouringMonthWhenNeeded) {
+  int neighbour = 0;
+  for (int day = 0; day < 30; ++day) {
+    const Instant birth = utcInstant(1984, 4, 1) + day * 86'400'000LL + 7 * 3'600'000LL;
+    const TithiPraveshaResult r = computeTithiPravesha(birth, 1, kDelhi);
+    EXPECT_EQ(rashiIndex(getSiderealSunLongitude(r.praveshInstant)), rashiIndex(getSiderealSunLongitude(birth))) << day;
+    if (std::llabs(r.praveshInstant - solarReturnInstant(birth, 1)) > 15 * 86'400'000LL) ++neighbour;
+  }
+  EXPECT_GT(neighbour, 0);
+}
+
 #ifdef KIRAV_HAVE_SWE
 double sweSidereal(int body, Instant t) {
   testing::useOurDeltaT(t);

@@ -99,6 +99,28 @@ TEST(Yogas, KemadrumaWithTheSunNeechaBhangaAndYogakaraka) {
             "No planet in 2nd, 12th, or conjunct with Moon (Moon isolated from visible grahas)");
 }
 
+TEST(Yogas, GajakesariBreaksByCombustionAndDebilitation) {
+  struct Case {
+    std::array<double, 9> longitudes;
+    std::vector<std::string> bhanga;
+  } cases[] = {
+      // Moon in Mesha, Jupiter 4th in Karka, Sun far: no bhanga.
+      {{200, 10, 60, 210, 100, 250, 300, 80, 260}, {}},
+      // Jupiter 5 degrees from the Sun.
+      {{105, 10, 60, 120, 100, 250, 300, 80, 260}, {"Jupiter combust (within 10\u00B0 of Sun)"}},
+      // Jupiter debilitated in Makara, 10th from the Moon, and combust across the sign line.
+      {{268, 10, 60, 250, 275, 200, 300, 80, 260},
+       {"Jupiter combust (within 10\u00B0 of Sun)", "Jupiter debilitated in Makara"}},
+  };
+  for (const Case& c : cases) {
+    const auto all = computeYogas(fixture::chartAt(15, c.longitudes));
+    const YogaFinding* g = find(all, "Gajakesari");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->bhanga->reasons, c.bhanga);
+    EXPECT_EQ(g->bhanga->applies, !c.bhanga.empty());
+  }
+}
+
 TEST(Yogas, TypesFilterNodeAspectsAndVargottama) {
   EXPECT_EQ(names(computeYogas(kMesha, {{"raja"}})), (std::vector<std::string>{"Raja Yoga", "Lakshmi Yoga"}));
   EXPECT_EQ(names(computeYogas(kMesha, {{"negative", "solar"}})), (std::vector<std::string>{"Veshi", "Daridra Yoga"}));
