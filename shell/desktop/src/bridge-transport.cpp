@@ -52,6 +52,7 @@ const char* const kWorldBridgeScript = R"JS((() => {
         (error) => reply({ok: false, error: String((error && error.message) || "failed")}));
   });
 })();)JS";
+
 namespace {
 
 constexpr std::string_view kOpenUrlCommand = "open_url";
