@@ -8,6 +8,7 @@
 #include "kirav/engine/eclipses.hpp"
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/festivals.hpp"
+#include "kirav/engine/hindu-calendar.hpp"
 #include "kirav/engine/lunar-phases.hpp"
 #include "kirav/engine/time-zones.hpp"
 #include "kirav/engine/validation.hpp"
@@ -33,7 +34,7 @@ Years checkOptions(const AlmanacTableOptions& o) {
   for (const std::string& l : o.languages) {
     if (l != "en" && l != "hi") throw RangeError("languages must be drawn from en, hi; got " + json(l).dump());
   }
-  return {static_cast<int64_t>(o.startYear), static_cast<int64_t>(o.endYear)};
+  return {boundedYear(o.startYear), boundedYear(o.endYear)};
 }
 
 std::string twoDigits(int v) { return v < 10 ? "0" + std::to_string(v) : std::to_string(v); }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kirav/engine/errors.hpp"
+#include "kirav/engine/hindu-calendar.hpp"
 #include "kirav/engine/rise-set.hpp"
 #include "kirav/engine/validation.hpp"
 #include "kirav/runtime/number-text.hpp"
@@ -952,7 +953,7 @@ std::vector<DatedFestival> computeFestivalsForYear(double year, const GeoLocatio
   if (!std::isfinite(year) || std::floor(year) != year) {
     throw RangeError("year must be integer, got " + runtime::numberToString(year));
   }
-  const auto y = static_cast<int64_t>(year);
+  const int64_t y = boundedYear(year);
   const InstantSpan span = yearBoundsInZone(y, options.timezone);
   validateYearSpan(y, span.start, span.end);
   validateLocation(location);

@@ -19,7 +19,7 @@ int64_t checkYear(double year, const char* label) {
   if (!std::isfinite(year) || std::floor(year) != year) {
     throw RangeError(std::string(label) + " must be integer, got " + runtime::numberToString(year));
   }
-  return static_cast<int64_t>(year);
+  return boundedYear(year);
 }
 
 int sunRashi(Instant t, const std::string& ayanamsa) { return rashiIndex(getSiderealSunLongitude(t, ayanamsa)); }
@@ -59,6 +59,12 @@ PanchangOptions calendarRun(const CalendarOptions& options, std::optional<std::s
 }
 
 }  // namespace
+
+int64_t boundedYear(double value) {
+  // A date object spans about 273,790 years either side of 1970.
+  if (!(value >= -271'000 && value <= 275'000)) validateDate(kMaxDateMs + 1, DateMode::Any);
+  return static_cast<int64_t>(value);
+}
 
 int64_t getKaliYugaYear(Instant t) {
   validateDate(t);
@@ -138,7 +144,7 @@ std::vector<Instant> convertHinduToGregorian(const HinduDateInput& date, const G
     throw PanchangError(codes::kInvalidDate,
                         "vikramSamvat must be an integer, got " + runtime::numberToString(date.vikramSamvat));
   }
-  const auto samvat = static_cast<int64_t>(date.vikramSamvat);
+  const int64_t samvat = boundedYear(date.vikramSamvat);
   const auto masa = static_cast<int>(date.masaIndex);
   const int pakshaTithi = static_cast<int>(date.pakshaTithi);
   const int64_t g = samvat - 57;

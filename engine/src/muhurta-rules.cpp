@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "kirav/engine/errors.hpp"
+#include "kirav/engine/hindu-calendar.hpp"
 #include "kirav/engine/validation.hpp"
 #include "kirav/runtime/number-text.hpp"
 
@@ -299,7 +300,7 @@ std::vector<MuhurtaDay> computeAuspiciousDatesForYear(double year, const Muhurta
   if (!std::isfinite(year) || std::floor(year) != year) {
     throw RangeError("year must be integer, got " + runtime::numberToString(year));
   }
-  const auto y = static_cast<int64_t>(year);
+  const int64_t y = boundedYear(year);
   const InstantSpan span = yearBoundsInZone(y, options.panchang.timezone);
   validateYearSpan(y, span.start, span.end);
   validateLocation(location);
@@ -339,7 +340,7 @@ json buildMuhurtaTable(const MuhurtaTableOptions& o) {
   }
   const int offset = resolveUtcOffset(Timezone(o.timezoneOffsetMinutes), utcInstant(2000, 1, 1));
   const Instant offsetMs = static_cast<Instant>(offset) * 60'000;
-  const auto first = static_cast<int64_t>(o.startYear), last = static_cast<int64_t>(o.endYear);
+  const int64_t first = boundedYear(o.startYear), last = boundedYear(o.endYear);
   for (int64_t y = first; y <= last; ++y) {
     validateYearSpan(y, utcInstant(y, 1, 1) - offsetMs, utcInstant(y + 1, 1, 1) - 1 - offsetMs);
   }

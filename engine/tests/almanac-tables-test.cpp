@@ -15,7 +15,7 @@ namespace {
 
 const GeoLocation kDelhi{28.6139, 77.2090, 0.0};
 
-AlmanacTableOptions options(int first, int last, double offset = 330) {
+AlmanacTableOptions options(double first, double last, double offset = 330) {
   AlmanacTableOptions o;
   o.location = kDelhi;
   o.startYear = first;
@@ -51,6 +51,11 @@ TEST(AlmanacTablesTest, OptionsAreCheckedInOrder) {
         EXPECT_STREQ(e.what(), c.message);
       }
     }
+  }
+  for (auto* build : {&buildFestivalsTable, &buildEclipsesTable, &buildMoonPhasesTable}) {
+    EXPECT_THROW(build(options(2024, 1e300)), PanchangError);
+    EXPECT_THROW(build(options(-1e18, 2024)), PanchangError);
+    EXPECT_THROW(build(options(1800, 1800)), PanchangError);
   }
   auto badOffset = options(2024, 2024, 900);
   EXPECT_THROW(buildMoonPhasesTable(badOffset), PanchangError);

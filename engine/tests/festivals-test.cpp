@@ -310,6 +310,7 @@ TEST(FestivalsTest, RangeQueriesCheckTheirArguments) {
   EXPECT_THROW(computeFestivalsInRange(t, t, GeoLocation{0, 200, 0.0}, ist()), PanchangError);
   EXPECT_THROW(computeFestivalsForYear(2024.25, kDelhi, ist()), RangeError);
   EXPECT_THROW(computeFestivalsForYear(2101, kDelhi, ist()), PanchangError);
+  EXPECT_THROW(computeFestivalsForYear(-1e300, kDelhi, ist()), PanchangError);
   // A polar night yields no entries rather than an error.
   PanchangOptions polar;
   polar.timezone = Timezone(60);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,24 @@ TEST(HinduCalendarTest, YearsMustBeIntegersInTheSupportedWindow) {
     EXPECT_STREQ(e.what(), "year must be integer, got NaN");
   }
   EXPECT_THROW(computeSankrantisForYear(2200, kDelhi, ist()), PanchangError);
+  // Years no date can hold fail as invalid dates, never as overflowing arithmetic.
+  for (double huge : {1e300, -1e300, 9e15, 3e5}) {
+    for (const auto& call :
+         std::vector<std::function<void()>>{[&] { computeSankrantisForYear(huge, kDelhi, ist()); },
+                                            [&] { computeEkadashiDatesForYear(huge, kDelhi, ist()); },
+                                            [&] { getHinduNewYear(huge, "all", kDelhi, ist()); },
+                                            [&] { getHinduNewYear(huge, "kerala", kDelhi, ist()); },
+                                            [&] {
+                                              convertHinduToGregorian({1, 1, "shukla", huge}, kDelhi, ist());
+                                            }}) {
+      try {
+        call();
+        ADD_FAILURE() << huge;
+      } catch (const PanchangError& e) {
+        EXPECT_EQ(e.code(), "INVALID_DATE") << huge;
+      }
+    }
+  }
   EXPECT_THROW(computeSankrantisForYear(2024, GeoLocation{95, 0, 0.0}, ist()), PanchangError);
   auto bad = ist();
   bad.ayanamsa = "fagan";

@@ -253,6 +253,7 @@ TEST(MuhurtaRulesTest, RangeSearchSortsBestFirstAndChecksItsEnds) {
   }
   EXPECT_THROW(computeAuspiciousDatesForYear(2024.5, vivahRule, kDelhi, o), RangeError);
   EXPECT_THROW(computeAuspiciousDatesForYear(2101, vivahRule, kDelhi, o), PanchangError);
+  EXPECT_THROW(computeAuspiciousDatesForYear(1e300, vivahRule, kDelhi, o), PanchangError);
 }
 
 TEST(MuhurtaRulesTest, TableDatesByLocalDateAndInternsFactors) {
@@ -318,6 +319,9 @@ TEST(MuhurtaRulesTest, TableOptionErrors) {
   o.timezoneOffsetMinutes = 330;
   EXPECT_THROW(buildMuhurtaTable(o), PanchangError);
   o.timezoneOffsetMinutes = 900;
+  EXPECT_THROW(buildMuhurtaTable(o), PanchangError);
+  o.timezoneOffsetMinutes = 330;
+  o.endYear = 1e300;
   EXPECT_THROW(buildMuhurtaTable(o), PanchangError);
 }
 

@@ -100,6 +100,10 @@ std::vector<Instant> convertHinduToGregorian(const HinduDateInput& date, const G
 
 nlohmann::ordered_json toJson(const HinduDate& date);
 
+// An integer-valued year from outside as int64_t. Years no date can hold raise INVALID_DATE
+// ("Invalid Date: Invalid Date") before any instant arithmetic could overflow.
+int64_t boundedYear(double integerValue);
+
 // Tithi index 0..29 from sidereal (or tropical) longitudes in degrees.
 int tithiIndexOf(double moonLongitude, double sunLongitude);
 
