@@ -193,11 +193,15 @@ double sweRoot(F f, double guess, double ratePerDay) {
 TEST(Varshaphala, ReturnsMatchSwissEphemerisRoots) {
   testing::initSwissEphemeris();
   double worstReturn = 0, worstPravesha = 0;
-  const Instant births[] = {kBirth, utcInstant(1955, 3, 14, 20, 30), utcInstant(1987, 11, 30, 4)};
+  // KIRAV_LARGE_SWEEP=1: forty births, every one of nine returns.
+  std::vector<Instant> births = {kBirth, utcInstant(1955, 3, 14, 20, 30), utcInstant(1987, 11, 30, 4)};
+  if (testing::largeSweep())
+    for (int i = 0; i < 37; ++i) births.push_back(utcInstant(1905, 1, 1) + i * 153'456'789'012LL);  // ~4.9 years
+  const int step = testing::largeSweep() ? 1 : 4;
   for (Instant birth : births) {
     const double s0 = sweSidereal(SE_SUN, birth);
     const double e0 = normalizeDegrees(sweSidereal(SE_MOON, birth) - sweSidereal(SE_SUN, birth));
-    for (int n = 1; n <= 9; n += 4) {
+    for (int n = 1; n <= 9; n += step) {
       const Instant ours = solarReturnInstant(birth, n);
       const double root = sweRoot([&](Instant t) { return sweSidereal(SE_SUN, t) - s0; }, ours, 0.9856);
       worstReturn = std::max(worstReturn, std::fabs(ours - root) / 60'000);
