@@ -98,12 +98,7 @@ Json dailyCard(const DailyPanchang& r, std::string_view f) {
   const std::string yoga = r.specialYogas.empty() ? r.anandadiYoga.name : specialYogaText(r);
   const bool shukla = !r.tithis.empty() && r.tithis.front().element.paksha == "shukla";
   Json sections = Json::array();
-  sections.push_back(section(std::nullopt, Json::array({
-                                               row("Sunrise", formatPanchangTime(r.sun.riseLocal, f)),
-                                               row("Sunset", formatPanchangTime(r.sun.setLocal, f)),
-                                               row("Moonrise", formatPanchangTime(r.moon.riseLocal, f)),
-                                               row("Moonset", formatPanchangTime(r.moon.setLocal, f)),
-                                           })));
+  sections.push_back(section(std::nullopt, panchangSunriseValues(r, f)));
   sections.push_back(section(std::nullopt, Json::array({
                                                row("Dinamana", formatPanchangDuration(r.sun.dayDurationMinutes)),
                                                row("Chandra Masa", r.chandramasa.name),
@@ -128,24 +123,9 @@ Json dailyCard(const DailyPanchang& r, std::string_view f) {
   return c;
 }
 
-template <class R>
-void transitionRow(Json& rows, const std::string& label, const std::vector<engine::ElementEntry<R>>& list,
-                   const DailyPanchang& r, std::string_view f) {
-  if (list.empty() || !list.front().endTimeLocal) return;
-  std::optional<std::string> then;
-  if (list.size() > 1) then = "then " + list[1].element.name;
-  rows.push_back(row(label + ": " + list.front().element.name,
-                     formatPanchangEnd(list.front().endTimeLocal, r.sun.riseLocal, f), then));
-}
-
 Json transitionsCard(const DailyPanchang& r, std::string_view f) {
-  Json rows = Json::array();
-  transitionRow(rows, "Tithi", r.tithis, r, f);
-  transitionRow(rows, "Nakshatra", r.nakshatras, r, f);
-  transitionRow(rows, "Yoga", r.yogas, r, f);
-  transitionRow(rows, "Karana", r.karanas, r, f);
   return card("daily-panchang-transitions", "Daily transitions", "Changes within this day",
-              Json::array({section(std::nullopt, std::move(rows))}));
+              Json::array({section(std::nullopt, panchangTransitions(r, f))}));
 }
 
 Json periodRows(const std::vector<engine::PeriodEntry>& list, std::string_view f) {
@@ -179,67 +159,23 @@ Json divisionsCard(const DailyPanchang& r, std::string_view f) {
 }
 
 Json angasCard(const DailyPanchang& r, std::string_view f) {
-  Json rows = Json::array();
-  auto end = [&](const auto& list) {
-    return list.empty() ? std::string("—") : formatPanchangEnd(list.front().endTimeLocal, r.sun.riseLocal, f);
-  };
-  if (!r.tithis.empty()) {
-    const auto& t = r.tithis.front().element;
-    rows.push_back(row("Tithi: lunar day", t.name, pakshaName(t.paksha) + " Paksha · " + end(r.tithis)));
-  }
-  if (!r.nakshatras.empty()) {
-    const auto& n = r.nakshatras.front().element;
-    rows.push_back(
-        row("Nakshatra: Moon star division", n.name, "Pada " + std::to_string(n.pada) + " · " + end(r.nakshatras)));
-  }
-  if (!r.yogas.empty()) rows.push_back(row("Yoga: Sun and Moon relation", r.yogas.front().element.name, end(r.yogas)));
-  if (!r.karanas.empty()) rows.push_back(row("Karana: half lunar day", r.karanas.front().element.name, end(r.karanas)));
-  rows.push_back(row("Vara: weekday", r.vara.name, std::string("At local sunrise")));
   return card("panchang-angas", "Panchang at local sunrise", "End times are local",
-              Json::array({section(std::nullopt, std::move(rows))}));
+              Json::array({section(std::nullopt, panchangSunriseAngas(r, f))}));
 }
 
 Json windowsCard(const DailyPanchang& r, std::string_view f) {
-  const auto& m = r.muhurtas;
-  const auto& in = r.inauspicious;
-  Json main = Json::array({
-      row("Abhijit Muhurta", m.abhijit ? span(*m.abhijit, f) : std::string(kNoInterval)),
-      row("Rahu Kalam", span(in.rahuKalam, f)),
-      row("Yamaganda", span(in.yamaganda, f)),
-      row("Gulika Kalam", span(in.gulikaKalam, f)),
-  });
-  Json more = Json::array({
-      row("Brahma Muhurta", span(m.brahma, f)),
-      row("Godhuli Muhurta", span(m.godhuli, f)),
-      row("Nishita Muhurta", span(m.nishita, f)),
-      row("Vijaya Muhurta", span(m.vijaya, f)),
-  });
-  numberedRows(more, "Amrit Kala", m.amritKala, f);
-  more.push_back(row("Pratah Sandhya", span(m.pratahSandhya, f)));
-  more.push_back(row("Sayahna Sandhya", span(m.sayahnaSandhya, f)));
+  auto w = panchangTimeWindows(r, f);
   return card("traditional-time-windows", "Muhurta and customary caution periods", "Customary use varies by school.",
-              Json::array({section(std::nullopt, std::move(main)),
-                           section("Additional traditional periods", std::move(more), true)}));
+              Json::array({section(std::nullopt, std::move(w.main)),
+                           section("Additional traditional periods", std::move(w.additional), true)}));
 }
 
 Json cautionsCard(const DailyPanchang& r, std::string_view f) {
-  const auto& in = r.inauspicious;
   Json notes = Json::array();
-  if (in.gandaMula.active)
-    notes.push_back(row("Ganda Mula: " + in.gandaMula.nakshatraName + " (" + in.gandaMula.severity + ")", ""));
-  if (in.panchakaInfo.active) {
-    notes.push_back(row(in.panchakaInfo.isDosha ? in.panchakaInfo.name + " is active"
-                                                : in.panchakaInfo.name + " is active without a named dosha",
-                        ""));
-  }
-  if (in.bhadra && in.bhadra->isActive) notes.push_back(row("Bhadra is active (" + in.bhadra->locationName + ")", ""));
-  if (notes.empty())
-    notes.push_back(row("No Ganda Mula, Panchaka, or active Bhadra condition is reported at local sunrise.", ""));
-  Json windows = Json::array();
-  numberedRows(windows, "Dur Muhurta", in.durMuhurta, f);
-  numberedRows(windows, "Varjyam", in.varjyam, f);
-  return card("traditional-cautions", "Traditional cautions", "Conditions to read in context",
-              Json::array({section(std::nullopt, std::move(notes)), section(std::nullopt, std::move(windows))}));
+  for (auto& message : panchangCautionMessages(r)) notes.push_back(row(std::move(message), ""));
+  return card(
+      "traditional-cautions", "Traditional cautions", "Conditions to read in context",
+      Json::array({section(std::nullopt, std::move(notes)), section(std::nullopt, panchangCautionWindows(r, f))}));
 }
 
 Json observancesCard(const DailyPanchang& r) {
@@ -253,42 +189,11 @@ Json observancesCard(const DailyPanchang& r) {
   return card("panchang-observances", "Observances", "Calendar notes for the selected day", std::move(sections));
 }
 
-Json summaryCard(const PanchangBasis& b, const DailyPanchang& r, std::string_view f) {
-  const std::string longDate = formatPanchangLongDate(b.date);
-  const std::string hindu = "Vikram Samvat " + std::to_string(r.samvat.vikramSamvat) + ", " + hinduHeading(r);
-  const bool hinduMode = b.calendarMode == "hindu";
-  auto end = [&](const auto& list) {
-    return list.empty() ? std::string("—") : formatPanchangEnd(list.front().endTimeLocal, r.sun.riseLocal, f);
-  };
-  Json rows = Json::array();
-  if (!r.tithis.empty()) {
-    const auto& t = r.tithis.front().element;
-    rows.push_back(row("Tithi", t.name, pakshaName(t.paksha) + " Paksha, " + end(r.tithis)));
-  }
-  if (!r.nakshatras.empty()) {
-    const auto& n = r.nakshatras.front().element;
-    rows.push_back(row("Nakshatra", n.name, "Pada " + std::to_string(n.pada) + ", " + end(r.nakshatras)));
-  }
-  if (!r.yogas.empty()) rows.push_back(row("Yoga", r.yogas.front().element.name));
-  if (!r.karanas.empty()) rows.push_back(row("Karana", r.karanas.front().element.name));
-  rows.push_back(row("Vara", r.vara.englishName));
-  rows.push_back(row("Chandra Rashi", r.moon.rashi.name));
-  Json sky = Json::array({
-      row("Sunrise", formatPanchangTime(r.sun.riseLocal, f)),
-      row("Sunset", formatPanchangTime(r.sun.setLocal, f)),
-      row("Moonrise", formatPanchangTime(r.moon.riseLocal, f)),
-      row("Moonset", formatPanchangTime(r.moon.setLocal, f)),
-      row("Illumination", std::to_string(firstIllumination(r)) + "%"),
-  });
-  std::vector<std::string> festivals;
-  for (const auto& fest : r.festivals) festivals.push_back(fest.name);
-  Json more = Json::array({
-      row("Festivals", festivals.empty() ? std::string("—") : joined(festivals)),
-      row("Abhijit Muhurta", r.muhurtas.abhijit ? span(*r.muhurtas.abhijit, f) : std::string("—")),
-  });
-  return card("calendar-day-summary", hinduMode ? hinduHeading(r) : longDate, hinduMode ? longDate : hindu,
-              Json::array({section(std::nullopt, std::move(rows)), section(std::nullopt, std::move(sky)),
-                           section(std::nullopt, std::move(more))}));
+Json summaryCard(const PanchangBasis& b, const DailyPanchang& r) {
+  auto d = panchangDaySummary(b, r);
+  return card("calendar-day-summary", d.heading, d.description,
+              Json::array({section(std::nullopt, std::move(d.limbs)), section(std::nullopt, std::move(d.sky)),
+                           section(std::nullopt, std::move(d.notes))}));
 }
 
 double percentOf(engine::Instant t, engine::Instant start, engine::Instant end) {
@@ -355,7 +260,7 @@ Json panchangCardsView(const PanchangBasis& b, const DailyPanchang& r) {
       windowsCard(r, f),
       cautionsCard(r, f),
       observancesCard(r),
-      summaryCard(b, r, f),
+      summaryCard(b, r),
   });
 }
 
@@ -378,6 +283,137 @@ PanchangShare panchangSharePayload(const PanchangBasis& b, const DailyPanchang& 
     s.text += lines[i];
   }
   return s;
+}
+
+namespace {
+
+template <class R>
+void transitionRow(Json& rows, const std::string& label, const std::vector<engine::ElementEntry<R>>& list,
+                   const DailyPanchang& r, std::string_view f) {
+  if (list.empty() || !list.front().endTimeLocal) return;
+  std::optional<std::string> then;
+  if (list.size() > 1) then = "then " + list[1].element.name;
+  rows.push_back(row(label + ": " + list.front().element.name,
+                     formatPanchangEnd(list.front().endTimeLocal, r.sun.riseLocal, f), then));
+}
+
+template <class List>
+std::string firstEnd(const List& list, const DailyPanchang& r, std::string_view f) {
+  return list.empty() ? std::string("—") : formatPanchangEnd(list.front().endTimeLocal, r.sun.riseLocal, f);
+}
+
+}  // namespace
+
+Json panchangSunriseValues(const DailyPanchang& r, std::string_view f) {
+  return Json::array({
+      row("Sunrise", formatPanchangTime(r.sun.riseLocal, f)),
+      row("Sunset", formatPanchangTime(r.sun.setLocal, f)),
+      row("Moonrise", formatPanchangTime(r.moon.riseLocal, f)),
+      row("Moonset", formatPanchangTime(r.moon.setLocal, f)),
+  });
+}
+
+Json panchangTransitions(const DailyPanchang& r, std::string_view f) {
+  Json rows = Json::array();
+  transitionRow(rows, "Tithi", r.tithis, r, f);
+  transitionRow(rows, "Nakshatra", r.nakshatras, r, f);
+  transitionRow(rows, "Yoga", r.yogas, r, f);
+  transitionRow(rows, "Karana", r.karanas, r, f);
+  return rows;
+}
+
+Json panchangSunriseAngas(const DailyPanchang& r, std::string_view f) {
+  Json rows = Json::array();
+  if (!r.tithis.empty()) {
+    const auto& t = r.tithis.front().element;
+    rows.push_back(row("Tithi: lunar day", t.name, pakshaName(t.paksha) + " Paksha · " + firstEnd(r.tithis, r, f)));
+  }
+  if (!r.nakshatras.empty()) {
+    const auto& n = r.nakshatras.front().element;
+    rows.push_back(row("Nakshatra: Moon star division", n.name,
+                       "Pada " + std::to_string(n.pada) + " · " + firstEnd(r.nakshatras, r, f)));
+  }
+  if (!r.yogas.empty())
+    rows.push_back(row("Yoga: Sun and Moon relation", r.yogas.front().element.name, firstEnd(r.yogas, r, f)));
+  if (!r.karanas.empty())
+    rows.push_back(row("Karana: half lunar day", r.karanas.front().element.name, firstEnd(r.karanas, r, f)));
+  rows.push_back(row("Vara: weekday", r.vara.name, std::string("At local sunrise")));
+  return rows;
+}
+
+PanchangTimeWindows panchangTimeWindows(const DailyPanchang& r, std::string_view f) {
+  const auto& m = r.muhurtas;
+  const auto& in = r.inauspicious;
+  PanchangTimeWindows w;
+  w.main = Json::array({
+      row("Abhijit Muhurta", m.abhijit ? span(*m.abhijit, f) : std::string(kNoInterval)),
+      row("Rahu Kalam", span(in.rahuKalam, f)),
+      row("Yamaganda", span(in.yamaganda, f)),
+      row("Gulika Kalam", span(in.gulikaKalam, f)),
+  });
+  w.additional = Json::array({
+      row("Brahma Muhurta", span(m.brahma, f)),
+      row("Godhuli Muhurta", span(m.godhuli, f)),
+      row("Nishita Muhurta", span(m.nishita, f)),
+      row("Vijaya Muhurta", span(m.vijaya, f)),
+  });
+  numberedRows(w.additional, "Amrit Kala", m.amritKala, f);
+  w.additional.push_back(row("Pratah Sandhya", span(m.pratahSandhya, f)));
+  w.additional.push_back(row("Sayahna Sandhya", span(m.sayahnaSandhya, f)));
+  return w;
+}
+
+std::vector<std::string> panchangCautionMessages(const DailyPanchang& r) {
+  const auto& in = r.inauspicious;
+  std::vector<std::string> out;
+  if (in.gandaMula.active)
+    out.push_back("Ganda Mula: " + in.gandaMula.nakshatraName + " (" + in.gandaMula.severity + ")");
+  if (in.panchakaInfo.active)
+    out.push_back(in.panchakaInfo.isDosha ? in.panchakaInfo.name + " is active"
+                                          : in.panchakaInfo.name + " is active without a named dosha");
+  if (in.bhadra && in.bhadra->isActive) out.push_back("Bhadra is active (" + in.bhadra->locationName + ")");
+  if (out.empty())
+    out.emplace_back("No Ganda Mula, Panchaka, or active Bhadra condition is reported at local sunrise.");
+  return out;
+}
+
+Json panchangCautionWindows(const DailyPanchang& r, std::string_view f) {
+  Json rows = Json::array();
+  numberedRows(rows, "Dur Muhurta", r.inauspicious.durMuhurta, f);
+  numberedRows(rows, "Varjyam", r.inauspicious.varjyam, f);
+  return rows;
+}
+
+PanchangDaySummary panchangDaySummary(const PanchangBasis& b, const DailyPanchang& r) {
+  const std::string_view f = b.timeFormat;
+  const std::string longDate = formatPanchangLongDate(b.date);
+  const bool hinduMode = b.calendarMode == "hindu";
+  PanchangDaySummary d;
+  d.heading = hinduMode ? hinduHeading(r) : longDate;
+  d.description =
+      hinduMode ? longDate : "Vikram Samvat " + std::to_string(r.samvat.vikramSamvat) + ", " + hinduHeading(r);
+  d.limbs = Json::array();
+  if (!r.tithis.empty()) {
+    const auto& t = r.tithis.front().element;
+    d.limbs.push_back(row("Tithi", t.name, pakshaName(t.paksha) + " Paksha, " + firstEnd(r.tithis, r, f)));
+  }
+  if (!r.nakshatras.empty()) {
+    const auto& n = r.nakshatras.front().element;
+    d.limbs.push_back(row("Nakshatra", n.name, "Pada " + std::to_string(n.pada) + ", " + firstEnd(r.nakshatras, r, f)));
+  }
+  if (!r.yogas.empty()) d.limbs.push_back(row("Yoga", r.yogas.front().element.name));
+  if (!r.karanas.empty()) d.limbs.push_back(row("Karana", r.karanas.front().element.name));
+  d.limbs.push_back(row("Vara", r.vara.englishName));
+  d.limbs.push_back(row("Chandra Rashi", r.moon.rashi.name));
+  d.sky = panchangSunriseValues(r, f);
+  d.sky.push_back(row("Illumination", std::to_string(firstIllumination(r)) + "%"));
+  std::vector<std::string> festivals;
+  for (const auto& fest : r.festivals) festivals.push_back(fest.name);
+  d.notes = Json::array({
+      row("Festivals", festivals.empty() ? std::string("—") : joined(festivals)),
+      row("Abhijit Muhurta", r.muhurtas.abhijit ? span(*r.muhurtas.abhijit, f) : std::string("—")),
+  });
+  return d;
 }
 
 }  // namespace kirav::app

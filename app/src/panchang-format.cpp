@@ -77,6 +77,12 @@ std::string formatPanchangShortDate(std::string_view date) {
          p->year;
 }
 
+std::string formatPanchangMonth(std::string_view date) {
+  const auto p = dateParts(date);
+  if (!p) return std::string(date);
+  return std::string(kMonths[static_cast<std::size_t>(p->month)]) + " " + p->year;
+}
+
 std::string formatPanchangDuration(double minutes) {
   const auto total = static_cast<int64_t>(runtime::mathRound(minutes));
   return std::to_string(total / 60) + "h " + std::to_string(total % 60) + "m";

@@ -174,6 +174,29 @@ struct PanchangShare {
 PanchangShare panchangSharePayload(const PanchangBasis& basis, const engine::DailyPanchang& record,
                                    std::string_view websiteBase);
 
+// Card values, as rows {label, value, detail?} for the page.
+runtime::Json panchangSunriseValues(const engine::DailyPanchang& record, std::string_view format);
+runtime::Json panchangSunriseAngas(const engine::DailyPanchang& record, std::string_view format);
+runtime::Json panchangTransitions(const engine::DailyPanchang& record, std::string_view format);
+struct PanchangTimeWindows {
+  runtime::Json main;        // Abhijit Muhurta, Rahu Kalam, Yamaganda, Gulika Kalam
+  runtime::Json additional;  // Brahma, Godhuli, Nishita, Vijaya, Amrit Kala, the two sandhyas
+};
+PanchangTimeWindows panchangTimeWindows(const engine::DailyPanchang& record, std::string_view format);
+// Ganda Mula, Panchaka and an active Bhadra at sunrise, or the sentence that none is reported.
+std::vector<std::string> panchangCautionMessages(const engine::DailyPanchang& record);
+runtime::Json panchangCautionWindows(const engine::DailyPanchang& record, std::string_view format);
+struct PanchangDaySummary {
+  std::string heading, description;
+  runtime::Json limbs, sky, notes;  // rows
+};
+PanchangDaySummary panchangDaySummary(const PanchangBasis& basis, const engine::DailyPanchang& record);
+// "January 2025"
+std::string formatPanchangMonth(std::string_view date);
+inline std::optional<std::string> adjustPanchangDate(std::string_view date, int days) {
+  return shiftCivilDate(date, days);
+}
+
 // The screen's view model: header, the eight cards and the share summary, as JSON for the page.
 runtime::Json panchangHeaderView(const PanchangBasis& basis, const engine::DailyPanchang& record);
 runtime::Json panchangCardsView(const PanchangBasis& basis, const engine::DailyPanchang& record);
