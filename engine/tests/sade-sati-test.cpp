@@ -184,6 +184,51 @@ TEST(SadeSati, ArcBoundariesMatchSwissEphemerisIngresses) {
   std::printf("Sade Sati next entries vs Swiss Ephemeris: largest error %.4f days\n", entryWorst);
   EXPECT_LE(entryWorst, 1.0);
 }
+
+// Whether a gap outside the arc near `at` is too close to a search threshold to classify.
+bool gapNear(const std::vector<std::pair<Instant, int>>& changes, int moon, int64_t thresholdDays) {
+  const auto in = [&](int s) { return ((s - moon + 12) % 12) <= 1 || ((s - moon + 12) % 12) == 11; };
+  for (std::size_t i = 1; i + 1 < changes.size(); ++i)
+    if (!in(changes[i].second) && in(changes[i - 1].second) && in(changes[i + 1].second)) {
+      const double days = static_cast<double>(changes[i + 1].first - changes[i].first) / kDay;
+      if (std::fabs(days - thresholdDays) < 14) return true;
+    }
+  return false;
+}
+
+// Every Moon sign at instants a decade apart (KIRAV_LARGE_SWEEP=1: every year).
+TEST(SadeSati, ActiveArcsForEveryMoonSignMatchSwissEphemeris) {
+  const auto changes = sweSaturnIngresses(utcInstant(1955, 1, 1), utcInstant(2085, 1, 1));
+  double worstEngine = 0, worstStudy = 0;
+  int arcs = 0;
+  const int stepYears = testing::largeSweep() ? 1 : 10;
+  for (int year = 1985; year <= 2050; year += stepYears) {
+    const Instant t = utcInstant(year, 7, 1);
+    for (int moon = 0; moon < 12; ++moon) {
+      const SadeSatiState e = computeSadeSati(moon, t);
+      if (!e.active) continue;
+      ++arcs;
+      const SadeSatiState a = application::calculateSadeSati(moon, t);
+      ASSERT_TRUE(e.currentArcStart && e.currentArcEnd && a.currentArcStart && a.currentArcEnd);
+      if (!gapNear(changes, moon, 90)) {
+        const auto ref = referenceArc(changes, moon, t, 90);
+        worstEngine = std::max({worstEngine, std::fabs(static_cast<double>(*e.currentArcStart - ref.first)) / kDay,
+                                std::fabs(static_cast<double>(*e.currentArcEnd - ref.second)) / kDay});
+      }
+      if (!gapNear(changes, moon, 400)) {
+        const auto ref = referenceArc(changes, moon, t, 400);
+        worstStudy = std::max({worstStudy, std::fabs(static_cast<double>(*a.currentArcStart - ref.first)) / kDay,
+                               std::fabs(static_cast<double>(*a.currentArcEnd - ref.second)) / kDay});
+      }
+    }
+  }
+  std::printf("Sade Sati arcs (%d) vs Swiss Ephemeris: largest error engine %.3f days, study %.3f days\n", arcs,
+              worstEngine, worstStudy);
+  // The day-by-day refinement puts a boundary up to one day after the true ingress; a small
+  // margin covers the two ephemerides' difference near a station.
+  EXPECT_LE(worstEngine, 1.05);
+  EXPECT_LE(worstStudy, 1.05);
+}
 #endif
 
 }  // namespace
