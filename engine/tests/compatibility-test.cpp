@@ -274,8 +274,10 @@ TEST(Compatibility, PairMangalAndRelationshipIndex) {
   EXPECT_EQ(vara.score, expected);
   const auto factors = relationshipComparisonFactors(vara, vadhu);
   EXPECT_EQ(factors.size(), vara.factorAxes.size());
-  for (const auto& f : factors)
-    if (f.axis == "mangal:vara:Lagna") EXPECT_EQ(f.vadhu, 0);  // the Vara is the girl there: still flagged
+  // In the reverse view the Vara's axes still name the Vara's chart: its lagna stays flagged.
+  for (const auto& f : factors) {
+    if (f.axis == "mangal:vara:Lagna") EXPECT_EQ(f.vadhu, 0);
+  }
   EXPECT_EQ(comparisonHeadline(71, 80), "76/100");
   EXPECT_EQ(comparisonHeadline(71, std::nullopt), "Reverse comparison unavailable");
   EXPECT_FALSE(toJson(m).at("pathuPorutham").contains("recommended"));

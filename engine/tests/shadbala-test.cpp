@@ -68,8 +68,11 @@ TEST(Shadbala, ComponentsAddUpAndBhavaBalaBuildsOnThem) {
     EXPECT_EQ(x.naisargika, NAISARGIKA_BALA[g]);
     EXPECT_GE(x.dig, 0);
     EXPECT_LE(x.dig, 60);
-    if (g <= 1) EXPECT_EQ(x.chesta, 30);
-    if (chart.planets[g].isRetrograde && g > 1) EXPECT_EQ(x.chesta, 60);
+    if (g <= 1) {
+      EXPECT_EQ(x.chesta, 30);
+    } else if (chart.planets[g].isRetrograde) {
+      EXPECT_EQ(x.chesta, 60);
+    }
   }
   const BhavaBalaResult b = computeBhavaBala(kBirth, kDelhi);
   constexpr double kDik[12] = {60, 40, 20, 0, 5, 10, 15, 20, 25, 30, 40, 50};
