@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <thread>
 
 #include "kirav/app/panchang-screen.hpp"
 #include "kirav/engine/hindu-calendar.hpp"
 #include "kirav/engine/time-zones.hpp"
+#include "kirav/runtime/cancellation.hpp"
 #include "kirav/runtime/js-string.hpp"
 
 namespace kirav::app {
@@ -127,6 +129,13 @@ PanchangCalculation calculatePanchang(const PanchangInput& input,
     if (onError) onError(e);
     return {std::nullopt, "The Panchang could not be calculated. Check the selected date and location."};
   }
+}
+
+PanchangCalculation calculateLocalDailyPanchang(const PanchangInput& input, std::stop_token stop) {
+  runtime::checkCancellation(stop);
+  std::this_thread::yield();
+  runtime::checkCancellation(stop);
+  return calculatePanchang(input);
 }
 
 // ---- Hindu date input

@@ -122,8 +122,12 @@ void PanchangController::storeObserver() {
   }
 }
 
-Json PanchangController::setPlace(const ObserverLocation& place) {
+Json PanchangController::setPlace(const ObserverLocation& given) {
   std::lock_guard lock(mutex_);
+  // Stored places are read back with these bounds; a longer text would be lost on the next visit.
+  ObserverLocation place = given;
+  place.label = runtime::truncateUtf16(runtime::toWellFormedUtf8(place.label), kMaxPlaceLabelUnits);
+  place.detail = runtime::truncateUtf16(runtime::toWellFormedUtf8(place.detail), kMaxPlaceDetailUnits);
   state_.error.clear();
   state_.notice.clear();
   if (!isObserverLocation(place)) {

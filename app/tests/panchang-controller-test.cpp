@@ -116,6 +116,19 @@ TEST(PanchangController, PlaceDateAndModeChangesAreStored) {
   EXPECT_EQ(s["date"], "2025-01-05");
 }
 
+TEST(PanchangController, ALongPlaceNameIsCutSoThatItSurvivesTheNextVisit) {
+  Fixture f;
+  f.controller.open("");
+  ObserverLocation p = panchangReferencePlaces()[0];
+  p.label = std::string(300, 'a');
+  p.detail = std::string(300, 'b');
+  f.controller.setPlace(p);
+  const Json s = f.controller.open("");
+  EXPECT_EQ(s["place"]["label"].get<std::string>().size(), kMaxPlaceLabelUnits);
+  EXPECT_EQ(s["place"]["detail"].get<std::string>().size(), kMaxPlaceDetailUnits);
+  EXPECT_FALSE(s["placeIsDefault"].get<bool>());
+}
+
 TEST(PanchangController, AFailedWriteSaysSo) {
   Fixture f;
   f.controller.open("");

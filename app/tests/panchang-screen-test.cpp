@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kirav/engine/time-zones.hpp"
+#include "kirav/runtime/cancellation.hpp"
 
 namespace kirav::app {
 namespace {
@@ -129,6 +130,9 @@ TEST(PanchangCivilNoon, WallClockNoonInTheZoneOnTheDate) {
     EXPECT_EQ(engine::toIsoString(*noon), c.utc) << c.date << " " << c.zone;
   }
   EXPECT_EQ(panchangCivilNoon("2025-02-30", "Asia/Kolkata"), std::nullopt);
+  // Samoa skipped 30 December 2011 altogether: that day has no noon.
+  EXPECT_EQ(panchangCivilNoon("2011-12-30", "Pacific/Apia"), std::nullopt);
+  EXPECT_EQ(engine::toIsoString(*panchangCivilNoon("2011-12-31", "Pacific/Apia")), "2011-12-30T22:00:00.000Z");
   EXPECT_EQ(panchangCivilNoon("2025-01-05", "Nowhere/City"), std::nullopt);
 }
 
@@ -227,6 +231,16 @@ TEST(PanchangCalculation, FaultsGiveTheirTexts) {
   ASSERT_TRUE(ok.result) << ok.error;
   EXPECT_EQ(ok.error, "");
   EXPECT_EQ(ok.result->sun.riseLocal.substr(0, 10), "2025-01-05");
+}
+
+TEST(PanchangCalculation, ASupersededRequestNeverStarts) {
+  const PanchangInput input{"2025-01-05", "23.1765", "75.7885", "Asia/Kolkata", "lahiri"};
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_THROW(calculateLocalDailyPanchang(input, stopped.get_token()), runtime::AbortError);
+  std::stop_source live;
+  const auto calc = calculateLocalDailyPanchang(input, live.get_token());
+  ASSERT_TRUE(calc.result) << calc.error;
 }
 
 TEST(PanchangPlaces, ManualEntryTakesPlainDecimalsOnly) {

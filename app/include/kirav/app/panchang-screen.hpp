@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -122,6 +123,11 @@ struct PanchangCalculation {
 };
 PanchangCalculation calculatePanchang(const PanchangInput& input,
                                       const std::function<void(const std::exception&)>& onError = {});
+
+// calculatePanchang for a request that may be superseded: the stop is checked, the thread
+// yields once, the stop is checked again, and only then does the calculation start. Throws
+// runtime::AbortError when stopped.
+PanchangCalculation calculateLocalDailyPanchang(const PanchangInput& input, std::stop_token stop);
 
 // Hindu date input.
 struct HinduDateDraft {
