@@ -276,7 +276,9 @@ TEST(Compatibility, PairMangalAndRelationshipIndex) {
   EXPECT_EQ(factors.size(), vara.factorAxes.size());
   // In the reverse view the Vara's axes still name the Vara's chart: its lagna stays flagged.
   for (const auto& f : factors) {
-    if (f.axis == "mangal:vara:Lagna") EXPECT_EQ(f.vadhu, 0);
+    if (f.axis == "mangal:vara:Lagna") {
+      EXPECT_EQ(f.vadhu, 0);
+    }
   }
   EXPECT_EQ(comparisonHeadline(71, 80), "76/100");
   EXPECT_EQ(comparisonHeadline(71, std::nullopt), "Reverse comparison unavailable");
