@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "kirav/engine/ashtakavarga.hpp"
 #include "kirav/engine/compatibility.hpp"
 #include "kirav/engine/doshas.hpp"
@@ -84,6 +86,27 @@ void BM_SadeSatiStudyColdCache(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SadeSatiStudyColdCache)->Unit(benchmark::kMicrosecond);
+
+// The asynchronous study in 4 ms slices: the longest slice, as a counter.
+void BM_SadeSatiStudySlices(benchmark::State& state) {
+  int64_t i = 0;
+  double longestMs = 0, slices = 0;
+  for (auto _ : state) {
+    application::clearSaturnSignCache();
+    application::SadeSatiTask task(static_cast<int>(i++ % 12), kNow, application::SadeSatiTask::Goal::Study);
+    for (;;) {
+      const auto start = std::chrono::steady_clock::now();
+      const bool done = task.step(start + std::chrono::milliseconds(4));
+      longestMs = std::max(longestMs,
+                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      ++slices;
+      if (done) break;
+    }
+  }
+  state.counters["longestSliceMs"] = longestMs;
+  state.counters["slicesPerStudy"] = slices / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SadeSatiStudySlices)->Unit(benchmark::kMicrosecond);
 
 void BM_SadeSatiEngine(benchmark::State& state) {
   int64_t i = 0;
