@@ -59,7 +59,7 @@ export function FactRows(props: { rows: FactRow[]; heading?: string }) {
       {props.heading ? <h3 class="ui-facts__heading">{props.heading}</h3> : null}
       <dl>
         {props.rows.map((row, i) => (
-          <div class="ui-facts__row" key={i}>
+          <div class={row.value || row.detail ? "ui-facts__row" : "ui-facts__row ui-facts__row--note"} key={i}>
             <dt>{row.label}</dt>
             {row.value || row.detail ? (
               <dd>
