@@ -151,6 +151,31 @@ TEST(AlmanacTablesTest, EclipseTableKeepsVisibleEclipsesWithSutakWhereItApplies)
   EXPECT_GT(all, visible);
 }
 
+TEST(AlmanacTablesTest, EclipsesSeenOnlyAtSunriseOrMoonriseAreListed) {
+  // 2016-03-09: a partial solar eclipse ending just after sunrise at Delhi; 2022-11-08: a
+  // total lunar eclipse already in progress at moonrise.
+  struct Case {
+    int year;
+    const char* date;
+    const char* kind;
+  };
+  for (const Case& c : {Case{2016, "2016-03-09", "solar"}, Case{2022, "2022-11-08", "lunar"}}) {
+    const auto table = buildEclipsesTable(options(c.year, c.year));
+    bool found = false;
+    for (const auto& d : table["years"][std::to_string(c.year)]) {
+      if (d["date"] != c.date) continue;
+      for (const auto& e : d["eclipses"]) {
+        if (e["kind"] != c.kind) continue;
+        found = true;
+        EXPECT_TRUE(e["visibleFromLocation"].get<bool>()) << c.date;
+        EXPECT_FALSE(e["visibleAtPeak"].get<bool>()) << c.date;
+        EXPECT_TRUE(e.contains("sutak")) << c.date;
+      }
+    }
+    EXPECT_TRUE(found) << c.date;
+  }
+}
+
 TEST(AlmanacTablesTest, FestivalTableInternsRepeatedEntriesAndDropsEclipses) {
   auto o = options(2024, 2025);
   const auto table = buildFestivalsTable(o);
