@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     }
   }
   kirav::app::Bridge bridge;
-  kirav::shell::installServedAppServices(bridge);
+  kirav::shell::installAppServices(bridge);
   options.bridge = &bridge;
   std::atomic<bool> done{false};
   std::thread ticker;

@@ -45,7 +45,7 @@ class DeviceStorageOnDemand final : public runtime::KeyValueStore {
 
 }  // namespace
 
-void installServedAppServices(app::Bridge& bridge) {
+void installAppServices(app::Bridge& bridge) {
   app::PanchangServices services;
   services.store = std::make_shared<DeviceStorageOnDemand>();
   const char* setting = std::getenv("KIRAV_PLACE_SEARCH_URL");

@@ -369,7 +369,7 @@ Server::Server(ServeOptions options) : impl_(std::make_unique<Impl>()) {
     impl_->bridge = impl_->options.bridge;
   } else {
     impl_->ownBridge = std::make_unique<app::Bridge>();
-    installServedAppServices(*impl_->ownBridge);
+    installAppServices(*impl_->ownBridge);
     impl_->bridge = impl_->ownBridge.get();
   }
 }

@@ -1,13 +1,15 @@
 #pragma once
-// What the served application's core stands on: device storage and the place-search client.
+// What the application's core stands on, in the window and in the served mode alike: device
+// storage and the place-search client.
 
 #include "kirav/app/bridge.hpp"
 
 namespace kirav::shell {
 
-// Device storage from XDG_DATA_HOME (or HOME), memory storage when it cannot be opened; place
+// Device storage from XDG_DATA_HOME (or HOME), opened on first use (storage that cannot be
+// opened fails each call, and the screens say so); place
 // search at the address in KIRAV_PLACE_SEARCH_URL (https, or http to a loopback host in
 // development), none without it.
-void installServedAppServices(app::Bridge& bridge);
+void installAppServices(app::Bridge& bridge);
 
 }  // namespace kirav::shell
