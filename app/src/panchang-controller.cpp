@@ -91,7 +91,10 @@ Json PanchangController::open(std::string_view search) {
       }
     }
   }
-  if (!anythingStored && !storageFailed && query.valid && !query.place) next.requestLocation = true;
+  if (!anythingStored && !storageFailed && query.valid && !query.place) {
+    next.requestLocation = true;
+    next.keepDateOnLocate = query.date.has_value();
+  }
   if (!next.place) {
     // Nothing known yet: the first reference place stands in, so the screen is never empty.
     next.place = panchangReferencePlaces().front();
@@ -162,14 +165,16 @@ Json PanchangController::setManualPlace(const ManualLocationTexts& given) {
 
 Json PanchangController::locate(const DeviceLocationReport& report) {
   std::unique_lock lock(mutex_);
+  const bool keepDate = state_.keepDateOnLocate && validPanchangDate(state_.date);
   state_.requestLocation = false;
+  state_.keepDateOnLocate = false;
   auto located = deviceObserverLocation(report);
   if (auto* text = std::get_if<std::string>(&located)) {
     state_.notice = *text;
     return snapshotLocked();
   }
   auto place = std::get<ObserverLocation>(located);
-  state_.date = today(place.timezone);
+  if (!keepDate) state_.date = today(place.timezone);
   state_.place = place;
   state_.error.clear();
   state_.notice.clear();

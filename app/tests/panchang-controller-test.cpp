@@ -174,6 +174,22 @@ TEST(PanchangController, DeviceLocationOutcomes) {
   }
 }
 
+TEST(PanchangController, TheFirstVisitsLocationKeepsADateFromTheAddress) {
+  const DeviceLocationReport london{"ok", 51.5, -0.12, "Europe/London"};
+  {
+    Fixture f;
+    EXPECT_TRUE(f.controller.open("?date=2024-06-21")["requestLocation"].get<bool>());
+    EXPECT_EQ(f.controller.locate(london)["date"], "2024-06-21");
+    // Asked for by the user later, the location brings today in its zone.
+    EXPECT_EQ(f.controller.locate(london)["date"], "2025-01-05");
+  }
+  {
+    Fixture f;
+    f.controller.open("");
+    EXPECT_EQ(f.controller.locate(london)["date"], "2025-01-05");
+  }
+}
+
 TEST(PanchangController, ManualEntryExplainsWhatIsWrong) {
   Fixture f;
   f.controller.open("");

@@ -76,6 +76,7 @@ class PanchangController {
     std::string error;   // shown as an alert
     std::string notice;  // a softer message (location, place search)
     bool requestLocation = false;
+    bool keepDateOnLocate = false;  // the first visit's request keeps a date the address named
     std::vector<std::string> hinduDates;
     std::optional<engine::DailyPanchang> record;
     std::string calculationError;
