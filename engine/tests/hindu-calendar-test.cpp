@@ -328,7 +328,13 @@ TEST(HinduCalendarReferenceTest, SankrantiInstantsAgreeWithSwissEphemeris) {
   double worstSeconds = 0;
   std::string worstAt;
   int compared = 0;
-  for (int year : {1901, 1950, 2000, 2024, 2025, 2050, 2099}) {
+  // KIRAV_LARGE_SWEEP=1 takes every year of the supported window.
+  std::vector<int> years = {1901, 1950, 2000, 2024, 2025, 2050, 2099};
+  if (testing::largeSweep()) {
+    years.clear();
+    for (int y = 1901; y <= 2099; ++y) years.push_back(y);
+  }
+  for (int year : years) {
     for (const auto& s : computeSankrantisForYear(year, kDelhi, ist())) {
       // The reference's own crossing, bisected on its longitudes from a day either side.
       Instant lo = s.moment - kDayMs, hi = s.moment + kDayMs;
