@@ -1,6 +1,6 @@
 #pragma once
 // The one place where the daily almanac asks for the festivals of a Hindu day. The rules that
-// answer live in the festival module; until they are present the list is empty.
+// answer live in the festival module.
 
 #include <optional>
 #include <string>
