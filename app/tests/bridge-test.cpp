@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kirav/runtime/json-text.hpp"
@@ -277,6 +281,80 @@ TEST(Bridge, TheTableListsEveryCommandOnce) {
   ASSERT_NE(Bridge::findCommand("commit_report_pdf"), nullptr);
   EXPECT_EQ(Bridge::findCommand("commit_report_pdf")->input, CommandInput::RawBody);
   EXPECT_EQ(Bridge::findCommand("app"), nullptr);
+}
+
+}  // namespace
+}  // namespace kirav::app
+
+namespace kirav::app {
+namespace {
+
+// Waits for the answer: place search answers from a thread of its own.
+Outcome callAlmanac(Bridge& bridge, std::string_view name, std::string_view args) {
+  auto answer = std::make_shared<std::promise<Outcome>>();
+  bridge.invokeText(name, args, [answer](Outcome o) { answer->set_value(std::move(o)); });
+  auto future = answer->get_future();
+  if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return Outcome::failure("no answer");
+  return future.get();
+}
+
+TEST(BridgeAlmanac, ArgumentsOutsideTheirSchemaAreRefused) {
+  Bridge bridge([] { return std::int64_t{1'736'107'200'000}; });
+  const std::pair<const char*, const char*> refused[] = {
+      {"panchang_open", R"({"search":1})"},
+      {"panchang_open", R"({"query":""})"},
+      {"panchang_step_date", R"({"days":1000})"},
+      {"panchang_step_date", R"({"days":1.5})"},
+      {"panchang_set_calendar", R"({"mode":"julian"})"},
+      {"panchang_set_settings", R"({"ayanamsa":"fagan"})"},
+      {"panchang_set_language", R"({"language":"fr"})"},
+      {"panchang_set_place", R"({"place":{"label":"X","detail":"","latitude":91,"longitude":0,"timezone":"UTC"}})"},
+      {"panchang_set_place",
+       R"({"place":{"label":"X","detail":"","latitude":1,"longitude":0,"timezone":"UTC","extra":1}})"},
+      {"route_resolve", R"({"search":""})"},
+      {"panchang_resolve_hindu", R"({"vikramSamvat":2081,"masaIndex":12,"paksha":"shukla","pakshaTithi":1})"},
+  };
+  const std::string longText = R"({"text":")" + std::string(201, 'a') + R"("})";
+  for (const auto& [name, args] : refused) {
+    const Outcome o = callAlmanac(bridge, name, args);
+    EXPECT_FALSE(o.ok()) << name << " " << args;
+    EXPECT_EQ(o.error(), "invalid_arguments") << name << " " << args;
+  }
+  EXPECT_EQ(callAlmanac(bridge, "panchang_search_places", longText).error(), "invalid_arguments");
+}
+
+TEST(BridgeAlmanac, CommandsAnswerTheControllersSnapshot) {
+  Bridge bridge([] { return std::int64_t{1'736'107'200'000}; });
+  Outcome o = callAlmanac(bridge, "panchang_open", R"({"search":"?date=2025-01-05"})");
+  ASSERT_TRUE(o.ok()) << o.error();
+  EXPECT_EQ(o.result()["date"], "2025-01-05");
+  EXPECT_EQ(o.result()["cards"].size(), 8u);
+  EXPECT_LT(runtime::writeJson(o.result()).size(), 256u * 1024) << "a snapshot stays well inside the page's bound";
+  o = callAlmanac(bridge, "panchang_step_date", R"({"days":-1})");
+  EXPECT_EQ(o.result()["date"], "2025-01-04");
+  o = callAlmanac(bridge, "panchang_set_place",
+                  R"({"place":{"label":"Pune","detail":"Maharashtra, India","latitude":18.52,"longitude":73.86,)"
+                  R"("timezone":"Asia/Kolkata"}})");
+  EXPECT_EQ(o.result()["placeName"], "Pune, Maharashtra, India");
+  o = callAlmanac(bridge, "panchang_search_places", R"({"text":"Pune"})");
+  ASSERT_TRUE(o.ok());
+  EXPECT_EQ(o.result()["error"], "Place search is unavailable. Try again.");
+  o = callAlmanac(bridge, "route_resolve", R"({"path":"/blog","search":""})");
+  EXPECT_EQ(o.result()["route"]["redirect"], "/?view=blog");
+  EXPECT_EQ(o.result()["account"]["isLoggedIn"], false);
+  EXPECT_EQ(o.result()["tabs"].size(), 5u);
+}
+
+TEST(BridgeAlmanac, ReadingAccessWithoutAServiceIsUnavailable) {
+  Bridge bridge;
+  Outcome o = callAlmanac(bridge, "reader_bootstrap", "{}");
+  ASSERT_TRUE(o.ok()) << o.error();
+  for (int i = 0; i < 200 && o.result()["status"] == "loading"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    o = callAlmanac(bridge, "reader_bootstrap", "{}");
+  }
+  EXPECT_EQ(o.result()["status"], "unavailable");
+  EXPECT_EQ(o.result()["error"], std::string(kReaderUnreachable));
 }
 
 }  // namespace
