@@ -1,12 +1,9 @@
 // Runs `kirav chart` and `kirav dasha`: the record shapes, the options and the failure
 // statuses.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#include "run-kirav.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -18,60 +15,12 @@
 
 #include <nlohmann/json.hpp>
 
-extern char** environ;
-
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using cli_test::kirav;
+using cli_test::Result;
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::filesystem::path binary() {
-  const char* dir = std::getenv("KIRAV_BIN_DIR");
-  return std::filesystem::path(dir ? dir : "bin") / "kirav";
-}
-
-Result kirav(const std::vector<std::string>& args) {
-  const auto dir = std::filesystem::temp_directory_path() / ("kirav-chart-commands-test-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string outPath = (dir / "out").string(), errPath = (dir / "err").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const std::string program = binary().string();
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  Result r;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  r.out = slurp(outPath);
-  r.err = slurp(errPath);
-  std::filesystem::remove_all(dir);
-  return r;
-}
-
-class ChartCommands : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!std::filesystem::exists(binary())) GTEST_SKIP() << "no kirav binary at " << binary();
-  }
-};
+class ChartCommands : public cli_test::KiravCommandTest {};
 
 const std::vector<std::string> kBirth = {"--birth", "1990-05-01T06:30+05:30", "--lat", "28.6139", "--lon", "77.209"};
 
