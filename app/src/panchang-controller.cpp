@@ -316,6 +316,7 @@ Json PanchangController::snapshotLocked() {
     if (state_.record) {
       s["header"] = panchangHeaderView(basis, *state_.record);
       s["cards"] = panchangCardsView(basis, *state_.record);
+      localizePanchangView(s["header"], s["cards"], state_.language);
       if (s["cards"].empty())
         s["calculationError"] =
             "The selected day does not provide every required Panchang Anga: Tithi, Nakshatra, Yoga, and Karana.";

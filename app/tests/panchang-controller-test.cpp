@@ -259,6 +259,15 @@ TEST(PanchangCards, HindiNamesComeFromTheEngine) {
   const std::string tithi = s["cards"][0]["title"];
   ASSERT_GE(tithi.size(), 3u);
   EXPECT_EQ(static_cast<unsigned char>(tithi[0]), 0xE0) << tithi;  // Devanagari block, U+0900..U+097F
+  // The screen's own words follow, the share text stays as it is written.
+  EXPECT_EQ(s["header"]["title"], "दैनिक पंचांग");
+  EXPECT_EQ(s["cards"][1]["title"], "दैनिक परिवर्तन");
+  EXPECT_EQ(s["cards"][0]["sections"][0]["rows"][0]["label"], "सूर्योदय");
+  EXPECT_TRUE(s["cards"][1]["sections"][0]["rows"][0]["label"].get<std::string>().starts_with("तिथि: "));
+  EXPECT_TRUE(s["share"]["text"].get<std::string>().starts_with("Panchang for "));
+  const Json en = f.controller.setLanguage("en");
+  EXPECT_EQ(en["header"]["title"], "Daily Panchang");
+  EXPECT_EQ(en["cards"][1]["title"], "Daily transitions");
 }
 
 // ---- Place search through an HTTP client that plays the service

@@ -207,5 +207,7 @@ inline std::optional<std::string> adjustPanchangDate(std::string_view date, int 
 runtime::Json panchangHeaderView(const PanchangBasis& basis, const engine::DailyPanchang& record);
 runtime::Json panchangCardsView(const PanchangBasis& basis, const engine::DailyPanchang& record);
 runtime::Json horizonJson(const PanchangDayHorizon& horizon);
+// The screen's own texts of a header and cards in `language` ("en" leaves them as they are).
+void localizePanchangView(runtime::Json& header, runtime::Json& cards, std::string_view language);
 
 }  // namespace kirav::app
