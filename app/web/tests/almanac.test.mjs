@@ -191,6 +191,12 @@ test("reference places, place search, day steps, Hindi, and a deep link that com
     await page.getByTestId("language-hi").click();
     await page.locator('[data-testid=panchang-screen][lang="hi"]').waitFor({ timeout: 10_000 });
     assert.match(await cards(page).first().locator(".ui-card__title").textContent(), /[\u0900-\u097F]/);
+    // The Devanagari face is the page's own, not whatever the machine has.
+    await page.evaluate(() => document.fonts.ready);
+    assert.ok(await page.evaluate(() => document.fonts.check('16px "Noto Sans Devanagari"', "पंचांग")));
+    await page.setViewportSize({ width: 390, height: 640 });
+    await page.screenshot({ path: path.join(artifacts, "almanac-hindi-390x640.png") });
+    await page.setViewportSize({ width: 1280, height: 800 });
     await page.getByTestId("language-en").click();
     await page.locator('[data-testid=panchang-screen][lang="en"]').waitFor({ timeout: 10_000 });
 
