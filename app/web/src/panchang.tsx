@@ -193,7 +193,7 @@ export function PanchangScreen(props: { search: string }) {
   const t = texts(snapshot.language);
   return (
     <div class="screen panchang" lang={snapshot.language} data-testid="panchang-screen" aria-busy={busy}>
-      <PanchangHeader snapshot={snapshot} />
+      <PanchangHeader snapshot={snapshot} run={run} />
       {failure ? <Notice tone="alert" testId="panchang-error">{failure}</Notice> : null}
       {snapshot.error ? <Notice tone="alert" testId="panchang-error">{snapshot.error}</Notice> : null}
       {snapshot.notice ? <Notice tone="info" testId="panchang-notice">{snapshot.notice}</Notice> : null}
@@ -216,7 +216,7 @@ export function PanchangScreen(props: { search: string }) {
   );
 }
 
-function PanchangHeader({ snapshot }: { snapshot: Snapshot }) {
+function PanchangHeader({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
   const t = texts(snapshot.language);
   const h = snapshot.header;
   const [copy, setCopy] = useState<string | null>(null);
@@ -243,6 +243,17 @@ function PanchangHeader({ snapshot }: { snapshot: Snapshot }) {
           </p>
         ) : null}
         {snapshot.placeIsDefault ? <p class="quiet">{t.defaultPlace}</p> : null}
+      </div>
+      <div class="panchang__quick" role="group" aria-label={t.date}>
+        <Button label={t.previousDay} onClick={() => void run("panchang_step_date", { days: -1 })} testId="quick-previous">
+          ‹
+        </Button>
+        <Button label={t.nextDay} onClick={() => void run("panchang_step_date", { days: 1 })} testId="quick-next">
+          ›
+        </Button>
+        <a class="panchang__change" href="#place-title">
+          {t.place}
+        </a>
       </div>
       {snapshot.share ? (
         <div class="panchang__share">
