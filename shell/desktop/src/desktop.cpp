@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "desktop-window.hpp"
+#include "kirav/shell/app-services.hpp"
 #include "kirav/shell/assets.hpp"
 #include "kirav/shell/serve.hpp"
 
@@ -118,6 +119,7 @@ void* buildContextThread(void* data) {
     if (!allows_packaged_navigation(kPackagedOrigin)) g_error("constant packaged origin");
     decompressAllAssets();
     job->first->bridge = std::make_unique<app::Bridge>();
+    installAppServices(*job->first->bridge);
   } catch (...) {
     job->second = std::current_exception();
   }
