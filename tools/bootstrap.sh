@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine for kirav.sh and then runs the application or every test.
-#   tools/bootstrap.sh run    install, build, run the application
+#   tools/bootstrap.sh run    install, build, print today's almanac and open the application
+#                             (the window, or --serve for a browser without a desktop session)
 #   tools/bootstrap.sh test   install, build (release and sanitizer builds), run every test
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,7 +52,11 @@ case "$mode" in
   run)
     build release
     if [ $# -gt 0 ]; then exec build/bin/kirav "$@"; fi
-    exec build/bin/kirav panchang
+    build/bin/kirav panchang
+    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then exec build/bin/kirav-sh; fi
+    # No desktop session: the same application in a browser on this machine.
+    echo "No desktop session found; serving kirav.sh to a browser on this machine (Ctrl-C stops it)."
+    exec build/bin/kirav-sh --serve
     ;;
   test)
     build release
