@@ -153,7 +153,7 @@ std::optional<Instant> secantRefine(Instant lo, Instant hi, double target, const
 }
 
 Instant findElementEnd(Instant start, Instant end, int index, const IndexAt& indexAt, int maxIterations,
-                       int64_t toleranceMs, const AngleSpec* spec) {
+                       int64_t toleranceMs, const AngleSpec* limbAngle) {
   if (indexAt(end) == index) {
     bool moved = false;
     const Instant base = end;
@@ -165,9 +165,9 @@ Instant findElementEnd(Instant start, Instant end, int index, const IndexAt& ind
       throw PanchangError(codes::kSearchDiverged, "Binary search could not find transition for element index " +
                                                       std::to_string(index) + " within 48h+ of " + toIsoString(start));
   }
-  if (spec) {
-    const double target = std::fmod((index + 1) * spec->span, 360.0);
-    auto found = secantRefine(start, end, target, spec->angle, [&](Instant t) { return indexAt(t) == index; });
+  if (limbAngle) {
+    const double target = std::fmod((index + 1) * limbAngle->span, 360.0);
+    auto found = secantRefine(start, end, target, limbAngle->angle, [&](Instant t) { return indexAt(t) == index; });
     if (found) return *found;
   }
   for (int i = 0; end - start > toleranceMs && i < maxIterations; ++i) {
@@ -181,12 +181,12 @@ Instant findElementEnd(Instant start, Instant end, int index, const IndexAt& ind
 }
 
 Instant findElementStart(Instant at, int index, const IndexAt& indexAt, double lookbackHours, int maxIterations,
-                         int64_t toleranceMs, const AngleSpec* spec) {
+                         int64_t toleranceMs, const AngleSpec* limbAngle) {
   Instant lo = at - static_cast<int64_t>(lookbackHours * kHourMs);
   if (indexAt(lo) == index) return lo;
-  if (spec) {
-    const double target = std::fmod(index * spec->span, 360.0);
-    auto found = secantRefine(lo, at, target, spec->angle, [&](Instant t) { return indexAt(t) != index; });
+  if (limbAngle) {
+    const double target = std::fmod(index * limbAngle->span, 360.0);
+    auto found = secantRefine(lo, at, target, limbAngle->angle, [&](Instant t) { return indexAt(t) != index; });
     if (found) return *found;
   }
   Instant hi = at;

@@ -611,10 +611,11 @@ std::optional<InstantPanchang> getInstantPanchang(Instant t, const GeoLocation& 
   const SkyFunctions fns = sky.functions();
   if (options.computeEndTimes) {
     const auto end = [&](Limb limb, int index, double hours) {
-      const AngleSpec spec = angleSpec(limb, fns);
+      const AngleSpec limbAngle = angleSpec(limb, fns);
       return findElementEnd(
           t, t + static_cast<int64_t>(hours * kHourMs), index,
-          [&](Instant x) { return limbIndex(limb, sky.cache.getMoon(x), sky.cache.getSun(x)); }, 15, 30'000, &spec);
+          [&](Instant x) { return limbIndex(limb, sky.cache.getMoon(x), sky.cache.getSun(x)); }, 15, 30'000,
+          &limbAngle);
     };
     p.tithi.endTime = end(Limb::Tithi, p.tithi.index, 36);
     p.nakshatra.endTime = end(Limb::Nakshatra, p.nakshatra.index, 36);

@@ -55,10 +55,10 @@ struct Worst {
 
 // The reference root of the boundary after element `index` near our end time.
 std::optional<Instant> referenceEnd(Limb limb, int index, Instant ours, const SkyFunctions& sky) {
-  const AngleSpec spec = angleSpec(limb, sky);
+  const AngleSpec limbAngle = angleSpec(limb, sky);
   const IndexAt indexAt = [&](Instant t) { return limbIndex(limb, sky.moon(t), sky.sun(t)); };
-  const double target = std::fmod((index + 1) * spec.span, 360.0);
-  return secantRefine(ours - 3'600'000, ours + 3'600'000, target, spec.angle,
+  const double target = std::fmod((index + 1) * limbAngle.span, 360.0);
+  return secantRefine(ours - 3'600'000, ours + 3'600'000, target, limbAngle.angle,
                       [&](Instant t) { return indexAt(t) == index; });
 }
 

@@ -87,18 +87,18 @@ TEST(LimbRecords, YogaAndVaraNames) {
 TEST(TransitionSearch, SecantLandsWithinMillisecondsOfALinearCrossing) {
   // 0.5 degrees per hour from 6 degrees: the 12-degree boundary is 12 h on.
   const auto angle = linearAngle(6, 0.5);
-  const AngleSpec spec{angle, TITHI_SPAN};
+  const AngleSpec limbAngle{angle, TITHI_SPAN};
   const IndexAt index = [&](Instant t) { return static_cast<int>(angle(t) / TITHI_SPAN); };
   const Instant exact = kT0 + 12 * 3'600'000;
-  const Instant withSecant = findElementEnd(kT0, kT0 + 36 * 3'600'000, 0, index, 15, 30'000, &spec);
+  const Instant withSecant = findElementEnd(kT0, kT0 + 36 * 3'600'000, 0, index, 15, 30'000, &limbAngle);
   EXPECT_GE(withSecant, exact);
   EXPECT_LE(withSecant, exact + 25);
-  // Without a spec the bisection stops inside its 30 s tolerance.
+  // Without a limbAngle the bisection stops inside its 30 s tolerance.
   const Instant bisected = findElementEnd(kT0, kT0 + 36 * 3'600'000, 0, index);
   EXPECT_GE(bisected, exact);
   EXPECT_LE(bisected, exact + 30'000);
   // The start of the element that holds at kT0 + 20 h is that same crossing.
-  const Instant start = findElementStart(kT0 + 20 * 3'600'000, 1, index, 36, 15, 30'000, &spec);
+  const Instant start = findElementStart(kT0 + 20 * 3'600'000, 1, index, 36, 15, 30'000, &limbAngle);
   EXPECT_GE(start, exact);
   EXPECT_LE(start, exact + 25);
 }
@@ -107,8 +107,8 @@ TEST(TransitionSearch, PushesTheEndOutAndThenGivesUpWithItsMessage) {
   // The boundary lies 16 h past a 24 h window: the third push reaches it.
   const auto angle = linearAngle(0, 0.3);
   const IndexAt index = [&](Instant t) { return static_cast<int>(angle(t) / TITHI_SPAN); };
-  const AngleSpec spec{angle, TITHI_SPAN};
-  const Instant end = findElementEnd(kT0, kT0 + 24 * 3'600'000, 0, index, 15, 30'000, &spec);
+  const AngleSpec limbAngle{angle, TITHI_SPAN};
+  const Instant end = findElementEnd(kT0, kT0 + 24 * 3'600'000, 0, index, 15, 30'000, &limbAngle);
   EXPECT_NEAR(static_cast<double>(end - kT0), 40 * kHour, 30);
 
   const IndexAt stuck = [](Instant) { return 5; };
@@ -147,11 +147,11 @@ TEST(DayLists, KshayaTithiIsTheMiddleOfThreeAndALongOneEndsAtTheNextSunrise) {
   const Instant sunrise = kT0, next = kT0 + 24 * 3'600'000;
   for (const Case& c : cases) {
     const auto angle = linearAngle(c.startDegrees, c.degreesPerHour);
-    const AngleSpec spec{angle, TITHI_SPAN};
+    const AngleSpec limbAngle{angle, TITHI_SPAN};
     const IndexAt index = [&](Instant t) { return static_cast<int>(angle(t) / TITHI_SPAN); };
     const std::function<TithiInfo(Instant)> recordAt = [&](Instant t) { return tithiAt(angle(t), 0); };
     const auto list =
-        elementsBetweenSunrises<TithiInfo>(sunrise, next, recordAt(sunrise), index, recordAt, 36, 3, &spec);
+        elementsBetweenSunrises<TithiInfo>(sunrise, next, recordAt(sunrise), index, recordAt, 36, 3, &limbAngle);
     ASSERT_EQ(list.size(), c.indices.size()) << c.what;
     for (std::size_t i = 0; i < list.size(); ++i) {
       EXPECT_EQ(list[i].element.index, c.indices[i]) << c.what;

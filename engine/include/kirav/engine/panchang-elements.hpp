@@ -93,11 +93,11 @@ std::optional<Instant> secantRefine(Instant lo, Instant hi, double target, const
 // The first instant after `start` at which the element is no longer `index`. `end` is pushed
 // out by up to 24 h when the element still holds there; after that SEARCH_DIVERGED.
 Instant findElementEnd(Instant start, Instant end, int index, const IndexAt& indexAt, int maxIterations = 15,
-                       int64_t toleranceMs = 30'000, const AngleSpec* spec = nullptr);
+                       int64_t toleranceMs = 30'000, const AngleSpec* limbAngle = nullptr);
 // The instant at which element `index` (holding at `at`) began; `at - lookback` when it already
 // held there.
 Instant findElementStart(Instant at, int index, const IndexAt& indexAt, double lookbackHours = 36,
-                         int maxIterations = 15, int64_t toleranceMs = 30'000, const AngleSpec* spec = nullptr);
+                         int maxIterations = 15, int64_t toleranceMs = 30'000, const AngleSpec* limbAngle = nullptr);
 
 // A limb in the list of one Hindu day; `element.endTime` is the entry's end (clipped to the
 // next sunrise).
@@ -114,11 +114,12 @@ template <class Record>
 std::vector<ElementEntry<Record>> elementsBetweenSunrises(Instant sunrise, Instant nextSunrise, Record first,
                                                           const IndexAt& indexAt,
                                                           const std::function<Record(Instant)>& recordAt,
-                                                          double windowHours, int maxCount, const AngleSpec* spec) {
+                                                          double windowHours, int maxCount,
+                                                          const AngleSpec* limbAngle) {
   std::vector<ElementEntry<Record>> out;
   const int lastIndex = indexAt(nextSunrise);
   const auto windowMs = static_cast<int64_t>(windowHours * 3'600'000.0);
-  const Instant firstStart = findElementStart(sunrise, first.index, indexAt, 36, 15, 30'000, spec);
+  const Instant firstStart = findElementStart(sunrise, first.index, indexAt, 36, 15, 30'000, limbAngle);
   ElementEntry<Record> entry{std::move(first), firstStart, true, std::nullopt, std::nullopt};
   Instant cursor = sunrise;
   while (static_cast<int>(out.size()) < maxCount) {
@@ -127,7 +128,7 @@ std::vector<ElementEntry<Record>> elementsBetweenSunrises(Instant sunrise, Insta
       out.push_back(std::move(entry));
       break;
     }
-    const Instant end = findElementEnd(cursor, cursor + windowMs, entry.element.index, indexAt, 15, 30'000, spec);
+    const Instant end = findElementEnd(cursor, cursor + windowMs, entry.element.index, indexAt, 15, 30'000, limbAngle);
     entry.element.endTime = std::min(end, nextSunrise);
     out.push_back(std::move(entry));
     if (end >= nextSunrise) break;
