@@ -59,7 +59,7 @@ void printGroupHelp(std::ostream& out, std::string_view prefix) {
     if (!summary.empty()) out << std::string(name.size() < 14 ? 14 - name.size() : 1, ' ') << summary;
     out << "\n";
   }
-  out << "\nEvery command takes --help, and --json to print one JSON object.\n";
+  out << "\nEvery command takes --help, and --json to print its answer as one JSON document.\n";
 }
 
 void printError(std::ostream& out, std::ostream& err, bool json, std::string_view name, std::string_view code,
