@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "fuzz-input.hpp"
 #include "kirav/engine/eclipses.hpp"
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/rise-set.hpp"
@@ -16,23 +17,8 @@ namespace {
 
 using namespace kirav::engine;
 
-struct Reader {
-  const uint8_t* p;
-  size_t n;
-  template <class T>
-  T take() {
-    T v{};
-    const size_t k = n < sizeof v ? n : sizeof v;
-    std::memcpy(&v, p, k);
-    p += k;
-    n -= k;
-    return v;
-  }
-};
-
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using fuzz::check;
+using fuzz::Reader;
 
 // Mostly plausible values, sometimes raw bits: the raw ones probe validation, the plausible
 // ones reach the scan.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz-input.hpp"
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/time-zones.hpp"
 
@@ -17,23 +18,8 @@ const char* const kZones[] = {"America/New_York",  "Europe/London",    "Australi
                               "Africa/Casablanca", "Pacific/Apia",     "America/Havana",      "Pacific/Kiritimati",
                               "Antarctica/Troll",  "America/St_Johns", "Europe/Dublin",       "UTC"};
 
-struct Reader {
-  const uint8_t* p;
-  size_t n;
-  template <class T>
-  T take() {
-    T v{};
-    const size_t k = n < sizeof v ? n : sizeof v;
-    std::memcpy(&v, p, k);
-    p += k;
-    n -= k;
-    return v;
-  }
-};
-
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using fuzz::check;
+using fuzz::Reader;
 
 }  // namespace
 
