@@ -1,4 +1,5 @@
 #include "kirav/engine/houses.hpp"
+#include "panchang-failure.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,6 @@ namespace {
 
 constexpr Instant kBirth = 1'000'000'000'000;  // 2001-09-09T01:46:40Z
 const GeoLocation kDelhi{28.6139, 77.209, std::nullopt};
-
-template <class F>
-std::string failure(F&& f) {
-  try {
-    f();
-  } catch (const PanchangError& e) {
-    return e.code() + ": " + e.what();
-  }
-  return "";
-}
 
 TEST(Houses, HouseOfLongitudeTakesTheHouseStartingAtItsCusp) {
   std::array<double, 12> equal{};

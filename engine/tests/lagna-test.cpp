@@ -1,4 +1,5 @@
 #include "kirav/engine/lagna.hpp"
+#include "panchang-failure.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,6 @@ namespace {
 
 constexpr int64_t kHour = 3'600'000;
 const GeoLocation kDelhi{28.6139, 77.209, std::nullopt};
-
-template <class F>
-std::string failure(F&& f) {
-  try {
-    f();
-  } catch (const PanchangError& e) {
-    return e.code() + ": " + e.what();
-  }
-  return "";
-}
 
 TEST(Lagna, PointTakesSignNakshatraAndPadaOfTheLongitude) {
   struct Case {

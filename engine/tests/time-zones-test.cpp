@@ -1,4 +1,5 @@
 #include "kirav/engine/time-zones.hpp"
+#include "panchang-failure.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,6 @@ namespace {
 
 constexpr Instant kMinute = 60'000;
 constexpr Instant kHour = 3'600'000;
-
-template <class F>
-std::string failure(F&& f) {
-  try {
-    f();
-  } catch (const PanchangError& e) {
-    return e.code() + ": " + e.what();
-  }
-  return "";
-}
 
 template <class F>
 std::string failureCode(F&& f) {

@@ -1,4 +1,5 @@
 #include "kirav/engine/validation.hpp"
+#include "panchang-failure.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Runs f and returns "CODE: message" of the PanchangError it raises, or "" when none.
-template <class F>
-std::string failure(F&& f) {
-  try {
-    f();
-  } catch (const PanchangError& e) {
-    return e.code() + ": " + e.what();
-  }
-  return "";
-}
-
 struct LocationCase {
   GeoLocation location;
   const char* expected;  // "" = accepted
