@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "../src/position-memo.hpp"
+#include "../src/sky/position-memo.hpp"
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/moon.hpp"
 #include "kirav/engine/planets.hpp"

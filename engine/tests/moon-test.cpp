@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "../src/series.hpp"
+#include "../src/sky/series.hpp"
 #include "../src/tables/series-tables.hpp"
 #include "kirav/engine/sun.hpp"
 

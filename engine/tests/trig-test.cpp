@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "../src/series.hpp"
-#include "../src/trig-kernel.hpp"
+#include "../src/sky/series.hpp"
+#include "../src/sky/trig-kernel.hpp"
 
 #pragma GCC diagnostic ignored "-Wpsabi"  // the four-lane kernels are always inlined
 

@@ -6,7 +6,7 @@
 #include "kirav/engine/nutation.hpp"
 #include "kirav/engine/sun.hpp"
 #include "series.hpp"
-#include "tables/series-tables.hpp"
+#include "../tables/series-tables.hpp"
 
 namespace kirav::engine {
 namespace {

@@ -10,7 +10,7 @@
 #include "kirav/engine/nutation.hpp"
 #include "position-memo.hpp"
 #include "series.hpp"
-#include "tables/series-tables.hpp"
+#include "../tables/series-tables.hpp"
 
 namespace kirav::engine {
 namespace {

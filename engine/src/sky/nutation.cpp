@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "position-memo.hpp"
-#include "tables/series-tables.hpp"
+#include "../tables/series-tables.hpp"
 #include "trig-kernel.hpp"
 
 namespace kirav::engine {

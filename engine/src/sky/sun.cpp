@@ -5,7 +5,7 @@
 #include "kirav/engine/ayanamsa.hpp"
 #include "kirav/engine/nutation.hpp"
 #include "series.hpp"
-#include "tables/series-tables.hpp"
+#include "../tables/series-tables.hpp"
 
 namespace kirav::engine {
 namespace {
