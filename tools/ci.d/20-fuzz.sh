@@ -9,10 +9,14 @@ seconds="${KIRAV_FUZZ_SECONDS:-30}"
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 
+# Each folder's fuzz/*-fuzz.cpp is a target; its seeds are in that folder's fuzz/corpus/<target>.
 targets=()
-for src in engine/fuzz/*-fuzz.cpp; do
+declare -A corpus
+for src in engine/fuzz/*-fuzz.cpp cli/fuzz/*-fuzz.cpp; do
   [ -e "$src" ] || continue
-  targets+=("$(basename "$src" .cpp)")
+  t="$(basename "$src" .cpp)"
+  targets+=("$t")
+  corpus[$t]="$(dirname "$src")/corpus/$t"
 done
 [ ${#targets[@]} -eq 0 ] && exit 0
 
@@ -25,7 +29,7 @@ status=0
 for t in "${targets[@]}"; do
   work="$scratch/$t"
   mkdir -p "$work/corpus" "$work/artifacts"
-  if [ -d "engine/fuzz/corpus/$t" ]; then cp engine/fuzz/corpus/"$t"/* "$work/corpus/" 2>/dev/null || true; fi
+  if [ -d "${corpus[$t]}" ]; then cp "${corpus[$t]}"/* "$work/corpus/" 2>/dev/null || true; fi
   echo "-- $t for ${seconds}s"
   if ! build-fuzz/bin/"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
       -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log" 2>&1; then

@@ -8,8 +8,8 @@
 #include <vector>
 
 // The command frame and the time commands, compiled into the target.
-#include "../../cli/src/cmd-time.cpp"
-#include "../../cli/src/command.cpp"
+#include "../src/cmd-time.cpp"
+#include "../src/command.cpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
