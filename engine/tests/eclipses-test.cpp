@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../src/events/eclipses-memo.hpp"
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/rise-set.hpp"
 #include "kirav/engine/time-zones.hpp"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../src/events/lunar-phases-memo.hpp"
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/moon.hpp"
 #include "kirav/engine/time-zones.hpp"

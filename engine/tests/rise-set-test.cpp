@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../src/events/rise-set-memo.hpp"
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/sidereal-time.hpp"
 #include "kirav/engine/time-zones.hpp"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../src/events/sidereal-time-memo.hpp"
 #include "kirav/engine/memo-table.hpp"
 #include "swe-sky-reference.hpp"
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <numbers>
 
+#include "eclipses-memo.hpp"
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/moon.hpp"
 #include "kirav/engine/rise-set.hpp"

@@ -11,6 +11,7 @@
 #include "kirav/engine/time-zones.hpp"
 #include "kirav/engine/validation.hpp"
 #include "kirav/runtime/number-text.hpp"
+#include "lunar-phases-memo.hpp"
 
 namespace kirav::engine {
 namespace {

@@ -14,6 +14,7 @@
 #include "kirav/engine/trig.hpp"
 #include "kirav/engine/validation.hpp"
 #include "kirav/runtime/number-text.hpp"
+#include "rise-set-memo.hpp"
 
 namespace kirav::engine {
 namespace {

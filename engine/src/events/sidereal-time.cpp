@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "kirav/engine/nutation.hpp"
+#include "sidereal-time-memo.hpp"
 
 namespace kirav::engine {
 namespace {

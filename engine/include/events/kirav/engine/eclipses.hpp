@@ -11,7 +11,6 @@
 
 #include "kirav/engine/locations.hpp"
 #include "kirav/engine/lunar-phases.hpp"
-#include "kirav/engine/memo-table.hpp"
 #include "kirav/engine/time-scales.hpp"
 
 namespace kirav::engine {
@@ -95,30 +94,5 @@ std::string eclipseDescription(std::string_view kind, std::string_view subtype, 
 
 // Empties the eclipse and lunar latitude memo tables (benchmarks use it for cold runs).
 void clearEclipseMemo();
-
-// Memo tables.
-class LunarEclipseTable : public MemoTable<Instant, std::optional<LunarEclipse>> {
- public:
-  static constexpr std::size_t kCapacity = 64;
-  LunarEclipseTable() : MemoTable(kCapacity) {}
-};
-struct LocalSolarKey {
-  Instant syzygy;
-  uint64_t latitudeBits, longitudeBits, elevationBits;  // bits, so -0 stays distinct from 0
-  bool operator==(const LocalSolarKey&) const = default;
-};
-struct LocalSolarKeyHash {
-  std::size_t operator()(const LocalSolarKey& k) const;
-};
-class LocalSolarEclipseTable : public MemoTable<LocalSolarKey, std::optional<LocalSolarEclipse>, LocalSolarKeyHash> {
- public:
-  static constexpr std::size_t kCapacity = 64;
-  LocalSolarEclipseTable() : MemoTable(kCapacity) {}
-};
-class MoonLatitudeTable : public MemoTable<Instant, double> {
- public:
-  static constexpr std::size_t kCapacity = 256;
-  MoonLatitudeTable() : MemoTable(kCapacity) {}
-};
 
 }  // namespace kirav::engine

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "kirav/engine/memo-table.hpp"
 #include "kirav/engine/time-scales.hpp"
 #include "kirav/engine/time-zones.hpp"
 
@@ -89,21 +88,5 @@ void clearElongationMemo();
 
 // Text of quarter 0..3.
 const char* lunarQuarterName(int quarter);
-
-// Memo of elongation searches, keyed by the bits of (target, start, window); 2,048 entries.
-struct ElongationSearchKey {
-  uint64_t targetBits;
-  Instant start;
-  uint64_t windowBits;
-  bool operator==(const ElongationSearchKey&) const = default;
-};
-struct ElongationSearchKeyHash {
-  std::size_t operator()(const ElongationSearchKey& k) const;
-};
-class ElongationSearchTable : public MemoTable<ElongationSearchKey, std::optional<Instant>, ElongationSearchKeyHash> {
- public:
-  static constexpr std::size_t kCapacity = 2048;
-  ElongationSearchTable() : MemoTable(kCapacity) {}
-};
 
 }  // namespace kirav::engine

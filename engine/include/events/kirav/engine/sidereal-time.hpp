@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "kirav/engine/memo-table.hpp"
 #include "kirav/engine/time-scales.hpp"
 
 namespace kirav::engine {
@@ -23,13 +22,6 @@ struct SiderealDayRecord {
   double eqEqStartArcsec = 0;  // equation of the equinoxes at the day's start
   double eqEqEndArcsec = 0;    // ... and at its end
   double deltaTDays = 0;       // delta T at the day's midpoint, days
-};
-
-// Per-day sidereal records keyed by UTC day index; 8,192 entries, emptied when full.
-class SiderealDayTable : public MemoTable<int64_t, SiderealDayRecord> {
- public:
-  static constexpr std::size_t kCapacity = 8192;
-  SiderealDayTable() : MemoTable(kCapacity) {}
 };
 
 // The record of UTC day `dayIndex` (start dayIndex * 86,400,000 ms), memoised.
