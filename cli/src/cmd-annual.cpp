@@ -2,6 +2,7 @@
 
 #include "birth-args.hpp"
 #include "kirav/engine/chart-tables.hpp"
+#include "kirav/engine/techniques-json.hpp"
 #include "kirav/engine/time-zones.hpp"
 #include "kirav/engine/varshaphala.hpp"
 #include "kirav/runtime/number-text.hpp"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "almanac-args.hpp"
+#include "kirav/engine/almanac-json.hpp"
 #include "kirav/engine/hindu-calendar.hpp"
 #include "kirav/runtime/number-text.hpp"
 

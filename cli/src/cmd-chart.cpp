@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command.hpp"
+#include "kirav/engine/chart-json.hpp"
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/engine/chart.hpp"
 #include "kirav/engine/lagna.hpp"

@@ -7,6 +7,7 @@
 
 #include "command.hpp"
 #include "kirav/engine/ayanamsa.hpp"
+#include "kirav/engine/chart-json.hpp"
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/engine/dasha.hpp"
 #include "kirav/engine/locations.hpp"

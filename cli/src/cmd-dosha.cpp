@@ -4,9 +4,11 @@
 #include <chrono>
 
 #include "birth-args.hpp"
+#include "kirav/engine/chart-json.hpp"
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/engine/doshas.hpp"
 #include "kirav/engine/sade-sati.hpp"
+#include "kirav/engine/techniques-json.hpp"
 #include "kirav/engine/time-zones.hpp"
 #include "kirav/engine/vargas.hpp"
 #include "kirav/engine/yogas.hpp"

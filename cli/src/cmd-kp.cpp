@@ -4,6 +4,7 @@
 #include "birth-args.hpp"
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/engine/kp.hpp"
+#include "kirav/engine/techniques-json.hpp"
 #include "kirav/runtime/number-text.hpp"
 
 namespace kirav::cli {

@@ -3,6 +3,7 @@
 
 #include "birth-args.hpp"
 #include "kirav/engine/compatibility.hpp"
+#include "kirav/engine/techniques-json.hpp"
 #include "kirav/runtime/number-text.hpp"
 
 namespace kirav::cli {

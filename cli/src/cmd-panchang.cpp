@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command.hpp"
+#include "kirav/engine/almanac-json.hpp"
 #include "kirav/engine/ayanamsa.hpp"
 #include "kirav/engine/panchang.hpp"
 #include "kirav/engine/time-zones.hpp"

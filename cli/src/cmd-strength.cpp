@@ -5,6 +5,7 @@
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/shadbala.hpp"
+#include "kirav/engine/techniques-json.hpp"
 #include "kirav/runtime/number-text.hpp"
 
 namespace kirav::cli {

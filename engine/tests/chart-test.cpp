@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "kirav/engine/chart-json.hpp"
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/locale.hpp"

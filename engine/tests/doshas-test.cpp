@@ -1,4 +1,5 @@
 #include "kirav/engine/doshas.hpp"
+#include "kirav/engine/techniques-json.hpp"
 
 #include <gtest/gtest.h>
 

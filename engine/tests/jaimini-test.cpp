@@ -1,4 +1,5 @@
 #include "kirav/engine/jaimini.hpp"
+#include "kirav/engine/techniques-json.hpp"
 
 #include <gtest/gtest.h>
 

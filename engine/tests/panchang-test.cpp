@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kirav/engine/almanac-json.hpp"
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/time-scales.hpp"
 

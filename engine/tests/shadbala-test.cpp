@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "kirav/engine/chart-json.hpp"
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/engine/lagna.hpp"
 #include "kirav/engine/rise-set.hpp"
+#include "kirav/engine/techniques-json.hpp"
 #include "kirav/engine/vargas.hpp"
 #include "technique-fixture.hpp"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kirav/engine/chart-json.hpp"
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/engine/errors.hpp"
 

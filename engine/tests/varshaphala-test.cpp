@@ -7,6 +7,7 @@
 
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/engine/shadbala.hpp"
+#include "kirav/engine/techniques-json.hpp"
 #include "swe-sky-reference.hpp"
 #include "technique-fixture.hpp"
 

@@ -181,22 +181,6 @@ std::vector<Instant> convertHinduToGregorian(const HinduDateInput& date, const G
   return out;
 }
 
-nlohmann::ordered_json toJson(const HinduDate& h) {
-  nlohmann::ordered_json j;
-  j["tithiName"] = h.tithiName;
-  j["tithi"] = h.tithi;
-  j["pakshaTithi"] = h.pakshaTithi;
-  j["paksha"] = h.paksha;
-  j["masaName"] = h.masaName;
-  j["masaIndex"] = h.masaIndex;
-  j["isAdhika"] = h.isAdhika;
-  j["vikramSamvat"] = h.vikramSamvat;
-  j["shakaSamvat"] = h.shakaSamvat;
-  j["varaName"] = h.varaName;
-  j["varaIndex"] = h.varaIndex;
-  return j;
-}
-
 int tithiIndexOf(double moonLongitude, double sunLongitude) {
   const int i = static_cast<int>(std::floor(normalizeDegrees(moonLongitude - sunLongitude) / 12.0));
   return i > 29 ? 29 : i;

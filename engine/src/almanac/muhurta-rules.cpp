@@ -307,25 +307,6 @@ std::vector<MuhurtaDay> computeAuspiciousDatesForYear(double year, const Muhurta
   return searchDays(rule, span.start, span.end, location, options);
 }
 
-json toJson(const MuhurtaScore& s) {
-  json factors = json::array();
-  for (const MuhurtaFactor& f : s.factors) {
-    json j;
-    j["code"] = f.code;
-    j["axis"] = f.axis;
-    if (f.index) j["index"] = *f.index;
-    j["delta"] = f.delta;
-    factors.push_back(std::move(j));
-  }
-  json j;
-  j["date"] = s.date;
-  j["score"] = s.score;
-  j["passes"] = s.passes;
-  j["reasons"] = s.reasons;
-  j["factors"] = std::move(factors);
-  return j;
-}
-
 json buildMuhurtaTable(const MuhurtaTableOptions& o) {
   validateLocation(o.location);
   if (!o.rule || o.rule->occasion.empty()) {

@@ -183,8 +183,6 @@ int countYears(int sign, int lord, const std::array<int, 9>& grahaSigns) {
   return std::clamp(years, 0, 12);
 }
 
-nlohmann::ordered_json isoOf(Instant t) { return toIsoString(t); }
-
 }  // namespace
 
 Instant roundMs(double ms) { return static_cast<Instant>(std::floor(ms + 0.5)); }
@@ -439,82 +437,6 @@ std::vector<std::string> dashaLordPlacements(const VimshottariStudy& study, cons
   for (const auto& p : chart.planets)
     if (active(p.planet)) out.push_back(p.planet + ": " + p.rashi.name + ", house " + runtime::numberToString(p.house));
   return out;
-}
-
-nlohmann::ordered_json toJson(const DashaPeriod& p) {
-  return {{"lord", p.lord}, {"startDate", isoOf(p.startDate)}, {"endDate", isoOf(p.endDate)}};
-}
-
-nlohmann::ordered_json toJson(const MahaDasha& m) {
-  nlohmann::ordered_json j;
-  j["lord"] = m.lord;
-  j["startDate"] = isoOf(m.startDate);
-  j["endDate"] = isoOf(m.endDate);
-  j["years"] = m.years;
-  j["antarDashas"] = nlohmann::ordered_json::array();
-  for (const auto& a : m.antarDashas) j["antarDashas"].push_back(toJson(a));
-  return j;
-}
-
-nlohmann::ordered_json toJson(const DashaResult& r) {
-  nlohmann::ordered_json j;
-  j["currentMahaDashaLord"] = r.currentMahaDashaLord;
-  j["currentIndex"] = r.currentIndex;
-  j["mahaDashas"] = nlohmann::ordered_json::array();
-  for (const auto& m : r.mahaDashas) j["mahaDashas"].push_back(toJson(m));
-  return j;
-}
-
-nlohmann::ordered_json toJson(const YoginiResult& r) {
-  nlohmann::ordered_json j;
-  j["currentYogini"] = r.currentYogini;
-  j["currentIndex"] = r.currentIndex;
-  j["mahaDashas"] = nlohmann::ordered_json::array();
-  for (const auto& m : r.mahaDashas) {
-    nlohmann::ordered_json d;
-    d["yogini"] = m.yogini;
-    d["lord"] = m.lord;
-    d["startDate"] = isoOf(m.startDate);
-    d["endDate"] = isoOf(m.endDate);
-    d["years"] = m.years;
-    d["antarDashas"] = nlohmann::ordered_json::array();
-    for (const auto& a : m.antarDashas)
-      d["antarDashas"].push_back(
-          {{"yogini", a.yogini}, {"lord", a.lord}, {"startDate", isoOf(a.startDate)}, {"endDate", isoOf(a.endDate)}});
-    j["mahaDashas"].push_back(std::move(d));
-  }
-  return j;
-}
-
-namespace {
-nlohmann::ordered_json signPeriodsJson(const std::vector<SignPeriod>& periods) {
-  nlohmann::ordered_json a = nlohmann::ordered_json::array();
-  for (const auto& p : periods)
-    a.push_back({{"rashi", p.rashi},
-                 {"lord", p.lord},
-                 {"startDate", isoOf(p.startDate)},
-                 {"endDate", isoOf(p.endDate)},
-                 {"years", p.years}});
-  return a;
-}
-}  // namespace
-
-nlohmann::ordered_json toJson(const CharaResult& r) {
-  nlohmann::ordered_json j;
-  j["currentIndex"] = r.currentIndex;
-  j["currentRashi"] = r.currentRashi;
-  j["mahaDashas"] = signPeriodsJson(r.mahaDashas);
-  return j;
-}
-
-nlohmann::ordered_json toJson(const NarayanResult& r) {
-  nlohmann::ordered_json j;
-  j["direction"] = r.direction;
-  j["startingRashi"] = r.startingRashi;
-  j["currentIndex"] = r.currentIndex;
-  j["currentRashi"] = r.currentRashi;
-  j["mahaDashas"] = signPeriodsJson(r.mahaDashas);
-  return j;
 }
 
 }  // namespace kirav::engine

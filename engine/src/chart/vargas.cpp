@@ -303,14 +303,4 @@ ChartHighlights getChartHighlights(const DivisionalChart& chart, const RashiChar
   return h;
 }
 
-nlohmann::ordered_json toJson(const DivisionalChart& chart) {
-  nlohmann::ordered_json j;
-  j["divisional"] = chart.divisional;
-  j["lagnaRashi"] = toJson(chart.lagnaRashi);
-  nlohmann::ordered_json planets = nlohmann::ordered_json::array();
-  for (const auto& p : chart.planets) planets.push_back(toJson(p));
-  j["planets"] = std::move(planets);
-  return j;
-}
-
 }  // namespace kirav::engine

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "../tables/series-tables.hpp"
 #include "kirav/engine/ayanamsa.hpp"
 #include "kirav/engine/nutation.hpp"
 #include "kirav/engine/sun.hpp"
 #include "series.hpp"
-#include "../tables/series-tables.hpp"
 
 namespace kirav::engine {
 namespace {

@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 
-#include "position-memo.hpp"
 #include "../tables/series-tables.hpp"
+#include "position-memo.hpp"
 #include "trig-kernel.hpp"
 
 namespace kirav::engine {

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "../tables/series-tables.hpp"
 #include "kirav/engine/ayanamsa.hpp"
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/nutation.hpp"
 #include "position-memo.hpp"
 #include "series.hpp"
-#include "../tables/series-tables.hpp"
 
 namespace kirav::engine {
 namespace {

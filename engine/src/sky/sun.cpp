@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "../tables/series-tables.hpp"
 #include "kirav/engine/ayanamsa.hpp"
 #include "kirav/engine/nutation.hpp"
 #include "series.hpp"
-#include "../tables/series-tables.hpp"
 
 namespace kirav::engine {
 namespace {

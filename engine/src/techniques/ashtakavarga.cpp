@@ -150,21 +150,4 @@ AshtakavargaResult computeAshtakavarga(const RashiChart& chart, const Ashtakavar
   return r;
 }
 
-namespace {
-nlohmann::ordered_json tablesJson(const SignCounts& sarva, const std::array<SignCounts, 7>& rows) {
-  nlohmann::ordered_json j;
-  j["sarvashtaka"] = sarva;
-  nlohmann::ordered_json b = nlohmann::ordered_json::object();
-  for (int g = 0; g < 7; ++g) b[std::string(GRAHA_NAMES[g])] = rows[g];
-  j["bhinnashtaka"] = std::move(b);
-  return j;
-}
-}  // namespace
-
-nlohmann::ordered_json toJson(const AshtakavargaResult& r) {
-  nlohmann::ordered_json j = tablesJson(r.sarvashtaka, r.bhinnashtaka);
-  if (r.reduced) j["reduced"] = tablesJson(r.reduced->sarvashtaka, r.reduced->bhinnashtaka);
-  return j;
-}
-
 }  // namespace kirav::engine

@@ -466,49 +466,4 @@ std::string comparisonHeadline(int varaScore, std::optional<int> vadhuScore) {
   return numberToString(runtime::mathRound((varaScore + *vadhuScore) / 2.0)) + "/100";
 }
 
-nlohmann::ordered_json toJson(const AshtakootResult& r) {
-  nlohmann::ordered_json koots = nlohmann::ordered_json::array();
-  for (const Koot& k : r.koots)
-    koots.push_back({{"name", k.name}, {"score", k.score}, {"maxScore", k.maxScore}, {"description", k.description}});
-  return {{"totalScore", r.totalScore}, {"koots", koots}, {"cancellations", r.cancellations}};
-}
-
-nlohmann::ordered_json toJson(const PathuPoruthamResult& r) {
-  nlohmann::ordered_json j;
-  j["totalPasses"] = r.totalPasses;
-  if (r.recommended) j["recommended"] = *r.recommended;
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const Porutham& p : r.poruthams) {
-    nlohmann::ordered_json x = {{"name", p.name}, {"passes", p.passes}, {"description", p.description}};
-    if (p.veto && !p.passes) x["veto"] = true;
-    list.push_back(std::move(x));
-  }
-  j["poruthams"] = std::move(list);
-  return j;
-}
-
-nlohmann::ordered_json toJson(const PairMangal& r) {
-  return {{"boy", toJson(r.boy)},
-          {"girl", toJson(r.girl)},
-          {"afflicted", r.afflicted},
-          {"cancellations", r.cancellations},
-          {"description", r.description}};
-}
-
-nlohmann::ordered_json toJson(const RelationshipMatching& r) {
-  nlohmann::ordered_json p = toJson(r.pathuPorutham);
-  p.erase("recommended");
-  return {{"ashtakoot", toJson(r.ashtakoot)}, {"mangal", toJson(r.mangal)}, {"pathuPorutham", std::move(p)}};
-}
-
-nlohmann::ordered_json toJson(const ComparisonIndex& r) {
-  nlohmann::ordered_json f = nlohmann::ordered_json::array();
-  for (const FactorAxis& a : r.factorAxes)
-    f.push_back({{"axis", a.axis}, {"label", a.label}, {"source", a.source}, {"value", a.value}});
-  return {
-      {"axes", {{"ashtakoot", r.axes.ashtakoot}, {"pathuPorutham", r.axes.pathuPorutham}, {"mangal", r.axes.mangal}}},
-      {"factorAxes", f},
-      {"score", r.score}};
-}
-
 }  // namespace kirav::engine

@@ -94,24 +94,4 @@ KaalSarp computeKaalSarp(const RashiChart& chart) {
   return k;
 }
 
-namespace {
-nlohmann::ordered_json refJson(const MangalReference& r) { return {{"afflicted", r.afflicted}, {"house", r.house}}; }
-}  // namespace
-
-nlohmann::ordered_json toJson(const MangalDosha& d) {
-  return {{"afflicted", d.afflicted},          {"severity", d.severity},
-          {"fromLagna", refJson(d.fromLagna)}, {"fromMoon", refJson(d.fromMoon)},
-          {"fromVenus", refJson(d.fromVenus)}, {"cancellations", d.cancellations}};
-}
-
-nlohmann::ordered_json toJson(const PitruDosha& d) { return {{"afflicted", d.afflicted}, {"reasons", d.reasons}}; }
-
-nlohmann::ordered_json toJson(const KaalSarp& k) {
-  return {{"afflicted", k.afflicted},
-          {"subtype", k.subtype ? nlohmann::ordered_json(*k.subtype) : nlohmann::ordered_json(nullptr)},
-          {"partial", k.partial},
-          {"rahuHouse", k.rahuHouse},
-          {"ketuHouse", k.ketuHouse}};
-}
-
 }  // namespace kirav::engine

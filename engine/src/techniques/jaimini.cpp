@@ -71,35 +71,4 @@ std::vector<ArgalaEntry> computeArgala(const RashiChart& chart, const ArgalaOpti
   return out;
 }
 
-nlohmann::ordered_json toJson(const KarakaAssignment& k) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  for (const auto& [name, planet] : k) j[name] = planet;
-  return j;
-}
-
-nlohmann::ordered_json toJson(const std::vector<ArudhaEntry>& a) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::array();
-  for (const auto& e : a)
-    j.push_back({{"bhava", e.bhava},
-                 {"arudhaRashi", e.arudhaRashi},
-                 {"arudhaRashiName", e.arudhaRashiName},
-                 {"arudhaLord", e.arudhaLord}});
-  return j;
-}
-
-nlohmann::ordered_json toJson(const std::vector<ArgalaEntry>& a) {
-  const auto list = [](const std::vector<ChartPlanet>& ps) {
-    nlohmann::ordered_json j = nlohmann::ordered_json::array();
-    for (const auto& p : ps) j.push_back(toJson(p));
-    return j;
-  };
-  nlohmann::ordered_json j = nlohmann::ordered_json::array();
-  for (const auto& e : a) {
-    nlohmann::ordered_json x = {{"bhava", e.bhava}, {"argala", list(e.argala)}, {"virodhargala", list(e.virodhargala)}};
-    if (e.trikona) x["trikona"] = {{"sources", list(e.trikona->sources)}, {"virodhakas", list(e.trikona->virodhakas)}};
-    j.push_back(std::move(x));
-  }
-  return j;
-}
-
 }  // namespace kirav::engine

@@ -72,17 +72,4 @@ RashiChart computePrashnaChart(Instant t, const GeoLocation& location, const Pra
   return computeRashiChart(t, location, {options.ayanamsa, options.language, options.nodeType, options.houseSystem});
 }
 
-nlohmann::ordered_json toJson(const KpPoint& p) {
-  return {{"longitude", p.longitude}, {"rashi", p.rashi},       {"nakshatra", p.nakshatra},
-          {"signLord", p.signLord},   {"starLord", p.starLord}, {"subLord", p.subLord}};
-}
-
-nlohmann::ordered_json toJson(const KpSignificators& s) {
-  nlohmann::ordered_json byPlanet = nlohmann::ordered_json::object();
-  for (int g = 0; g < 9; ++g) byPlanet[std::string(GRAHA_NAMES[g])] = s.byPlanet[g];
-  nlohmann::ordered_json byHouse = nlohmann::ordered_json::object();
-  for (int h = 0; h < 12; ++h) byHouse[std::to_string(h + 1)] = s.byHouse[h];
-  return {{"byPlanet", byPlanet}, {"byHouse", byHouse}};
-}
-
 }  // namespace kirav::engine

@@ -492,35 +492,4 @@ SadeSatiStudy calculateSadeSatiStudyAsync(double natalMoonRashi, Instant at,
 
 }  // namespace application
 
-namespace {
-nlohmann::ordered_json instantOrNull(const std::optional<Instant>& t) {
-  return t ? nlohmann::ordered_json(toIsoString(*t)) : nlohmann::ordered_json(nullptr);
-}
-}  // namespace
-
-nlohmann::ordered_json toJson(const SadeSatiState& s) {
-  return {{"active", s.active},
-          {"phase", s.phase ? nlohmann::ordered_json(*s.phase) : nlohmann::ordered_json(nullptr)},
-          {"currentArcStart", instantOrNull(s.currentArcStart)},
-          {"currentArcEnd", instantOrNull(s.currentArcEnd)},
-          {"nextArcStart", instantOrNull(s.nextArcStart)}};
-}
-
-nlohmann::ordered_json toJson(const SadeSatiStudy& s) {
-  nlohmann::ordered_json j = toJson(s.state);
-  nlohmann::ordered_json phases = nlohmann::ordered_json::array();
-  for (const auto& p : s.phaseTimeframes) {
-    nlohmann::ordered_json intervals = nlohmann::ordered_json::array();
-    for (const auto& i : p.intervals)
-      intervals.push_back({{"startDate", toIsoString(i.startDate)}, {"endDate", toIsoString(i.endDate)}});
-    phases.push_back({{"endDate", instantOrNull(p.endDate)},
-                      {"hasRetrogradeReturn", p.hasRetrogradeReturn},
-                      {"intervals", std::move(intervals)},
-                      {"phase", p.phase},
-                      {"startDate", instantOrNull(p.startDate)}});
-  }
-  j["phaseTimeframes"] = std::move(phases);
-  return j;
-}
-
 }  // namespace kirav::engine

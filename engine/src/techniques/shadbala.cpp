@@ -162,23 +162,4 @@ BhavaBalaResult computeBhavaBala(Instant t, const GeoLocation& location, const C
   return bhavaBalaOf(d1, shadbalaOf(base, d1));
 }
 
-nlohmann::ordered_json toJson(const ShadbalaResult& r) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  for (int g = 0; g < 7; ++g) {
-    const GrahaStrength& s = r[g];
-    j[std::string(GRAHA_NAMES[g])] = {
-        {"sthana", s.sthana},         {"dig", s.dig},   {"kala", s.kala},  {"chesta", s.chesta},
-        {"naisargika", s.naisargika}, {"drik", s.drik}, {"total", s.total}};
-  }
-  return j;
-}
-
-nlohmann::ordered_json toJson(const BhavaBalaResult& r) {
-  nlohmann::ordered_json houses = nlohmann::ordered_json::array();
-  for (const BhavaStrength& b : r.houses)
-    houses.push_back(
-        {{"bhavadhipati", b.bhavadhipati}, {"dik", b.dik}, {"drik", b.drik}, {"sthana", b.sthana}, {"total", b.total}});
-  return {{"houses", houses}};
-}
-
 }  // namespace kirav::engine

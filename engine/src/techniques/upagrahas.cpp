@@ -56,14 +56,4 @@ Upagrahas computeUpagrahas(Instant t, const GeoLocation& location, const Upagrah
   return u;
 }
 
-nlohmann::ordered_json toJson(const Upagrahas& u) {
-  const auto p = [](const UpagrahaPoint& x) {
-    return nlohmann::ordered_json{
-        {"longitude", x.longitude}, {"rashi", x.rashi}, {"rashiName", x.rashiName}, {"house", x.house}};
-  };
-  return {{"gulika", p(u.gulika)},       {"mandi", p(u.mandi)},         {"dhuma", p(u.dhuma)},
-          {"vyatipata", p(u.vyatipata)}, {"parivesha", p(u.parivesha)}, {"indrachapa", p(u.indrachapa)},
-          {"upaketu", p(u.upaketu)}};
-}
-
 }  // namespace kirav::engine

@@ -313,42 +313,4 @@ TithiPraveshaResult computeTithiPravesha(Instant birth, double yearAge, const Ge
   return r;
 }
 
-namespace {
-nlohmann::ordered_json planetsJson(const std::array<ChartPlanet, 9>& planets) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::array();
-  for (const auto& p : planets) j.push_back(toJson(p));
-  return j;
-}
-}  // namespace
-
-nlohmann::ordered_json toJson(const VarshaphalaResult& v) {
-  nlohmann::ordered_json sahams = nlohmann::ordered_json::object();
-  for (const auto& [name, p] : v.sahams)
-    sahams[name] = {{"longitude", p.longitude}, {"rashi", p.rashi}, {"rashiName", p.rashiName}, {"house", p.house}};
-  return {{"solarReturnInstant", toIsoString(v.solarReturnInstant)},
-          {"varshaLagna", toJson(v.varshaLagna)},
-          {"muntha", {{"rashi", v.muntha.rashi}, {"lord", v.muntha.lord}, {"house", v.muntha.house}}},
-          {"yearLord", v.yearLord},
-          {"sahams", sahams},
-          {"isDayBirth", v.isDayBirth},
-          {"planets", planetsJson(v.planets)},
-          {"bhava", toJson(v.bhava)}};
-}
-
-nlohmann::ordered_json toJson(const TithiPraveshaResult& r) {
-  return {{"praveshInstant", toIsoString(r.praveshInstant)},
-          {"natalTithi", r.natalTithi},
-          {"praveshTithi", r.praveshTithi},
-          {"varshaLagna", toJson(r.varshaLagna)},
-          {"planets", planetsJson(r.planets)},
-          {"bhava", toJson(r.bhava)}};
-}
-
-nlohmann::ordered_json toJson(const YearLordSelection& s) {
-  nlohmann::ordered_json c = nlohmann::ordered_json::array();
-  for (const auto& x : s.candidates)
-    c.push_back({{"planet", x.planet}, {"strength", x.strength}, {"offices", x.offices}, {"aspect", x.aspect}});
-  return {{"yearLord", s.yearLord}, {"candidates", c}};
-}
-
 }  // namespace kirav::engine

@@ -304,16 +304,4 @@ std::vector<YogaFinding> computeYogas(const RashiChart& chart, const YogaOptions
   return all;
 }
 
-nlohmann::ordered_json toJson(const YogaFinding& f) {
-  nlohmann::ordered_json j = {{"name", f.name}, {"type", f.type}, {"reasons", f.reasons}};
-  if (f.bhanga) j["bhanga"] = {{"applies", f.bhanga->applies}, {"reasons", f.bhanga->reasons}};
-  return j;
-}
-
-nlohmann::ordered_json toJson(const std::vector<YogaFinding>& findings) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::array();
-  for (const auto& f : findings) j.push_back(toJson(f));
-  return j;
-}
-
 }  // namespace kirav::engine

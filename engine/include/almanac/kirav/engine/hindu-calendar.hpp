@@ -98,8 +98,6 @@ struct HinduDateInput {
 std::vector<Instant> convertHinduToGregorian(const HinduDateInput& date, const GeoLocation& location,
                                              const CalendarOptions& options = {});
 
-nlohmann::ordered_json toJson(const HinduDate& date);
-
 // An integer-valued year from outside as int64_t. Years no date can hold raise INVALID_DATE
 // ("Invalid Date: Invalid Date") before any instant arithmetic could overflow.
 int64_t boundedYear(double integerValue);

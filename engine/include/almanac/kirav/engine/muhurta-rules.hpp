@@ -114,6 +114,4 @@ extern const MuhurtaRule vivahRule, grihaPraveshRule, namakaranaRule, vidyarambh
     mundanRule, upanayanamRule, karnavedhaRule, aksharabhyasamRule, seemanthamRule, shopOpeningRule, travelStartRule;
 extern const std::map<std::string, MuhurtaRule, std::less<>> STOCK_MUHURTA_RULES;
 
-nlohmann::ordered_json toJson(const MuhurtaScore& score);
-
 }  // namespace kirav::engine

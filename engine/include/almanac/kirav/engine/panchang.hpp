@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "kirav/engine/eclipses.hpp"
 #include "kirav/engine/festival-hook.hpp"
 #include "kirav/engine/locations.hpp"
@@ -146,10 +144,5 @@ struct DailyCalendar {
 // The calendar fields of the same computation, without windows and end times of the limbs.
 std::optional<DailyCalendar> getDailyCalendar(Instant date, const GeoLocation& location,
                                               const PanchangOptions& options);
-
-// The records as JSON in their field order, instants as integer milliseconds.
-nlohmann::ordered_json toJson(const DailyPanchang& day);
-nlohmann::ordered_json toJson(const InstantPanchang& instant);
-nlohmann::ordered_json toJson(const DailyCalendar& calendar);
 
 }  // namespace kirav::engine

@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "kirav/engine/ayanamsa.hpp"
 #include "kirav/engine/houses.hpp"
 #include "kirav/engine/lagna.hpp"
@@ -98,15 +96,6 @@ template <class Placement>
 std::map<std::string, std::vector<int>> computeAspectsOf(const std::array<Placement, 9>& planets,
                                                          std::string_view nodeAspects = "7-only");
 std::vector<int> aspectedHouses(std::string_view graha, int house, std::string_view nodeAspects);
-
-// JSON records with the field names above (ordered as listed).
-nlohmann::ordered_json toJson(const RashiRef& r);
-nlohmann::ordered_json toJson(const LagnaPoint& p);
-nlohmann::ordered_json toJson(const HouseTable& t);
-nlohmann::ordered_json toJson(const GrahaPosition& p);
-nlohmann::ordered_json toJson(const PlanetaryPositions& p);
-nlohmann::ordered_json toJson(const ChartPlanet& p);
-nlohmann::ordered_json toJson(const RashiChart& c);
 
 template <class Placement>
 std::map<std::string, std::vector<int>> computeAspectsOf(const std::array<Placement, 9>& planets,

@@ -15,8 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "kirav/engine/ayanamsa.hpp"
 #include "kirav/engine/chart.hpp"
 #include "kirav/engine/locations.hpp"
@@ -213,12 +211,5 @@ PeriodProgress dashaProgress(const Period& p, Instant at) {
 // "{planet}: {rashi name}, house {house}" for each chart placement whose graha is the active
 // maha, antar or pratyantar lord, chart order.
 std::vector<std::string> dashaLordPlacements(const VimshottariStudy& study, const RashiChart& chart);
-
-nlohmann::ordered_json toJson(const DashaPeriod& p);
-nlohmann::ordered_json toJson(const MahaDasha& m);
-nlohmann::ordered_json toJson(const DashaResult& r);
-nlohmann::ordered_json toJson(const YoginiResult& r);
-nlohmann::ordered_json toJson(const CharaResult& r);
-nlohmann::ordered_json toJson(const NarayanResult& r);
 
 }  // namespace kirav::engine

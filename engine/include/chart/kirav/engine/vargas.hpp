@@ -11,8 +11,6 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "kirav/engine/chart.hpp"
 
 namespace kirav::engine {
@@ -92,7 +90,5 @@ struct ChartHighlights {
 };
 ChartHighlights getChartHighlights(const RashiChart& chart);
 ChartHighlights getChartHighlights(const DivisionalChart& chart, const RashiChart* d1 = nullptr);
-
-nlohmann::ordered_json toJson(const DivisionalChart& chart);
 
 }  // namespace kirav::engine

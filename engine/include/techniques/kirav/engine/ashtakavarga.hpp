@@ -5,8 +5,6 @@
 #include <array>
 #include <optional>
 
-#include <nlohmann/json.hpp>
-
 #include "kirav/engine/chart.hpp"
 
 namespace kirav::engine {
@@ -41,7 +39,5 @@ std::array<SignCounts, 7> bhinnashtakaOf(const std::array<int, 8>& contributorSi
 SignCounts reduceBhinnashtaka(const SignCounts& row, const std::array<bool, 12>& occupied);
 SignCounts trikonaReduction(const SignCounts& row);
 SignCounts ekadhipatyaReduction(const SignCounts& row, const std::array<bool, 12>& occupied);
-
-nlohmann::ordered_json toJson(const AshtakavargaResult& r);
 
 }  // namespace kirav::engine

@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "kirav/engine/chart.hpp"
 #include "kirav/engine/doshas.hpp"
 
@@ -130,11 +128,5 @@ ComparisonIndex relationshipComparisonIndex(const RelationshipMatching& matching
 std::vector<ComparisonFactor> relationshipComparisonFactors(const ComparisonIndex& vara, const ComparisonIndex& vadhu);
 // "N/100" from both views, or the unavailable text without the Vadhu view.
 std::string comparisonHeadline(int varaScore, std::optional<int> vadhuScore);
-
-nlohmann::ordered_json toJson(const AshtakootResult& r);
-nlohmann::ordered_json toJson(const PathuPoruthamResult& r);
-nlohmann::ordered_json toJson(const PairMangal& r);
-nlohmann::ordered_json toJson(const RelationshipMatching& r);
-nlohmann::ordered_json toJson(const ComparisonIndex& r);
 
 }  // namespace kirav::engine

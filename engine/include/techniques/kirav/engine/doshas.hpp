@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "kirav/engine/chart.hpp"
 
 namespace kirav::engine {
@@ -50,9 +48,5 @@ std::string ordinal(int n);
 MangalDosha computeMangalDosha(const RashiChart& chart);
 PitruDosha computePitruDosha(const RashiChart& chart);
 KaalSarp computeKaalSarp(const RashiChart& chart);
-
-nlohmann::ordered_json toJson(const MangalDosha& d);
-nlohmann::ordered_json toJson(const PitruDosha& d);
-nlohmann::ordered_json toJson(const KaalSarp& d);
 
 }  // namespace kirav::engine

@@ -6,8 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "kirav/engine/chart.hpp"
 
 namespace kirav::engine {
@@ -44,9 +42,5 @@ struct ArgalaOptions {
   bool includeTrikonargala = false;
 };
 std::vector<ArgalaEntry> computeArgala(const RashiChart& chart, const ArgalaOptions& options = {});
-
-nlohmann::ordered_json toJson(const KarakaAssignment& k);
-nlohmann::ordered_json toJson(const std::vector<ArudhaEntry>& a);
-nlohmann::ordered_json toJson(const std::vector<ArgalaEntry>& a);
 
 }  // namespace kirav::engine

@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "kirav/engine/chart.hpp"
 
 namespace kirav::engine {
@@ -51,8 +49,5 @@ struct PrashnaOptions {
   std::string_view houseSystem = "placidus-kp";
 };
 RashiChart computePrashnaChart(Instant t, const GeoLocation& location, const PrashnaOptions& options = {});
-
-nlohmann::ordered_json toJson(const KpPoint& p);
-nlohmann::ordered_json toJson(const KpSignificators& s);
 
 }  // namespace kirav::engine

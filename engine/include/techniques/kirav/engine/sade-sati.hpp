@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "kirav/engine/time-scales.hpp"
 
 namespace kirav::engine {
@@ -81,8 +79,5 @@ void clearSaturnSignCache();
 std::size_t saturnSignCacheSize();
 
 }  // namespace application
-
-nlohmann::ordered_json toJson(const SadeSatiState& s);
-nlohmann::ordered_json toJson(const SadeSatiStudy& s);
 
 }  // namespace kirav::engine

@@ -4,8 +4,6 @@
 
 #include <array>
 
-#include <nlohmann/json.hpp>
-
 #include "kirav/engine/chart.hpp"
 
 namespace kirav::engine {
@@ -41,8 +39,5 @@ double nathonnathaBala(int graha, Instant birth, Instant sunrise, Instant sunset
 double pakshaBala(int graha, double moonLongitude, double sunLongitude);
 // Aspect weight of aspector `graha` at house offset 0..11, or 0 when it casts none there.
 double aspectWeight(int graha, int offset);
-
-nlohmann::ordered_json toJson(const ShadbalaResult& r);
-nlohmann::ordered_json toJson(const BhavaBalaResult& r);
 
 }  // namespace kirav::engine

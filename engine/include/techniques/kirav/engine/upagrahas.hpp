@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "kirav/engine/ayanamsa.hpp"
 #include "kirav/engine/locations.hpp"
 
@@ -37,7 +35,5 @@ struct GulikaPart {
   bool day = true;
 };
 GulikaPart gulikaPart(Instant t, const GeoLocation& location);
-
-nlohmann::ordered_json toJson(const Upagrahas& u);
 
 }  // namespace kirav::engine

@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "kirav/engine/chart.hpp"
 
 namespace kirav::engine {
@@ -96,9 +94,5 @@ VarshaphalaResult computeVarshaphala(Instant birth, double yearAge, const GeoLoc
 // {value}"; chart errors.
 TithiPraveshaResult computeTithiPravesha(Instant birth, double yearAge, const GeoLocation& location,
                                          const ChartOptions& options = {});
-
-nlohmann::ordered_json toJson(const VarshaphalaResult& v);
-nlohmann::ordered_json toJson(const TithiPraveshaResult& v);
-nlohmann::ordered_json toJson(const YearLordSelection& s);
 
 }  // namespace kirav::engine

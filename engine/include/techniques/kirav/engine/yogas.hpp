@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "kirav/engine/chart.hpp"
 #include "kirav/engine/vargas.hpp"
 
@@ -41,8 +39,5 @@ std::vector<YogaFinding> computeYogas(const RashiChart& chart, const YogaOptions
 
 // Yogakaraka graha index of a lagna sign, or -1.
 int yogakarakaOf(int lagnaSign);
-
-nlohmann::ordered_json toJson(const YogaFinding& f);
-nlohmann::ordered_json toJson(const std::vector<YogaFinding>& findings);
 
 }  // namespace kirav::engine
