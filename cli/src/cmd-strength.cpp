@@ -27,7 +27,7 @@ int runStrength(Invocation& inv) {
   try {
     shadbala = engine::shadbalaOf(base, d1);
   } catch (const engine::PanchangError& e) {
-    unavailable = e.code() + ": " + e.what();
+    unavailable = std::string(e.codeText()) + ": " + e.what();
   }
   if (o.json()) {
     ordered_json j;

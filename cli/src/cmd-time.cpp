@@ -56,7 +56,7 @@ std::string offsetText(int minutes) {
 // A local date-time without a zone designator: YYYY-MM-DDTHH:MM[:SS[.mmm]].
 Instant parseWallTime(const std::string& text) {
   if (text.size() > 10 && text.find_first_of("Zz+-", 10) != std::string::npos)
-    throw engine::PanchangError(engine::codes::kInvalidDate, "Invalid Date: " + text.substr(0, 200));
+    throw engine::PanchangError(engine::PanchangErrorCode::InvalidDate, "Invalid Date: " + text.substr(0, 200));
   return parseIsoInstant(text);
 }
 

@@ -144,7 +144,8 @@ void printJson(std::ostream& out, const nlohmann::ordered_json& value) { out << 
 
 int64_t parseIsoInstant(std::string_view text) {
   auto fail = [&]() -> int64_t {
-    throw engine::PanchangError("INVALID_DATE", "Invalid Date: " + std::string(text.substr(0, 200)));
+    throw engine::PanchangError(engine::PanchangErrorCode::InvalidDate,
+                                "Invalid Date: " + std::string(text.substr(0, 200)));
   };
   size_t pos = 0;
   auto digits = [&](size_t n, int& v) {
@@ -262,7 +263,7 @@ int runMain(std::span<const std::string> argv, std::ostream& out, std::ostream& 
                std::string(e.what()) + " Run 'kirav " + std::string(command->path) + " --help' for usage.");
     return kExitUsage;
   } catch (const engine::PanchangError& e) {
-    printError(out, err, json, e.name(), e.code(), e.what());
+    printError(out, err, json, e.name(), e.codeText(), e.what());
     return kExitFailure;
   } catch (const engine::RangeError& e) {
     printError(out, err, json, e.kName, "", e.what());

@@ -46,7 +46,7 @@ TEST(Ayanamsa, UnlistedTypesAreRejectedByName) {
       (void)getAyanamsa(kJ2000, type);
       ADD_FAILURE() << "accepted '" << type << "'";
     } catch (const PanchangError& e) {
-      EXPECT_EQ(e.code(), "INVALID_AYANAMSA");
+      EXPECT_EQ(e.code(), PanchangErrorCode::InvalidAyanamsa);
       EXPECT_EQ(std::string(e.what()), "Unknown ayanamsa type: " + type);
     }
     EXPECT_THROW(getSiderealSunLongitude(kJ2000, type), PanchangError);
@@ -68,7 +68,7 @@ TEST(Ayanamsa, InstantsBeyondTheDateRangeAreInvalidDates) {
       (void)getSiderealMoonLongitude(t);
       ADD_FAILURE() << t;
     } catch (const PanchangError& e) {
-      EXPECT_EQ(e.code(), "INVALID_DATE") << t;
+      EXPECT_EQ(e.code(), PanchangErrorCode::InvalidDate) << t;
     }
   }
   EXPECT_NO_THROW((void)getAyanamsa(8'640'000'000'000'000));

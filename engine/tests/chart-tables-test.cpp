@@ -15,7 +15,7 @@ std::string dignityOrError(std::string_view graha, double rashi) {
   try {
     return std::string(computeDignity(graha, rashi));
   } catch (const PanchangError& e) {
-    return e.code() + ": " + e.what();
+    return std::string(e.codeText()) + ": " + e.what();
   } catch (const RangeError& e) {
     return std::string("RangeError: ") + e.what();
   }

@@ -25,7 +25,7 @@ std::string failure(F&& f) {
   try {
     f();
   } catch (const PanchangError& e) {
-    return e.code() + ": " + e.what();
+    return std::string(e.codeText()) + ": " + e.what();
   } catch (const std::exception& e) {
     return std::string("plain: ") + e.what();
   }
@@ -195,7 +195,7 @@ TEST(Dasha, BadInputGetsTheExactErrors) {
          computeVimshottariPratyantar({"Ketu", kBirth, kBirth - 1});
        },
        "INVALID_INPUT: Invalid antardasha interval: it ends before it starts"},
-      {[&] { calculateVimshottariStudy(kBirth, -9'000'000'000'000'000); }, "plain: Invalid study date"},
+      {[&] { calculateVimshottariStudy(kBirth, -9'000'000'000'000'000); }, "INVALID_DATE: Invalid study date"},
   };
   for (const auto& c : cases) EXPECT_EQ(failure(c.call), c.expected);
   // Pratyantar dates of any year are accepted.

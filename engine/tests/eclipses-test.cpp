@@ -248,7 +248,7 @@ TEST(Eclipses, YearListUsesTheLocalYear) {
     computeEclipsesForYear(2101, kDelhi, {Timezone(0)});
     ADD_FAILURE();
   } catch (const PanchangError& e) {
-    EXPECT_EQ(e.code(), "INVALID_DATE");
+    EXPECT_EQ(e.code(), PanchangErrorCode::InvalidDate);
   }
 }
 
@@ -282,10 +282,11 @@ TEST(Eclipses, BadArgumentsRaiseClearErrors) {
   }
   struct Bad {
     GeoLocation location;
-    const char* code;
+    PanchangErrorCode code;
   };
-  for (const Bad& b : {Bad{{91, 0, 0.0}, "INVALID_LATITUDE"}, Bad{{0, -181, 0.0}, "INVALID_LONGITUDE"},
-                       Bad{{0, 0, -600.0}, "INVALID_ELEVATION"}}) {
+  for (const Bad& b :
+       {Bad{{91, 0, 0.0}, PanchangErrorCode::InvalidLatitude}, Bad{{0, -181, 0.0}, PanchangErrorCode::InvalidLongitude},
+        Bad{{0, 0, -600.0}, PanchangErrorCode::InvalidElevation}}) {
     try {
       computeEclipsesInRange(t, t + kDayMs, b.location);
       ADD_FAILURE();
@@ -298,7 +299,7 @@ TEST(Eclipses, BadArgumentsRaiseClearErrors) {
     getUpcomingEclipses(at("1899-06-01T00:00:00Z"), kDelhi, 1);
     ADD_FAILURE();
   } catch (const PanchangError& e) {
-    EXPECT_EQ(e.code(), "INVALID_DATE");
+    EXPECT_EQ(e.code(), PanchangErrorCode::InvalidDate);
   }
 }
 

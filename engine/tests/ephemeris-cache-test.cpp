@@ -125,7 +125,7 @@ TEST_F(EphemerisCacheTest, RejectsAnUnlistedType) {
     EphemerisCache cache("sayana");
     ADD_FAILURE();
   } catch (const PanchangError& e) {
-    EXPECT_EQ(e.code(), "INVALID_AYANAMSA");
+    EXPECT_EQ(e.code(), PanchangErrorCode::InvalidAyanamsa);
     EXPECT_STREQ(e.what(), "Unknown ayanamsa type: sayana");
   }
 }

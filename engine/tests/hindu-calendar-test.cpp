@@ -133,7 +133,7 @@ TEST(HinduCalendarTest, YearsMustBeIntegersInTheSupportedWindow) {
         call();
         ADD_FAILURE() << huge;
       } catch (const PanchangError& e) {
-        EXPECT_EQ(e.code(), "INVALID_DATE") << huge;
+        EXPECT_EQ(e.code(), PanchangErrorCode::InvalidDate) << huge;
       }
     }
   }
@@ -301,7 +301,7 @@ TEST(HinduCalendarTest, ConversionInputsAreChecked) {
     convertHinduToGregorian({1, 1, "shukla", 2081.5}, kDelhi, ist());
     FAIL();
   } catch (const PanchangError& e) {
-    EXPECT_EQ(e.code(), "INVALID_DATE");
+    EXPECT_EQ(e.code(), PanchangErrorCode::InvalidDate);
     EXPECT_STREQ(e.what(), "vikramSamvat must be an integer, got 2081.5");
   }
   // A window outside 1900..2100.
@@ -310,7 +310,7 @@ TEST(HinduCalendarTest, ConversionInputsAreChecked) {
     convertGregorianToHindu(utcInstant(2024, 12, 20), GeoLocation{78.22, 15.65, 0.0}, inZone(60));
     FAIL();
   } catch (const PanchangError& e) {
-    EXPECT_EQ(e.code(), "NO_SUNRISE");
+    EXPECT_EQ(e.code(), PanchangErrorCode::NoSunrise);
     EXPECT_STREQ(e.what(), "Cannot convert 2024-12-20T00:00:00.000Z to Hindu calendar: polar location with no sunrise");
   }
 }

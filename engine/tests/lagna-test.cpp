@@ -74,7 +74,7 @@ TEST(Lagna, PrecedingSunriseIsTheLastOneAtOrBeforeTheInstant) {
         try {
           s = findPrecedingSunrise(t, loc);
         } catch (const PanchangError& e) {
-          EXPECT_EQ(e.code(), "NO_SUNRISE");
+          EXPECT_EQ(e.code(), PanchangErrorCode::NoSunrise);
           continue;
         }
         ASSERT_LE(s, t) << loc.latitude << " " << t;

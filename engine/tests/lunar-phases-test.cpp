@@ -147,7 +147,7 @@ TEST(LunarPhases, BadRangesRaise) {
     computeMoonPhasesInRange(-2208988800001, k2024);  // 1899-12-31T23:59:59.999Z
     ADD_FAILURE();
   } catch (const PanchangError& e) {
-    EXPECT_EQ(e.code(), "INVALID_DATE");
+    EXPECT_EQ(e.code(), PanchangErrorCode::InvalidDate);
     EXPECT_STREQ(e.what(), "Date must be between 1900 and 2100 for astronomical accuracy, got year 1899");
   }
 }
@@ -180,7 +180,7 @@ TEST(LunarPhases, YearListFollowsTheLocalCalendarYear) {
       computeMoonPhasesForYear(year, {Timezone(0)});
       ADD_FAILURE() << year;
     } catch (const PanchangError& e) {
-      EXPECT_EQ(e.code(), "INVALID_DATE") << year;
+      EXPECT_EQ(e.code(), PanchangErrorCode::InvalidDate) << year;
     }
   }
 }

@@ -298,7 +298,7 @@ TEST(MuhurtaRulesTest, TableOptionErrors) {
   MuhurtaTableOptions o;
   o.location = kDelhi;
   o.startYear = o.endYear = 2024;
-  EXPECT_THROW(buildMuhurtaTable(o), std::invalid_argument);
+  EXPECT_THROW(buildMuhurtaTable(o), PanchangError);
   o.rule = vivahRule;
   o.startYear = 2024.5;
   try {

@@ -57,7 +57,7 @@ TEST(EighthsOfTheDay, BadVaraIsInvalidInputWithItsText) {
       computeRahuKalam(kRise, kSet, v);
       ADD_FAILURE() << v;
     } catch (const PanchangError& e) {
-      EXPECT_EQ(e.code(), "INVALID_INPUT");
+      EXPECT_EQ(e.code(), PanchangErrorCode::InvalidInput);
       EXPECT_EQ(std::string(e.what()).rfind("varaIndex must be integer in [0, 6], got ", 0), 0u) << e.what();
     }
   }

@@ -116,7 +116,7 @@ TEST(TransitionSearch, PushesTheEndOutAndThenGivesUpWithItsMessage) {
     findElementEnd(kT0, kT0 + 36 * 3'600'000, 5, stuck);
     FAIL() << "no error";
   } catch (const PanchangError& e) {
-    EXPECT_EQ(e.code(), "SEARCH_DIVERGED");
+    EXPECT_EQ(e.code(), PanchangErrorCode::SearchDiverged);
     EXPECT_STREQ(e.what(),
                  "Binary search could not find transition for element index 5 within 48h+ of 2024-01-01T00:00:00.000Z");
   }

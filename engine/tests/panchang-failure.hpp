@@ -13,7 +13,7 @@ std::string failure(F&& f) {
   try {
     f();
   } catch (const PanchangError& e) {
-    return e.code() + ": " + e.what();
+    return std::string(e.codeText()) + ": " + e.what();
   }
   return "";
 }

@@ -124,7 +124,7 @@ TEST(DailyPanchang, BadInputsRaiseTheirCodes) {
   struct Case {
     const char* what;
     std::function<void()> call;
-    const char* code;
+    PanchangErrorCode code;
     const char* message;  // empty: any text
   };
   const auto withZone = [](Timezone z) {
@@ -134,37 +134,37 @@ TEST(DailyPanchang, BadInputsRaiseTheirCodes) {
   };
   const Case cases[] = {
       {"year 1899", [] { getDailyPanchang(utcInstant(1899, 12, 31, 12), TRADITIONAL_REFERENCE, ist()); },
-       "INVALID_DATE", "Date must be between 1900 and 2100 for astronomical accuracy, got year 1899"},
-      {"year 2101", [] { getDailyPanchang(utcInstant(2101, 1, 1, 12), TRADITIONAL_REFERENCE, ist()); }, "INVALID_DATE",
-       "Date must be between 1900 and 2100 for astronomical accuracy, got year 2101"},
+       PanchangErrorCode::InvalidDate, "Date must be between 1900 and 2100 for astronomical accuracy, got year 1899"},
+      {"year 2101", [] { getDailyPanchang(utcInstant(2101, 1, 1, 12), TRADITIONAL_REFERENCE, ist()); },
+       PanchangErrorCode::InvalidDate, "Date must be between 1900 and 2100 for astronomical accuracy, got year 2101"},
       {"latitude",
        [] {
          getDailyPanchang(kRefDay, {91, 0, std::nullopt}, ist());
        },
-       "INVALID_LATITUDE", ""},
+       PanchangErrorCode::InvalidLatitude, ""},
       {"longitude",
        [] {
          getDailyPanchang(kRefDay, {0, 181, std::nullopt}, ist());
        },
-       "INVALID_LONGITUDE", ""},
+       PanchangErrorCode::InvalidLongitude, ""},
       {"zone name", [&] { getDailyPanchang(kRefDay, TRADITIONAL_REFERENCE, withZone("Mars/Olympus")); },
-       "TIMEZONE_RESOLUTION_FAILED", ""},
-      {"zone minutes", [&] { getDailyPanchang(kRefDay, TRADITIONAL_REFERENCE, withZone(2000)); }, "INVALID_TIMEZONE",
-       ""},
+       PanchangErrorCode::TimezoneResolutionFailed, ""},
+      {"zone minutes", [&] { getDailyPanchang(kRefDay, TRADITIONAL_REFERENCE, withZone(2000)); },
+       PanchangErrorCode::InvalidTimezone, ""},
       {"ayanamsa",
        [] {
          PanchangOptions o = ist();
          o.ayanamsa = "fagan";
          getDailyPanchang(kRefDay, TRADITIONAL_REFERENCE, o);
        },
-       "INVALID_AYANAMSA", "Unknown ayanamsa type: fagan"},
+       PanchangErrorCode::InvalidAyanamsa, "Unknown ayanamsa type: fagan"},
       {"the date is checked before the ayanamsa",
        [] {
          PanchangOptions o = ist();
          o.ayanamsa = "fagan";
          getDailyPanchang(utcInstant(1899, 6, 1), TRADITIONAL_REFERENCE, o);
        },
-       "INVALID_DATE", ""},
+       PanchangErrorCode::InvalidDate, ""},
       {"the zone is checked before the ayanamsa",
        [] {
          PanchangOptions o;
@@ -172,8 +172,9 @@ TEST(DailyPanchang, BadInputsRaiseTheirCodes) {
          o.ayanamsa = "fagan";
          getDailyCalendar(kRefDay, TRADITIONAL_REFERENCE, o);
        },
-       "TIMEZONE_RESOLUTION_FAILED", ""},
-      {"instant year", [] { getInstantPanchang(utcInstant(1850, 1, 1), TRADITIONAL_REFERENCE); }, "INVALID_DATE", ""},
+       PanchangErrorCode::TimezoneResolutionFailed, ""},
+      {"instant year", [] { getInstantPanchang(utcInstant(1850, 1, 1), TRADITIONAL_REFERENCE); },
+       PanchangErrorCode::InvalidDate, ""},
   };
   for (const Case& c : cases) {
     try {

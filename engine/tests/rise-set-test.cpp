@@ -29,7 +29,7 @@ PanchangError panchangErrorOf(F&& f) {
     return e;
   }
   ADD_FAILURE() << "no PanchangError";
-  return PanchangError("", "");
+  return PanchangError(PanchangErrorCode::InvalidInput, "");
 }
 
 TEST(RiseSet, SunriseAtTraditionalReferenceOnNewYear2024) {
@@ -45,18 +45,19 @@ TEST(RiseSet, PolarDayAndNightRaiseWithTheExactMessages) {
   struct Case {
     Instant t;
     bool sunrise;
-    std::string code, message;
+    PanchangErrorCode code;
+    std::string message;
   };
   const Case cases[] = {
-      {kJune2024, true, "NO_SUNRISE",
+      {kJune2024, true, PanchangErrorCode::NoSunrise,
        "No sunrise found within 2 days for (69.65°, 18.96°) near 2024-06-21T00:00:00.000Z. This location may be "
        "experiencing midnight sun or polar night."},
-      {kJune2024, false, "NO_SUNSET",
+      {kJune2024, false, PanchangErrorCode::NoSunset,
        "No sunset found within 2 days for (69.65°, 18.96°) near 2024-06-21T00:00:00.000Z."},
-      {kDec2024, true, "NO_SUNRISE",
+      {kDec2024, true, PanchangErrorCode::NoSunrise,
        "No sunrise found within 2 days for (69.65°, 18.96°) near 2024-12-21T00:00:00.000Z. This location may be "
        "experiencing midnight sun or polar night."},
-      {kDec2024, false, "NO_SUNSET",
+      {kDec2024, false, PanchangErrorCode::NoSunset,
        "No sunset found within 2 days for (69.65°, 18.96°) near 2024-12-21T00:00:00.000Z."},
   };
   for (const auto& c : cases) {
@@ -103,8 +104,8 @@ TEST(RiseSet, AnEventExactlyAtTheInstantQualifies) {
 
 TEST(RiseSet, ZeroDaysAcceptsOnlyAnEventOnTheInstant) {
   const Instant sunrise = getSunrise(k2024, kDelhi);
-  EXPECT_EQ(panchangErrorOf([&] { getSunrise(sunrise - 1, kDelhi, 0); }).code(), "NO_SUNRISE");
-  EXPECT_EQ(panchangErrorOf([&] { getSunset(sunrise, kDelhi, 0); }).code(), "NO_SUNSET");
+  EXPECT_EQ(panchangErrorOf([&] { getSunrise(sunrise - 1, kDelhi, 0); }).code(), PanchangErrorCode::NoSunrise);
+  EXPECT_EQ(panchangErrorOf([&] { getSunset(sunrise, kDelhi, 0); }).code(), PanchangErrorCode::NoSunset);
   const auto moonrise = getMoonrise(k2024, kDelhi);
   ASSERT_TRUE(moonrise.has_value());
   EXPECT_FALSE(getMoonrise(*moonrise - 1, kDelhi, 0).has_value());
@@ -114,7 +115,7 @@ TEST(RiseSet, ZeroDaysAcceptsOnlyAnEventOnTheInstant) {
 TEST(RiseSet, WindowEndsAfterTheGivenDays) {
   // The first sunrise after a morning sunrise is a day later: a window of 0.9 days misses it.
   const Instant sunrise = getSunrise(k2024, kDelhi);
-  EXPECT_EQ(panchangErrorOf([&] { getSunrise(sunrise + 1, kDelhi, 0.9); }).code(), "NO_SUNRISE");
+  EXPECT_EQ(panchangErrorOf([&] { getSunrise(sunrise + 1, kDelhi, 0.9); }).code(), PanchangErrorCode::NoSunrise);
   EXPECT_NO_THROW(getSunrise(sunrise + 1, kDelhi, 1.1));
 }
 
@@ -132,16 +133,16 @@ TEST(RiseSet, DaysBeyondTheSolverRangeRaiseInvalidDate) {
   };
   for (const auto& c : cases) {
     const PanchangError e = panchangErrorOf([&] { getSunrise(c.t, kDelhi); });
-    EXPECT_EQ(e.code(), "INVALID_DATE");
+    EXPECT_EQ(e.code(), PanchangErrorCode::InvalidDate);
     EXPECT_EQ(std::string(e.what()), "Date must be within 2^52 ms of 1970 for the rise and set solver, got " + c.iso);
-    EXPECT_EQ(panchangErrorOf([&] { getMoonset(c.t, kDelhi); }).code(), "INVALID_DATE");
+    EXPECT_EQ(panchangErrorOf([&] { getMoonset(c.t, kDelhi); }).code(), PanchangErrorCode::InvalidDate);
   }
 }
 
 TEST(RiseSet, InstantsADateCannotHoldAreInvalidDates) {
   for (Instant t : {Instant{8'640'000'000'000'001}, Instant{-8'640'000'000'000'001}}) {
     const PanchangError e = panchangErrorOf([&] { getSunset(t, kDelhi); });
-    EXPECT_EQ(e.code(), "INVALID_DATE");
+    EXPECT_EQ(e.code(), PanchangErrorCode::InvalidDate);
     EXPECT_STREQ(e.what(), "Invalid Date: Invalid Date");
   }
 }
@@ -165,14 +166,14 @@ TEST(RiseSet, ConcurrentCallersGetTheSerialAnswers) {
 TEST(RiseSet, InvalidLocationsRaiseTheLocationCodes) {
   struct Case {
     GeoLocation location;
-    std::string code;
+    PanchangErrorCode code;
   };
   const Case cases[] = {
-      {{90.0001, 0, 0.0}, "INVALID_LATITUDE"},
-      {{std::nan(""), 0, 0.0}, "INVALID_LATITUDE"},
-      {{10, 180.5, 0.0}, "INVALID_LONGITUDE"},
-      {{10, 20, -501.0}, "INVALID_ELEVATION"},
-      {{10, 20, std::numeric_limits<double>::infinity()}, "INVALID_ELEVATION"},
+      {{90.0001, 0, 0.0}, PanchangErrorCode::InvalidLatitude},
+      {{std::nan(""), 0, 0.0}, PanchangErrorCode::InvalidLatitude},
+      {{10, 180.5, 0.0}, PanchangErrorCode::InvalidLongitude},
+      {{10, 20, -501.0}, PanchangErrorCode::InvalidElevation},
+      {{10, 20, std::numeric_limits<double>::infinity()}, PanchangErrorCode::InvalidElevation},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(panchangErrorOf([&] { getSunrise(k2024, c.location); }).code(), c.code);

@@ -50,7 +50,7 @@ std::string failure(F&& f) {
   try {
     f();
   } catch (const PanchangError& e) {
-    return e.code() + ": " + e.what();
+    return std::string(e.codeText()) + ": " + e.what();
   } catch (const RangeError& e) {
     return std::string("RangeError: ") + e.what();
   }

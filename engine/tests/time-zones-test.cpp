@@ -21,13 +21,13 @@ constexpr Instant kMinute = 60'000;
 constexpr Instant kHour = 3'600'000;
 
 template <class F>
-std::string failureCode(F&& f) {
+std::optional<PanchangErrorCode> failureCode(F&& f) {
   try {
     f();
   } catch (const PanchangError& e) {
     return e.code();
   }
-  return "";
+  return std::nullopt;
 }
 
 TEST(TimeZones, TimezoneValueKinds) {
@@ -135,7 +135,8 @@ TEST(TimeZones, ZoneFilesOutsideTheDatabaseAreNeverLoaded) {
   const std::string absolute = (dir / "Kolkata").string();
   const std::string relative = "../../../../../../.." + absolute;
   for (const std::string& name : {absolute, relative, "file:" + absolute})
-    EXPECT_EQ(failureCode([&] { resolveUtcOffset(Timezone(name), 1'709'251'200'000); }), "TIMEZONE_RESOLUTION_FAILED")
+    EXPECT_EQ(failureCode([&] { resolveUtcOffset(Timezone(name), 1'709'251'200'000); }),
+              PanchangErrorCode::TimezoneResolutionFailed)
         << name;
   std::filesystem::remove_all(dir);
 }
@@ -179,7 +180,8 @@ TEST(TimeZones, LocalDaysForFixedOffsets) {
   EXPECT_EQ(localDayStart(t + 5 * kHour, -300), t + 5 * kHour);
   EXPECT_EQ(localDayStart(-1, 0), -86'400'000);
   EXPECT_EQ(toWallClock(t, 330), t + 330 * kMinute);
-  EXPECT_EQ(failureCode([] { localDayStart(std::numeric_limits<Instant>::max(), 840); }), "INVALID_DATE");
+  EXPECT_EQ(failureCode([] { localDayStart(std::numeric_limits<Instant>::max(), 840); }),
+            PanchangErrorCode::InvalidDate);
 }
 
 struct FormatCase {
@@ -203,9 +205,9 @@ TEST(TimeZones, LocalClockText) {
   };
   for (const auto& c : cases) EXPECT_EQ(formatInZone(c.t, c.offset), c.text) << c.text;
   EXPECT_EQ(failure([] { formatInZone(0, 330.5); }), "INVALID_TIMEZONE: UTC offset must be an integer, got 330.5");
-  EXPECT_EQ(failureCode([] { formatInZone(0, std::nan("")); }), "INVALID_TIMEZONE");
+  EXPECT_EQ(failureCode([] { formatInZone(0, std::nan("")); }), PanchangErrorCode::InvalidTimezone);
   EXPECT_THROW(formatInZone(0, 1e300), RangeError);
-  EXPECT_EQ(failureCode([] { formatInZone(kMaxDateMs + 1, 0); }), "INVALID_DATE");
+  EXPECT_EQ(failureCode([] { formatInZone(kMaxDateMs + 1, 0); }), PanchangErrorCode::InvalidDate);
   EXPECT_EQ(formatInZone(1'709'251'200'000, Timezone("America/New_York")), "2024-02-29T19:00:00.000-05:00");
 }
 
@@ -259,9 +261,11 @@ TEST(TimeZones, WallTimeToUtcAcrossGapsAndOverlaps) {
        {kNov3 + 20 * 86'400'000LL + 5 * kHour, -300}},
   };
   for (const auto& c : cases) EXPECT_EQ(wallTimeToUtc(c.wall, c.zone, c.hint), c.expected) << c.what;
-  EXPECT_EQ(failureCode([&] { wallTimeToUtc(0, Timezone(900)); }), "INVALID_TIMEZONE");
-  EXPECT_EQ(failureCode([&] { wallTimeToUtc(0, Timezone("Nowhere/City")); }), "TIMEZONE_RESOLUTION_FAILED");
-  EXPECT_EQ(failureCode([&] { wallTimeToUtc(std::numeric_limits<Instant>::max(), ny, 1 << 30); }), "INVALID_DATE");
+  EXPECT_EQ(failureCode([&] { wallTimeToUtc(0, Timezone(900)); }), PanchangErrorCode::InvalidTimezone);
+  EXPECT_EQ(failureCode([&] { wallTimeToUtc(0, Timezone("Nowhere/City")); }),
+            PanchangErrorCode::TimezoneResolutionFailed);
+  EXPECT_EQ(failureCode([&] { wallTimeToUtc(std::numeric_limits<Instant>::max(), ny, 1 << 30); }),
+            PanchangErrorCode::InvalidDate);
   // An absurd hint is only a wrong hint.
   EXPECT_EQ(wallTimeToUtc(kNov3 + 12 * kHour, ny, std::numeric_limits<int>::min()),
             (WallTimeResult{kNov3 + 17 * kHour, -300}));
@@ -275,7 +279,7 @@ TEST(TimeZones, YearBoundsFollowTheZone) {
   EXPECT_EQ(ny.start, 1'704'067'200'000 + 5 * kHour);
   EXPECT_EQ(ny.end, 1'735'689'600'000 + 5 * kHour - 1);
   EXPECT_EQ(yearBoundsInZone(2024, 0), (InstantSpan{1'704'067'200'000, 1'735'689'600'000 - 1}));
-  EXPECT_EQ(failureCode([] { yearBoundsInZone(10'000'000, 0); }), "INVALID_DATE");
+  EXPECT_EQ(failureCode([] { yearBoundsInZone(10'000'000, 0); }), PanchangErrorCode::InvalidDate);
 }
 
 TEST(TimeZones, LocalMidnightSequenceSkipsNoDayAndRepeatsNone) {

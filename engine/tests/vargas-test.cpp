@@ -158,7 +158,7 @@ TEST(Vargas, UnknownIdsAreRejectedWithTheListOfKnownOnes) {
     try {
       f();
     } catch (const PanchangError& e) {
-      return e.code() + ": " + e.what();
+      return std::string(e.codeText()) + ": " + e.what();
     }
     return "";
   };

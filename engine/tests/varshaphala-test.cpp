@@ -94,12 +94,7 @@ TEST(Varshaphala, FiveFoldStrength) {
   p.longitude = std::nan("");
   EXPECT_EQ(fixture::failure([&] { panchavargeeyaBala(p); }), "RangeError: longitude must be a finite number, got NaN");
   p.planet = "Rahu";
-  try {
-    panchavargeeyaBala(p);
-    ADD_FAILURE();
-  } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(), "Nodes are not year-lord candidates");
-  }
+  EXPECT_EQ(fixture::failure([&] { panchavargeeyaBala(p); }), "RangeError: Nodes are not year-lord candidates");
 }
 
 TEST(Varshaphala, TajikaYearLordChoosesFromThePool) {

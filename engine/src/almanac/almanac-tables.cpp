@@ -1,6 +1,7 @@
 #include "kirav/engine/almanac-tables.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -46,7 +47,11 @@ std::string localDateKey(Instant t, int offsetMinutes) {
   while (year.size() < 4) year = "0" + year;
   return (f.year < 0 ? "-" : "") + year + "-" + twoDigits(f.month) + "-" + twoDigits(f.day);
 }
-int64_t yearOfKey(const std::string& key) { return std::stoll(key.substr(0, key.size() - 6)); }
+int64_t yearOfKey(const std::string& key) {
+  int64_t year = 0;
+  std::from_chars(key.data(), key.data() + key.size() - 6, year);
+  return year;
+}
 
 json meta(const AlmanacTableOptions& o, int offset, bool withFormat, bool withPlace) {
   json m;
@@ -119,9 +124,10 @@ json buildFestivalsTable(const AlmanacTableOptions& o) {
       po.language = language;
       runs.push_back(computeFestivalsInRange(start, end, o.location, po));
       if (runs.back().size() != runs.front().size()) {
-        throw std::runtime_error("language-run length mismatch for " + std::to_string(year) + ": " +
-                                 o.languages.front() + "=" + std::to_string(runs.front().size()) + " " + language +
-                                 "=" + std::to_string(runs.back().size()));
+        throw PanchangError(PanchangErrorCode::InvalidInput, "language-run length mismatch for " +
+                                                                 std::to_string(year) + ": " + o.languages.front() +
+                                                                 "=" + std::to_string(runs.front().size()) + " " +
+                                                                 language + "=" + std::to_string(runs.back().size()));
       }
     }
     for (size_t i = 0; i < runs.front().size(); ++i) {

@@ -17,7 +17,9 @@ constexpr int64_t kGridMs = 21'600'000;      // 6 h
 constexpr int64_t kArunodayaMs = 5'760'000;  // 96 min
 constexpr double kElongationDegPerDay = 12.19;
 
-bool isPolar(const PanchangError& e) { return e.code() == codes::kNoSunrise || e.code() == codes::kNoSunset; }
+bool isPolar(const PanchangError& e) {
+  return e.code() == PanchangErrorCode::NoSunrise || e.code() == PanchangErrorCode::NoSunset;
+}
 
 std::optional<HinduDay> dayFromSunrise(Instant sunrise, const GeoLocation& location) {
   try {

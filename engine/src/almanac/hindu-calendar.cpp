@@ -24,7 +24,9 @@ int64_t checkYear(double year, const char* label) {
 
 int sunRashi(Instant t, const std::string& ayanamsa) { return rashiIndex(getSiderealSunLongitude(t, ayanamsa)); }
 
-bool isPolarError(const PanchangError& e) { return e.code() == codes::kNoSunrise || e.code() == codes::kNoSunset; }
+bool isPolarError(const PanchangError& e) {
+  return e.code() == PanchangErrorCode::NoSunrise || e.code() == PanchangErrorCode::NoSunset;
+}
 
 std::optional<Instant> sunriseAfter(Instant t, const GeoLocation& location) {
   try {
@@ -109,7 +111,7 @@ HinduDate convertGregorianToHindu(Instant date, const GeoLocation& location, con
   validateLocation(location);
   const auto cal = getDailyCalendar(date, location, calendarRun(options));
   if (!cal) {
-    throw PanchangError(codes::kNoSunrise,
+    throw PanchangError(PanchangErrorCode::NoSunrise,
                         "Cannot convert " + toIsoString(date) + " to Hindu calendar: polar location with no sunrise");
   }
   HinduDate h;
@@ -141,7 +143,7 @@ std::vector<Instant> convertHinduToGregorian(const HinduDateInput& date, const G
   }
   if (date.paksha != "shukla" && date.paksha != "krishna") throw RangeError("paksha must be 'shukla' or 'krishna'");
   if (!std::isfinite(date.vikramSamvat) || std::floor(date.vikramSamvat) != date.vikramSamvat) {
-    throw PanchangError(codes::kInvalidDate,
+    throw PanchangError(PanchangErrorCode::InvalidDate,
                         "vikramSamvat must be an integer, got " + runtime::numberToString(date.vikramSamvat));
   }
   const int64_t samvat = boundedYear(date.vikramSamvat);

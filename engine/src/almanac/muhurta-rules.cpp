@@ -310,8 +310,8 @@ std::vector<MuhurtaDay> computeAuspiciousDatesForYear(double year, const Muhurta
 json buildMuhurtaTable(const MuhurtaTableOptions& o) {
   validateLocation(o.location);
   if (!o.rule || o.rule->occasion.empty()) {
-    throw std::invalid_argument(
-        "buildMuhurtaTable: `rule` is required and must be a MuhurtaRule with an `occasion` string");
+    throw PanchangError(PanchangErrorCode::InvalidInput,
+                        "buildMuhurtaTable: `rule` is required and must be a MuhurtaRule with an `occasion` string");
   }
   const auto isInt = [](double v) { return std::isfinite(v) && std::floor(v) == v; };
   if (!isInt(o.startYear) || !isInt(o.endYear)) throw RangeError("startYear and endYear must be integers");

@@ -19,7 +19,7 @@ constexpr int64_t kBhadraReachMs = 64'800'000;  // 18 h
 
 int checkVara(double vara) {
   if (!(std::isfinite(vara) && std::trunc(vara) == vara && vara >= 0 && vara <= 6))
-    throw PanchangError(codes::kInvalidInput,
+    throw PanchangError(PanchangErrorCode::InvalidInput,
                         "varaIndex must be integer in [0, 6], got " + runtime::numberToString(vara));
   return static_cast<int>(vara);
 }

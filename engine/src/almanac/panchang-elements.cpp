@@ -162,8 +162,9 @@ Instant findElementEnd(Instant start, Instant end, int index, const IndexAt& ind
       moved = indexAt(end) != index;
     }
     if (!moved)
-      throw PanchangError(codes::kSearchDiverged, "Binary search could not find transition for element index " +
-                                                      std::to_string(index) + " within 48h+ of " + toIsoString(start));
+      throw PanchangError(PanchangErrorCode::SearchDiverged,
+                          "Binary search could not find transition for element index " + std::to_string(index) +
+                              " within 48h+ of " + toIsoString(start));
   }
   if (limbAngle) {
     const double target = std::fmod((index + 1) * limbAngle->span, 360.0);
@@ -280,7 +281,7 @@ std::optional<Instant> latestSunriseAtOrBefore(Instant t, const GeoLocation& loc
     }
     return rise;
   } catch (const PanchangError& e) {
-    if (e.code() == codes::kNoSunrise || e.code() == codes::kNoSunset) return std::nullopt;
+    if (e.code() == PanchangErrorCode::NoSunrise || e.code() == PanchangErrorCode::NoSunset) return std::nullopt;
     throw;
   }
 }

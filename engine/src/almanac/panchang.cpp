@@ -116,7 +116,7 @@ std::optional<DayBounds> dayBounds(Instant dayStart, const GeoLocation& location
     const Instant nextSunrise = getSunrise(sunset, location);
     return DayBounds{dayStart, sunrise, sunset, nextSunrise};
   } catch (const PanchangError& e) {
-    if (e.code() == codes::kNoSunrise || e.code() == codes::kNoSunset) return std::nullopt;
+    if (e.code() == PanchangErrorCode::NoSunrise || e.code() == PanchangErrorCode::NoSunset) return std::nullopt;
     throw;
   }
 }

@@ -142,7 +142,8 @@ std::string_view computeDignity(std::string_view graha, double rashi) {
   const int sign = checkIndex(rashi, 12, "rashi");
   const auto g = grahaIndex(graha);
   if (!g)
-    throw PanchangError(codes::kInvalidInput, "graha out of range: " + std::string(graha.substr(0, kMaxEchoedChars)));
+    throw PanchangError(PanchangErrorCode::InvalidInput,
+                        "graha out of range: " + std::string(graha.substr(0, kMaxEchoedChars)));
   if (EXALTATION_SIGN[*g] == sign) return "exalted";
   if (DEBILITATION_SIGN[*g] == sign) return "debilitated";
   if (MOOLATRIKONA_SIGN[*g] == sign) return "moolatrikona";

@@ -42,8 +42,9 @@ const GrahaPosition& PlanetaryPositions::at(std::string_view key) const {
 
 void checkNodeType(std::string_view nodeType) {
   if (nodeType == "mean" || nodeType == "true") return;
-  throw PanchangError(codes::kInvalidInput, "unknown node type \"" + std::string(nodeType.substr(0, kMaxEchoedChars)) +
-                                                "\"; expected one of mean, true");
+  throw PanchangError(
+      PanchangErrorCode::InvalidInput,
+      "unknown node type \"" + std::string(nodeType.substr(0, kMaxEchoedChars)) + "\"; expected one of mean, true");
 }
 
 PlanetaryPositions computePlanetaryPositions(Instant t, std::string_view ayanamsa, const IndexName& nakshatraName,
@@ -117,8 +118,9 @@ RashiChart computeRashiChart(Instant t, const GeoLocation& location, const Chart
 
 std::vector<int> aspectedHouses(std::string_view graha, int house, std::string_view nodeAspects) {
   if (nodeAspects != "7-only" && nodeAspects != "5-and-9")
-    throw PanchangError(codes::kInvalidInput, "nodeAspects must be \"7-only\" or \"5-and-9\", got \"" +
-                                                  std::string(nodeAspects.substr(0, kMaxEchoedChars)) + "\"");
+    throw PanchangError(PanchangErrorCode::InvalidInput, "nodeAspects must be \"7-only\" or \"5-and-9\", got \"" +
+                                                             std::string(nodeAspects.substr(0, kMaxEchoedChars)) +
+                                                             "\"");
   std::vector<int> offsets = {7};
   if (graha == "Mars") offsets = {4, 7, 8};
   if (graha == "Jupiter") offsets = {5, 7, 9};

@@ -41,13 +41,13 @@ Instant checkAsOf(std::optional<Instant> asOf) {
         .count();
   }
   if (*asOf < -kMaxDateMs || *asOf > kMaxDateMs)
-    throw PanchangError(codes::kInvalidDate, "Invalid asOfDate: Invalid Date");
+    throw PanchangError(PanchangErrorCode::InvalidDate, "Invalid asOfDate: Invalid Date");
   return *asOf;
 }
 
 double checkMoon(double moon) {
   if (!std::isfinite(moon))
-    throw PanchangError(codes::kInvalidInput,
+    throw PanchangError(PanchangErrorCode::InvalidInput,
                         "moonSiderealLon must be a finite number, got " + runtime::numberToString(moon));
   return normalizeDegrees(moon);
 }
@@ -244,10 +244,11 @@ DashaResult computeVimshottariDashaFromBirth(Instant birth, std::string_view aya
 std::vector<DashaPeriod> computeVimshottariPratyantar(const DashaPeriod& antardasha) {
   const int first = vimshottariIndexOf(antardasha.lord);
   if (first < 0)
-    throw PanchangError(codes::kInvalidInput, "Invalid antardasha lord: " + antardasha.lord.substr(0, kMaxEchoedChars));
+    throw PanchangError(PanchangErrorCode::InvalidInput,
+                        "Invalid antardasha lord: " + antardasha.lord.substr(0, kMaxEchoedChars));
   checkPeriodDates(antardasha);
   if (antardasha.endDate < antardasha.startDate)
-    throw PanchangError(codes::kInvalidInput, "Invalid antardasha interval: it ends before it starts");
+    throw PanchangError(PanchangErrorCode::InvalidInput, "Invalid antardasha interval: it ends before it starts");
   std::vector<DashaPeriod> out;
   // No clipping: every one of the nine is kept, even one that rounds to zero length.
   for (const auto& s : divide(kVimshottari, first, antardasha.startDate, antardasha.endDate - antardasha.startDate,
@@ -259,13 +260,15 @@ std::vector<DashaPeriod> computeVimshottariPratyantar(const DashaPeriod& antarda
 std::vector<DashaPeriod> computeVimshottariPratyantarIn(const MahaDasha& mahadasha, const DashaPeriod& antardasha) {
   const int antar = vimshottariIndexOf(antardasha.lord);
   if (antar < 0)
-    throw PanchangError(codes::kInvalidInput, "Invalid antardasha lord: " + antardasha.lord.substr(0, kMaxEchoedChars));
+    throw PanchangError(PanchangErrorCode::InvalidInput,
+                        "Invalid antardasha lord: " + antardasha.lord.substr(0, kMaxEchoedChars));
   const int maha = vimshottariIndexOf(mahadasha.lord);
   if (maha < 0)
-    throw PanchangError(codes::kInvalidInput, "Invalid mahadasha lord: " + mahadasha.lord.substr(0, kMaxEchoedChars));
+    throw PanchangError(PanchangErrorCode::InvalidInput,
+                        "Invalid mahadasha lord: " + mahadasha.lord.substr(0, kMaxEchoedChars));
   checkPeriodDates(antardasha);
   if (antardasha.endDate < antardasha.startDate)
-    throw PanchangError(codes::kInvalidInput, "Invalid antardasha interval: it ends before it starts");
+    throw PanchangError(PanchangErrorCode::InvalidInput, "Invalid antardasha interval: it ends before it starts");
   // Full length: maha years * antar years / 120 of a year, a whole number of ms.
   const int64_t full = shareMs(vimshottariCycle[maha].years * DASHA_YEAR_MS, vimshottariCycle[antar].years, 120);
   const int64_t actual = antardasha.endDate - antardasha.startDate;
@@ -360,7 +363,8 @@ NarayanResult computeNarayanDasha(Instant birth, const GeoLocation& location, st
 }
 
 VimshottariStudy calculateVimshottariStudy(Instant birth, Instant studyInstant) {
-  if (studyInstant < -kMaxDateMs || studyInstant > kMaxDateMs) throw std::invalid_argument("Invalid study date");
+  if (studyInstant < -kMaxDateMs || studyInstant > kMaxDateMs)
+    throw PanchangError(PanchangErrorCode::InvalidDate, "Invalid study date");
   const DashaResult dasha = computeVimshottariDashaFromBirth(birth, "lahiri", studyInstant);
   VimshottariStudy s;
   s.asOf = studyInstant;

@@ -37,8 +37,9 @@ HouseCusp cuspOf(int house, double longitude, const LocaleTable& names) {
 void checkHouseSystem(std::string_view system) {
   for (auto s : HOUSE_SYSTEMS)
     if (s == system) return;
-  throw PanchangError(codes::kInvalidInput, "unknown house system \"" + std::string(system.substr(0, kMaxEchoedChars)) +
-                                                "\"; expected one of whole-sign, equal, placidus-kp");
+  throw PanchangError(PanchangErrorCode::InvalidInput, "unknown house system \"" +
+                                                           std::string(system.substr(0, kMaxEchoedChars)) +
+                                                           "\"; expected one of whole-sign, equal, placidus-kp");
 }
 
 double placidusCusp(int k, double startDeg, double ramcDeg, double obliquityDeg, double latitudeDeg) {
@@ -52,9 +53,9 @@ double placidusCusp(int k, double startDeg, double ramcDeg, double obliquityDeg,
     const double delta = std::asin(std::sin(lambda) * sinE);
     const double m = -tanPhi * std::tan(delta);
     if (!(m > -1 && m < 1))
-      throw PanchangError(codes::kCircumpolar, "Placidus cusp " + std::to_string(k) + " undefined at latitude " +
-                                                   runtime::toFixed(latitudeDeg, 2) +
-                                                   "° (circumpolar). Use 'whole-sign' or 'equal'.");
+      throw PanchangError(PanchangErrorCode::Circumpolar,
+                          "Placidus cusp " + std::to_string(k) + " undefined at latitude " +
+                              runtime::toFixed(latitudeDeg, 2) + "° (circumpolar). Use 'whole-sign' or 'equal'.");
     const double f = std::acos(m);  // diurnal semi-arc
     const double p = kPi - f;       // nocturnal semi-arc
     double target = 0;
@@ -78,7 +79,7 @@ double placidusCusp(int k, double startDeg, double ramcDeg, double obliquityDeg,
     lambda += y;
     if (std::abs(y) < kSettledRad) return normalizeDegrees(lambda / kDeg);
   }
-  throw PanchangError(codes::kPlacidusDiverged, "Placidus cusp " + std::to_string(k) + " did not converge");
+  throw PanchangError(PanchangErrorCode::PlacidusDiverged, "Placidus cusp " + std::to_string(k) + " did not converge");
 }
 
 std::array<double, 12> placidusCuspsTropical(double ramcDeg, double obliquityDeg, double latitudeDeg) {

@@ -15,8 +15,9 @@ constexpr double kEps = std::numeric_limits<double>::epsilon();
 constexpr std::size_t kMaxEchoedChars = 100;
 
 [[noreturn]] void unknownId(std::string_view id, std::string_view expected) {
-  throw PanchangError(codes::kInvalidInput, "unknown divisional \"" + std::string(id.substr(0, kMaxEchoedChars)) +
-                                                "\"; expected one of " + std::string(expected));
+  throw PanchangError(PanchangErrorCode::InvalidInput, "unknown divisional \"" +
+                                                           std::string(id.substr(0, kMaxEchoedChars)) +
+                                                           "\"; expected one of " + std::string(expected));
 }
 
 int mod12(int s) { return ((s % 12) + 12) % 12; }

@@ -112,7 +112,9 @@ const char* lunarQuarterName(int quarter) {
 LunarQuarterTime nextLunarQuarter(Instant t) {
   const int q = (static_cast<int>(std::floor(elongationAt(t) / 90.0)) + 1) % 4;
   auto time = findElongation(90.0 * q, t, 12);
-  if (!time) throw std::runtime_error("no lunar quarter found within 12 days of " + toIsoString(t));
+  if (!time)
+    throw PanchangError(PanchangErrorCode::SearchDiverged,
+                        "no lunar quarter found within 12 days of " + toIsoString(t));
   return {q, *time};
 }
 
@@ -128,16 +130,18 @@ BoundingNewMoons boundingNewMoons(Instant t) {
   }
   // Fallback: walk new moons forward from 40 days back.
   auto found = findElongation(0, t - 40 * kDayMs, 45);
-  if (!found) throw std::runtime_error("boundingNewMoons: no new moon found preceding reference instant");
+  if (!found)
+    throw PanchangError(PanchangErrorCode::SearchDiverged,
+                        "boundingNewMoons: no new moon found preceding reference instant");
   Instant prev = snapToReference(*found, t);
   for (int guard = 0; guard < 8; ++guard) {
     auto next = findElongation(0, prev + kDayMs, 45);
-    if (!next) throw std::runtime_error("boundingNewMoons: no subsequent new moon found");
+    if (!next) throw PanchangError(PanchangErrorCode::SearchDiverged, "boundingNewMoons: no subsequent new moon found");
     const Instant n = snapToReference(*next, t);
     if (n > t) return {prev, *next};
     prev = n;
   }
-  throw std::runtime_error("boundingNewMoons: no subsequent new moon found");
+  throw PanchangError(PanchangErrorCode::SearchDiverged, "boundingNewMoons: no subsequent new moon found");
 }
 
 BoundingNewMoons NewMoonCache::bounding(Instant t) {

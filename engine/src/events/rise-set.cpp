@@ -309,7 +309,7 @@ std::optional<Instant> findHorizonEvent(Body body, HorizonEvent event, Instant t
   for (int64_t i = 0; static_cast<double>(i) <= days + 1; ++i) {
     const int64_t day = first + i;
     if (!dayWithinSolverRange(day))
-      throw PanchangError("INVALID_DATE",
+      throw PanchangError(PanchangErrorCode::InvalidDate,
                           "Date must be within 2^52 ms of 1970 for the rise and set solver, got " + toIsoString(t));
     for (Instant e : eventsOfDay(body, event, location, day)) {
       if (e < t) continue;
@@ -324,15 +324,16 @@ Instant getSunrise(Instant t, const GeoLocation& location, double days) {
   validateLocation(location);
   validateDate(t, DateMode::Any);
   if (auto e = findHorizonEvent(Body::Sun, HorizonEvent::Rise, t, location, days)) return *e;
-  throw PanchangError("NO_SUNRISE", "No sunrise found within " + placeText(t, location, days) +
-                                        ". This location may be experiencing midnight sun or polar night.");
+  throw PanchangError(PanchangErrorCode::NoSunrise,
+                      "No sunrise found within " + placeText(t, location, days) +
+                          ". This location may be experiencing midnight sun or polar night.");
 }
 
 Instant getSunset(Instant t, const GeoLocation& location, double days) {
   validateLocation(location);
   validateDate(t, DateMode::Any);
   if (auto e = findHorizonEvent(Body::Sun, HorizonEvent::Set, t, location, days)) return *e;
-  throw PanchangError("NO_SUNSET", "No sunset found within " + placeText(t, location, days) + ".");
+  throw PanchangError(PanchangErrorCode::NoSunset, "No sunset found within " + placeText(t, location, days) + ".");
 }
 
 std::optional<Instant> getMoonrise(Instant t, const GeoLocation& location, double days) {

@@ -29,7 +29,7 @@ constexpr std::size_t kMaxTypeInMessage = 100;  // an outside text is echoed, bu
 double offsetOf(std::string_view type) {
   for (const auto& o : kOffsets)
     if (o.type == type) return o.offsetDeg;
-  throw PanchangError(codes::kInvalidAyanamsa,
+  throw PanchangError(PanchangErrorCode::InvalidAyanamsa,
                       "Unknown ayanamsa type: " + std::string(type.substr(0, kMaxTypeInMessage)));
 }
 

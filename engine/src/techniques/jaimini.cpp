@@ -33,7 +33,7 @@ KarakaAssignment computeJaiminiKarakas(const RashiChart& chart, const JaiminiKar
 std::vector<ArudhaEntry> computeArudhas(const RashiChart& chart, std::string_view language) {
   const int lagna = chart.lagna.rashi.index;
   if (lagna < 0)
-    throw PanchangError(codes::kInvalidInput,
+    throw PanchangError(PanchangErrorCode::InvalidInput,
                         "lagna rashi must be a non-negative integer, got " + runtime::numberToString(lagna));
   const LocaleTable& names = localeTable(language);
   std::vector<ArudhaEntry> out;

@@ -33,8 +33,8 @@ double wrap(double d) {
 
 int checkYearAge(double v, const char* what, const char* note) {
   if (!(std::isfinite(v) && std::trunc(v) == v && v >= 1 && v <= 9007199254740991.0))
-    throw PanchangError(codes::kInvalidInput, std::string(what) + " yearAge must be a positive integer (" + note +
-                                                  "); got " + runtime::numberToString(v));
+    throw PanchangError(PanchangErrorCode::InvalidInput, std::string(what) + " yearAge must be a positive integer (" +
+                                                             note + "); got " + runtime::numberToString(v));
   return static_cast<int>(std::min(v, 1e6));
 }
 
@@ -157,7 +157,8 @@ std::vector<std::pair<std::string, SahamPoint>> computeSahams(const RashiChart& 
     if (name == "House11Cusp") return 30.0 * ((vl + 10) % 12);
     if (name == "Punya") {
       if (!punya)
-        throw PanchangError(codes::kSahamDependencyError, "Saham operand Punya referenced before Punya was computed");
+        throw PanchangError(PanchangErrorCode::SahamDependencyError,
+                            "Saham operand Punya referenced before Punya was computed");
       return *punya;
     }
     return chart.planets[*grahaIndex(name)].longitude;
@@ -199,7 +200,7 @@ VarshaphalaResult computeVarshaphala(Instant birth, double yearAge, const GeoLoc
 
 double panchavargeeyaBala(const ChartPlanet& p) {
   const auto g = grahaIndex(p.planet);
-  if (!g || *g >= 7) throw std::invalid_argument("Nodes are not year-lord candidates");
+  if (!g || *g >= 7) throw RangeError("Nodes are not year-lord candidates");
   if (!std::isfinite(p.longitude))
     throw RangeError("longitude must be a finite number, got " + runtime::numberToString(p.longitude));
   const double l = normalizeDegrees(p.longitude);

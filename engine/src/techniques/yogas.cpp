@@ -278,10 +278,10 @@ int yogakarakaOf(int lagnaSign) {
 std::vector<YogaFinding> computeYogas(const RashiChart& chart, const YogaOptions& options) {
   for (const std::string& t : options.types)
     if (std::find(std::begin(YOGA_TYPES), std::end(YOGA_TYPES), t) == std::end(YOGA_TYPES))
-      throw PanchangError(codes::kInvalidInput, "unknown yoga type \"" + t + "\"");
+      throw PanchangError(PanchangErrorCode::InvalidInput, "unknown yoga type \"" + t + "\"");
   const int lagna = chart.lagna.rashi.index;
   if (lagna < 0 || lagna > 11)
-    throw PanchangError(codes::kInvalidInput,
+    throw PanchangError(PanchangErrorCode::InvalidInput,
                         "lagna rashi must be integer in [0, 11], got " + runtime::numberToString(lagna));
   Context c{chart, lagna, {}, {}, computeAspects(chart, options.nodeAspects)};
   for (int g = 0; g < 9; ++g) {

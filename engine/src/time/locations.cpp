@@ -43,24 +43,25 @@ double number(const nlohmann::json* v) { return v && v->is_number() ? v->get<dou
 void validateLocation(const GeoLocation& location) {
   const double lat = location.latitude;
   if (!(std::isfinite(lat) && lat >= -90 && lat <= 90))
-    throw PanchangError(codes::kInvalidLatitude,
+    throw PanchangError(PanchangErrorCode::InvalidLatitude,
                         "Latitude must be a finite number between -90 and 90, got " + numberToString(lat));
   const double lon = location.longitude;
   if (!(std::isfinite(lon) && lon >= -180 && lon <= 180))
-    throw PanchangError(codes::kInvalidLongitude,
+    throw PanchangError(PanchangErrorCode::InvalidLongitude,
                         "Longitude must be a finite number between -180 and 180, got " + numberToString(lon));
   if (location.elevation) {
     const double e = *location.elevation;
     if (!(std::isfinite(e) && e >= -500))
-      throw PanchangError(codes::kInvalidElevation, "Elevation must be >= -500 meters, got " + numberToString(e));
+      throw PanchangError(PanchangErrorCode::InvalidElevation,
+                          "Elevation must be >= -500 meters, got " + numberToString(e));
   }
 }
 
 GeoLocation referenceLocation(std::string_view mode) {
   if (mode == "traditional") return TRADITIONAL_REFERENCE;
   if (mode == "modern") return MODERN_REFERENCE;
-  throw PanchangError(codes::kInvalidInput, "Reference mode must be 'traditional' or 'modern', got " +
-                                                std::string(mode.substr(0, kMaxShownText)));
+  throw PanchangError(PanchangErrorCode::InvalidInput, "Reference mode must be 'traditional' or 'modern', got " +
+                                                           std::string(mode.substr(0, kMaxShownText)));
 }
 
 ResolvedLocation resolveLocation(const std::optional<GeoLocation>& location, std::string_view mode) {
@@ -72,24 +73,25 @@ ResolvedLocation resolveLocation(const std::optional<GeoLocation>& location, std
 ResolvedLocation resolveLocation(const nlohmann::json& value, std::string_view mode) {
   if (value.is_null()) return resolveLocation(std::optional<GeoLocation>{}, mode);
   if (!value.is_object() && !value.is_array())
-    throw PanchangError(codes::kInvalidInput,
+    throw PanchangError(PanchangErrorCode::InvalidInput,
                         std::string("Location must be a GeoLocation object or absent, got ") + typeName(value));
   // Members that are not numbers fail the checks with their own text in the message.
   const nlohmann::json* lat = member(value, "latitude");
   const nlohmann::json* lon = member(value, "longitude");
   const nlohmann::json* elev = member(value, "elevation");
-  const auto fail = [](const char* code, const std::string& head, const nlohmann::json* v) {
+  const auto fail = [](PanchangErrorCode code, const std::string& head, const nlohmann::json* v) {
     throw PanchangError(code, head + shown(v));
   };
   const auto isNumber = [](const nlohmann::json* v) { return v && v->is_number(); };
-  if (!isNumber(lat)) fail(codes::kInvalidLatitude, "Latitude must be a finite number between -90 and 90, got ", lat);
+  if (!isNumber(lat))
+    fail(PanchangErrorCode::InvalidLatitude, "Latitude must be a finite number between -90 and 90, got ", lat);
   validateLocation({number(lat), 0, std::nullopt});
   if (!isNumber(lon))
-    fail(codes::kInvalidLongitude, "Longitude must be a finite number between -180 and 180, got ", lon);
+    fail(PanchangErrorCode::InvalidLongitude, "Longitude must be a finite number between -180 and 180, got ", lon);
   GeoLocation location{number(lat), number(lon), std::nullopt};
   validateLocation(location);
   if (elev && !elev->is_null()) {
-    if (!elev->is_number()) fail(codes::kInvalidElevation, "Elevation must be >= -500 meters, got ", elev);
+    if (!elev->is_number()) fail(PanchangErrorCode::InvalidElevation, "Elevation must be >= -500 meters, got ", elev);
     location.elevation = number(elev);
   }
   return resolveLocation(std::optional<GeoLocation>(location), mode);

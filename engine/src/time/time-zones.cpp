@@ -106,7 +106,7 @@ ZoneCache& zoneCache() {
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   if (name.size() > kMaxShownNameBytes) shown += "...";
-  throw PanchangError(codes::kTimezoneResolutionFailed,
+  throw PanchangError(PanchangErrorCode::TimezoneResolutionFailed,
                       "Cannot resolve timezone \"" + shown +
                           "\". The time-zone database on this system does not list it: check "
                           "the spelling (names look like \"Asia/Kolkata\"), install the system's "
@@ -140,7 +140,7 @@ int offsetAt(const cctz::time_zone& zone, Instant t) {
 
 int checkedOffset(double minutes) {
   if (!(std::isfinite(minutes) && std::trunc(minutes) == minutes && minutes >= -720 && minutes <= 840))
-    throw PanchangError(codes::kInvalidTimezone,
+    throw PanchangError(PanchangErrorCode::InvalidTimezone,
                         "UTC offset must be an integer between -720 and 840, got " + numberToString(minutes));
   return static_cast<int>(minutes);
 }
@@ -291,7 +291,7 @@ Instant LocalMidnightSequence::next() {
       }
     }
   }
-  throw std::runtime_error("No local day found within 8 days after " + toIsoString(last_));
+  throw PanchangError(PanchangErrorCode::InvalidDate, "No local day found within 8 days after " + toIsoString(last_));
 }
 
 LocalMidnightSequence localMidnightSequence(Instant start, const Timezone& zone) {
@@ -312,7 +312,8 @@ Instant civilDateInstant(Instant dateMs, const Timezone& zone) {
 std::string formatInZone(Instant t, double offsetMinutes) {
   validateDate(t, DateMode::Any);
   if (!(std::isfinite(offsetMinutes) && std::trunc(offsetMinutes) == offsetMinutes))
-    throw PanchangError(codes::kInvalidTimezone, "UTC offset must be an integer, got " + numberToString(offsetMinutes));
+    throw PanchangError(PanchangErrorCode::InvalidTimezone,
+                        "UTC offset must be an integer, got " + numberToString(offsetMinutes));
   const double shifted = static_cast<double>(t) + offsetMinutes * 60'000.0;
   if (std::fabs(shifted) > static_cast<double>(kMaxDateMs)) throw RangeError("Invalid time value");
   const auto off = static_cast<int64_t>(offsetMinutes);

@@ -20,7 +20,7 @@ constexpr int64_t kMaxYear = 275'000;                                      // co
 
 [[noreturn]] void invalidDate() {
   // What a date object with a not-a-number time prints.
-  throw PanchangError(codes::kInvalidDate, "Invalid Date: Invalid Date");
+  throw PanchangError(PanchangErrorCode::InvalidDate, "Invalid Date: Invalid Date");
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ Instant validateDate(Instant t, DateMode mode) {
   if (mode == DateMode::Supported) {
     const int64_t year = utcFields(t).year;
     if (year < 1900 || year > 2100)
-      throw PanchangError(codes::kInvalidDate,
+      throw PanchangError(PanchangErrorCode::InvalidDate,
                           "Date must be between 1900 and 2100 for astronomical accuracy, got year " +
                               numberToString(static_cast<double>(year)));
   }

@@ -167,7 +167,7 @@ struct VimshottariStudy {
   std::optional<MahaDasha> nextMahaDasha;
   std::optional<DashaPeriod> nextAntardasha;
 };
-// Lahiri Moon. A study instant outside the date range raises std::invalid_argument
+// Lahiri Moon. A study instant outside the date range raises INVALID_DATE
 // "Invalid study date".
 VimshottariStudy calculateVimshottariStudy(Instant birth, Instant studyInstant);
 

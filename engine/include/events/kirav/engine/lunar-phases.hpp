@@ -36,8 +36,8 @@ struct LunarQuarterTime {
   int quarter;  // 0 new, 1 first quarter, 2 full, 3 last quarter
   Instant time;
 };
-// The next quarter after `t`; std::runtime_error "no lunar quarter found within 12 days of
-// {ISO}" when the search fails.
+// The next quarter after `t`; SEARCH_DIVERGED "no lunar quarter found within 12 days of {ISO}"
+// when the search fails.
 LunarQuarterTime nextLunarQuarter(Instant t);
 
 struct BoundingNewMoons {

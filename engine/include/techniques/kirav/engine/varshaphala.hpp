@@ -77,8 +77,8 @@ struct YearLordSelection {
   std::vector<YearLordCandidate> candidates;
 };
 
-// Five-fold (Tajika) strength 0..20 of one of the seven grahas; std::invalid_argument "Nodes
-// are not year-lord candidates" for Rahu and Ketu.
+// Five-fold (Tajika) strength 0..20 of one of the seven grahas; RangeError "Nodes are
+// not year-lord candidates" for Rahu and Ketu.
 double panchavargeeyaBala(const ChartPlanet& placement);
 
 namespace application {

@@ -1,6 +1,6 @@
 #pragma once
-// The engine's two failure kinds: PanchangError carries a stable machine code and a fixed
-// message; RangeError reports a bad small index or argument shape.
+// The engine's two failure kinds, and the only exceptions that leave it: PanchangError carries
+// a machine code and a fixed message; RangeError reports a bad small index or argument shape.
 
 #include <stdexcept>
 #include <string>
@@ -8,15 +8,36 @@
 
 namespace kirav::engine {
 
+enum class PanchangErrorCode {
+  InvalidLatitude,
+  InvalidLongitude,
+  InvalidElevation,
+  InvalidDate,
+  InvalidAyanamsa,
+  InvalidTimezone,
+  TimezoneResolutionFailed,
+  NoSunrise,
+  NoSunset,
+  SearchDiverged,
+  InvalidInput,
+  Circumpolar,
+  PlacidusDiverged,
+  SahamDependencyError,
+};
+
+// The code as JSON and the command line show it ("INVALID_DATE").
+std::string_view panchangErrorCodeText(PanchangErrorCode code) noexcept;
+
 class PanchangError : public std::runtime_error {
  public:
   static constexpr std::string_view kName = "PanchangError";
-  PanchangError(std::string code, const std::string& message) : std::runtime_error(message), code_(std::move(code)) {}
-  const std::string& code() const noexcept { return code_; }
+  PanchangError(PanchangErrorCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  PanchangErrorCode code() const noexcept { return code_; }
+  std::string_view codeText() const noexcept { return panchangErrorCodeText(code_); }
   std::string_view name() const noexcept { return kName; }
 
  private:
-  std::string code_;
+  PanchangErrorCode code_;
 };
 
 class RangeError : public std::range_error {
@@ -24,23 +45,5 @@ class RangeError : public std::range_error {
   static constexpr std::string_view kName = "RangeError";
   explicit RangeError(const std::string& message) : std::range_error(message) {}
 };
-
-// The machine codes a PanchangError carries.
-namespace codes {
-inline constexpr char kInvalidLatitude[] = "INVALID_LATITUDE";
-inline constexpr char kInvalidLongitude[] = "INVALID_LONGITUDE";
-inline constexpr char kInvalidElevation[] = "INVALID_ELEVATION";
-inline constexpr char kInvalidDate[] = "INVALID_DATE";
-inline constexpr char kInvalidAyanamsa[] = "INVALID_AYANAMSA";
-inline constexpr char kInvalidTimezone[] = "INVALID_TIMEZONE";
-inline constexpr char kTimezoneResolutionFailed[] = "TIMEZONE_RESOLUTION_FAILED";
-inline constexpr char kNoSunrise[] = "NO_SUNRISE";
-inline constexpr char kNoSunset[] = "NO_SUNSET";
-inline constexpr char kSearchDiverged[] = "SEARCH_DIVERGED";
-inline constexpr char kInvalidInput[] = "INVALID_INPUT";
-inline constexpr char kCircumpolar[] = "CIRCUMPOLAR";
-inline constexpr char kPlacidusDiverged[] = "PLACIDUS_DIVERGED";
-inline constexpr char kSahamDependencyError[] = "SAHAM_DEPENDENCY_ERROR";
-}  // namespace codes
 
 }  // namespace kirav::engine
