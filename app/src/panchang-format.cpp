@@ -40,7 +40,7 @@ struct DateParts {
 std::optional<DateParts> dateParts(std::string_view date) {
   const auto ms = civilDateMs(date);
   if (!ms) return std::nullopt;
-  const int64_t days = *ms / 86'400'000;
+  const int64_t days = *ms / engine::kDayMs;
   const int weekday = static_cast<int>(((days % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
   std::string year(date.substr(0, 4));
   while (year.size() > 1 && year.front() == '0') year.erase(year.begin());

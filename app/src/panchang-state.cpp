@@ -7,6 +7,7 @@
 #include <map>
 
 #include "kirav/app/panchang-screen.hpp"
+#include "kirav/engine/time-scales.hpp"
 #include "kirav/engine/time-zones.hpp"
 #include "kirav/runtime/js-string.hpp"
 #include "kirav/runtime/number-text.hpp"
@@ -94,46 +95,21 @@ bool oneOfTexts(std::string_view v, std::initializer_list<std::string_view> opti
   return false;
 }
 
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-struct Ymd {
-  int64_t y;
-  unsigned m, d;
-};
-Ymd civilFromDays(int64_t z) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t y = static_cast<int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {y + (m <= 2), m, d};
-}
-
 std::string twoDigits(unsigned v) {
   return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
 }
 
 std::string dateText(int64_t days) {
-  const Ymd ymd = civilFromDays(days);
-  std::string year = std::to_string(ymd.y);
+  const engine::CivilDate ymd = engine::civilFromDays(days);
+  std::string year = std::to_string(ymd.year);
   while (year.size() < 4) year.insert(year.begin(), '0');
-  return year + "-" + twoDigits(ymd.m) + "-" + twoDigits(ymd.d);
+  return year + "-" + twoDigits(ymd.month) + "-" + twoDigits(ymd.day);
 }
 
-constexpr int64_t kDayMs = 86'400'000;
-
-int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+using engine::daysFromCivil;
+using engine::floorDiv;
+using engine::kDayMs;
+using engine::kMinuteMs;
 
 std::optional<ObserverLocation> placeFromJson(const Json& v) {
   if (!v.is_object()) return std::nullopt;
@@ -296,7 +272,7 @@ std::optional<std::string> shiftCivilDate(std::string_view date, int days) {
 
 std::string formatPanchangDateInTimezone(engine::Instant t, std::string_view zone) {
   const int offset = observerOffsetMinutes(t, zone);
-  return dateText(floorDiv(t + static_cast<int64_t>(offset) * 60'000, kDayMs));
+  return dateText(floorDiv(t + static_cast<int64_t>(offset) * kMinuteMs, kDayMs));
 }
 
 std::string todayInTimezone(std::string_view zone, engine::Instant now) {
@@ -401,7 +377,7 @@ int observerOffsetMinutes(engine::Instant t, std::string_view zone) {
 std::optional<engine::Instant> panchangCivilNoon(std::string_view date, std::string_view zone) {
   const auto day = civilDateMs(date);
   if (!day || !validTimezone(zone)) return std::nullopt;
-  const engine::Instant target = *day + 12 * 3'600'000;
+  const engine::Instant target = *day + 12 * engine::kHourMs;
   engine::Instant candidate = target;
   for (int i = 0; i < 4; ++i) {
     const engine::Instant wall = candidate + static_cast<int64_t>(observerOffsetMinutes(candidate, zone)) * 60'000;

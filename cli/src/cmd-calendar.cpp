@@ -44,7 +44,7 @@ int runCalendar(Invocation& inv) {
   }
   // Local noon of the date names the Hindu day that begins at its sunrise.
   const engine::Instant day = almanac::civilDate(o, "date");
-  const engine::Instant probe = engine::wallTimeToUtc(day + 12 * 3'600'000, options.timezone).utcMs;
+  const engine::Instant probe = engine::wallTimeToUtc(day + 12 * engine::kHourMs, options.timezone).utcMs;
   const engine::HinduDate h = engine::convertGregorianToHindu(probe, location, options);
   if (o.json()) {
     printJson(inv.out, engine::toJson(h));

@@ -29,8 +29,8 @@ int runMuhurta(Invocation& inv) {
   options.includeFailures = o.has("include-failures");
   const engine::InstantSpan span = almanac::dateRange(o, options.panchang.timezone, 3660);
   // The walk starts at local midnight of --from and ends on the --to date.
-  const auto days =
-      engine::computeAuspiciousDatesInRange(rule->second, span.start, span.end - 12 * 3'600'000, location, options);
+  const auto days = engine::computeAuspiciousDatesInRange(rule->second, span.start, span.end - 12 * engine::kHourMs,
+                                                          location, options);
   if (o.json()) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const auto& d : days) {

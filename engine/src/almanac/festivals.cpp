@@ -12,7 +12,6 @@
 namespace kirav::engine {
 namespace {
 
-constexpr int64_t kHourMs = 3'600'000;
 constexpr int64_t kGridMs = 21'600'000;      // 6 h
 constexpr int64_t kArunodayaMs = 5'760'000;  // 96 min
 constexpr double kElongationDegPerDay = 12.19;

@@ -13,8 +13,6 @@
 namespace kirav::engine {
 namespace {
 
-constexpr int64_t kHourMs = 3'600'000;
-
 int64_t checkYear(double year, const char* label) {
   if (!std::isfinite(year) || std::floor(year) != year) {
     throw RangeError(std::string(label) + " must be integer, got " + runtime::numberToString(year));

@@ -11,7 +11,6 @@
 namespace kirav::engine {
 namespace {
 
-constexpr int64_t kMinuteMs = 60'000;
 constexpr int64_t kNakshatraBoundMs = 108'000'000;  // 30 h either side
 constexpr int64_t kBracketMs = 120'000;             // 2 minutes
 constexpr int64_t kWeekMs = 604'800'000;

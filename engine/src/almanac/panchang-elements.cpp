@@ -14,8 +14,6 @@
 namespace kirav::engine {
 namespace {
 
-constexpr int64_t kHourMs = 3'600'000;
-
 double round2(double x) { return runtime::mathRound(x * 100.0) / 100.0; }
 
 // Index within the span, clamped so a longitude a hair under 360 never reads as count.

@@ -13,8 +13,6 @@
 namespace kirav::engine {
 namespace {
 
-constexpr int64_t kHourMs = 3'600'000;
-
 bool wants(const PanchangOptions& o, std::string_view section) {
   if (!o.sections) return true;
   return std::find(o.sections->begin(), o.sections->end(), section) != o.sections->end();

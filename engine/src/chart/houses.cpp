@@ -12,8 +12,7 @@ namespace kirav::engine {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kDeg = kPi / 180.0;
-constexpr double kSettledRad = 0.0000001 * kDeg;
+constexpr double kSettledRad = 0.0000001 * kDegToRad;
 constexpr std::size_t kMaxEchoedChars = 100;
 
 double wrapPi(double y) {
@@ -43,11 +42,11 @@ void checkHouseSystem(std::string_view system) {
 }
 
 double placidusCusp(int k, double startDeg, double ramcDeg, double obliquityDeg, double latitudeDeg) {
-  const double e = obliquityDeg * kDeg, phi = latitudeDeg * kDeg, ramc = ramcDeg * kDeg;
+  const double e = obliquityDeg * kDegToRad, phi = latitudeDeg * kDegToRad, ramc = ramcDeg * kDegToRad;
   const double tanPhi = std::tan(phi);
   const int limit = std::abs(tanPhi * std::tan(e)) < 1 ? 200 : 60;
   const double sinE = std::sin(e), cosE = std::cos(e);
-  double lambda = startDeg * kDeg;
+  double lambda = startDeg * kDegToRad;
   for (int round = 0; round < limit; ++round) {
     const double alpha = std::atan2(std::sin(lambda) * cosE, std::cos(lambda));
     const double delta = std::asin(std::sin(lambda) * sinE);
@@ -77,7 +76,7 @@ double placidusCusp(int k, double startDeg, double ramcDeg, double obliquityDeg,
     }
     const double y = wrapPi(target - alpha);
     lambda += y;
-    if (std::abs(y) < kSettledRad) return normalizeDegrees(lambda / kDeg);
+    if (std::abs(y) < kSettledRad) return normalizeDegrees(lambda / kDegToRad);
   }
   throw PanchangError(PanchangErrorCode::PlacidusDiverged, "Placidus cusp " + std::to_string(k) + " did not converge");
 }

@@ -14,8 +14,6 @@
 namespace kirav::engine {
 namespace {
 
-constexpr double kDeg = std::numbers::pi / 180.0;
-constexpr int64_t kHourMs = 3'600'000;
 constexpr int64_t kSearchBackMs = 30 * kHourMs;
 // Consecutive sunrises are separated by a sunset, so none follows another within an hour.
 constexpr int64_t kNextSunriseGapMs = kHourMs;
@@ -41,13 +39,14 @@ double lagnaObliquity(double T) {
 }
 
 double tropicalAscendant(double ramcDeg, double obliquityDeg, double latitudeDeg) {
-  const double r = ramcDeg * kDeg, e = obliquityDeg * kDeg, phi = latitudeDeg * kDeg;
-  return normalizeDegrees(std::atan2(std::cos(r), -std::sin(e) * std::tan(phi) - std::cos(e) * std::sin(r)) / kDeg);
+  const double r = ramcDeg * kDegToRad, e = obliquityDeg * kDegToRad, phi = latitudeDeg * kDegToRad;
+  return normalizeDegrees(std::atan2(std::cos(r), -std::sin(e) * std::tan(phi) - std::cos(e) * std::sin(r)) /
+                          kDegToRad);
 }
 
 double tropicalMidheaven(double ramcDeg, double obliquityDeg) {
-  const double r = ramcDeg * kDeg, e = obliquityDeg * kDeg;
-  return normalizeDegrees(std::atan2(std::sin(r), std::cos(r) * std::cos(e)) / kDeg);
+  const double r = ramcDeg * kDegToRad, e = obliquityDeg * kDegToRad;
+  return normalizeDegrees(std::atan2(std::sin(r), std::cos(r) * std::cos(e)) / kDegToRad);
 }
 
 LagnaFrame lagnaFrame(Instant t, const GeoLocation& location, std::string_view ayanamsa) {

@@ -19,8 +19,6 @@
 namespace kirav::engine {
 namespace {
 
-constexpr double kDegToRad = std::numbers::pi / 180.0;
-constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 constexpr double kSunRadiusKm = 695'700;
 constexpr double kMoonRadiusKm = 1738.1;
 constexpr double kMinBracketMs = 60'000;
@@ -420,10 +418,10 @@ std::optional<EclipseEvent> getUpcomingLunarEclipse(Instant start, const std::op
                                                     double days, std::string_view language) {
   validateDate(start, DateMode::Any);
   if (location) validateLocation(*location);
-  const double latestStart = static_cast<double>(start) + days * 86400000.0;
+  const double latestStart = static_cast<double>(start) + days * kDayMs;
   std::optional<EclipseEvent> found;
   bool stop = false;
-  forEachCandidate(180, start, static_cast<double>(start) + (days + 1) * 86400000.0, [&](Instant syzygy) {
+  forEachCandidate(180, start, static_cast<double>(start) + (days + 1) * kDayMs, [&](Instant syzygy) {
     auto e = lunarEclipseAt(syzygy);
     if (!e || *e->penumbralEnd <= start) return false;
     if (static_cast<double>(*e->penumbralBegin) > latestStart) return stop = true;
@@ -451,9 +449,9 @@ std::optional<EclipseEvent> getUpcomingSolarEclipse(Instant start, const GeoLoca
                                                     std::string_view language) {
   validateDate(start, DateMode::Any);
   validateLocation(location);
-  const double latestStart = static_cast<double>(start) + days * 86400000.0;
+  const double latestStart = static_cast<double>(start) + days * kDayMs;
   std::optional<EclipseEvent> found;
-  forEachCandidate(0, start, static_cast<double>(start) + (days + 1) * 86400000.0, [&](Instant syzygy) {
+  forEachCandidate(0, start, static_cast<double>(start) + (days + 1) * kDayMs, [&](Instant syzygy) {
     auto e = localSolarEclipseAt(syzygy, location);
     if (!e) return false;
     const bool upAtBegin = e->beginAltitude > 0, upAtEnd = e->endAltitude > 0;
@@ -518,7 +516,7 @@ std::vector<EclipseEvent> computeEclipsesInRange(Instant start, Instant end, con
   validateDate(end, DateMode::Supported);
   validateLocation(location);
   checkRange(start, end);
-  const double days = static_cast<double>(end - start) / 86400000.0;
+  const double days = static_cast<double>(end - start) / kDayMs;
   const auto maxQueries = static_cast<int64_t>(std::ceil(days / 20)) + 50;
   const double window = std::ceil(days) + 1;
   auto inRange = [&](const EclipseEvent& e) { return e.peak >= start && e.peak <= end; };
@@ -562,8 +560,8 @@ std::optional<EclipseEvent> getEclipseDuringDay(Instant sunrise, Instant nextSun
   validateDate(sunrise, DateMode::Any);
   validateDate(nextSunrise, DateMode::Any);
   validateLocation(location);
-  const Instant windowStart = sunrise - 12 * 3'600'000;
-  const Instant windowEnd = nextSunrise + 12 * 3'600'000;
+  const Instant windowStart = sunrise - 12 * kHourMs;
+  const Instant windowEnd = nextSunrise + 12 * kHourMs;
   auto crossed = [&](double target, Instant a, Instant b) {
     auto off = [&](Instant t) {
       double r = std::fmod(elongationAt(t, longitudes) - target, 360.0);
@@ -572,7 +570,7 @@ std::optional<EclipseEvent> getEclipseDuringDay(Instant sunrise, Instant nextSun
     const double fa = off(a), fb = off(b);
     return fb < fa || fa == 0;
   };
-  const double searchDays = std::ceil(static_cast<double>(nextSunrise - sunrise) / 86400000.0) + 1;
+  const double searchDays = std::ceil(static_cast<double>(nextSunrise - sunrise) / kDayMs) + 1;
   auto searchFrom = [&](double target) {
     return crossed(target, windowStart, sunrise + 60'000) ? windowStart : sunrise;
   };

@@ -45,7 +45,7 @@ std::optional<Instant> secantSearch(double target, Instant start, double windowD
   auto residual = [&](double t) { return wrap180(elongationAt(static_cast<Instant>(std::llround(t))) - target); };
   double ahead = wrap180(target - elongationAt(start));
   if (ahead < 0) ahead += 360.0;
-  double s = static_cast<double>(start) + ahead / kMeanElongationDegPerDay * 86400000.0;
+  double s = static_cast<double>(start) + ahead / kMeanElongationDegPerDay * kDayMs;
   double o = s - kSecantOffsetMs;
   double ro = residual(o);
   for (int i = 0; i < kMaxSecantIterations; ++i) {
@@ -73,7 +73,7 @@ std::optional<Instant> secantSearch(double target, Instant start, double windowD
     }
   }
   const auto found = static_cast<double>(best);
-  if (found < static_cast<double>(start) - 1.0 || found > static_cast<double>(start) + windowDays * 86400000.0)
+  if (found < static_cast<double>(start) - 1.0 || found > static_cast<double>(start) + windowDays * kDayMs)
     return std::nullopt;
   return std::max(start, best);
 }
@@ -162,7 +162,7 @@ std::vector<LunarQuarterEntry> computeMoonPhasesInRange(Instant start, Instant e
   validateDate(start, DateMode::Supported);
   validateDate(end, DateMode::Supported);
   if (start > end) throw RangeError("start (" + toIsoString(start) + ") must be ≤ end (" + toIsoString(end) + ")");
-  const double spanDays = static_cast<double>(end - start) / 86400000.0;
+  const double spanDays = static_cast<double>(end - start) / kDayMs;
   const auto maxSteps = static_cast<int64_t>(std::ceil(spanDays / 6.0)) + 60;
   std::vector<LunarQuarterEntry> out;
   LunarQuarterTime q = nextLunarQuarter(start - 31 * kDayMs);

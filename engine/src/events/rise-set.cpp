@@ -19,8 +19,6 @@
 namespace kirav::engine {
 namespace {
 
-constexpr double kDegToRad = std::numbers::pi / 180.0;
-constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 constexpr double kArcsecToRad = std::numbers::pi / 648000.0;
 
 constexpr double kScanStepMs = 720'000;        // 12 minutes
@@ -30,12 +28,6 @@ constexpr double kBisectionStopMs = 0.864;  // 1e-5 day
 constexpr int64_t kBlockDays = 4;
 constexpr double kBlockMs = 345'600'000;
 constexpr int64_t kSolverLimitMs = int64_t{1} << 52;
-
-int64_t floorDiv(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
 
 // Observer's distance from the Earth's axis and height above the equatorial plane, AU.
 struct ObserverDistances {
@@ -207,7 +199,7 @@ struct Scanner {
     }
     if (depth >= kMaxSubdivisionDepth) return;
     // The function cannot bend back across the horizon faster than the rate bound allows.
-    const double r = kRateBoundDegPerDay * (b - a) / 86400000.0;
+    const double r = kRateBoundDegPerDay * (b - a) / kDayMs;
     if (fa < 0 && (fa + fb + r) / 2 < 0) return;
     if (fa >= 0 && (fa + fb - r) / 2 >= 0) return;
     const double m = (a + b) / 2;
@@ -219,7 +211,7 @@ struct Scanner {
 
 DayHorizonEvents scanDay(Body body, const GeoLocation& loc, int64_t day) {
   const DayContext ctx = makeDayContext(body, loc, day);
-  const double start = static_cast<double>(day) * 86400000.0;
+  const double start = static_cast<double>(day) * kDayMs;
   Scanner s{ctx, {}};
   double a = start;
   double fa = altitudeFunction(ctx, a);
@@ -290,7 +282,7 @@ void clearRiseSetMemo() {
 }
 
 double scanAltitudeFunction(Body body, const GeoLocation& location, double ms) {
-  const auto day = static_cast<int64_t>(std::floor(ms / 86400000.0));
+  const auto day = static_cast<int64_t>(std::floor(ms / kDayMs));
   return altitudeFunction(makeDayContext(body, location, day), ms);
 }
 
@@ -305,7 +297,7 @@ DayHorizonEvents horizonEventsOfDay(Body body, const GeoLocation& location, int6
 std::optional<Instant> findHorizonEvent(Body body, HorizonEvent event, Instant t, const GeoLocation& location,
                                         double days) {
   const int64_t first = floorDiv(t, kDayMs);
-  const double limit = static_cast<double>(t) + days * 86400000.0;
+  const double limit = static_cast<double>(t) + days * kDayMs;
   for (int64_t i = 0; static_cast<double>(i) <= days + 1; ++i) {
     const int64_t day = first + i;
     if (!dayWithinSolverRange(day))

@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kArcsecToRad = std::numbers::pi / 648000.0;
 
-double daysUtSinceJ2000(double ms) { return (ms - static_cast<double>(kJ2000Ms)) / 86400000.0; }
+double daysUtSinceJ2000(double ms) { return (ms - static_cast<double>(kJ2000Ms)) / kDayMs; }
 
 // Earth rotation angle (IERS 2010, eq. 5.15) in degrees; the split into fractions keeps the
 // large day count from eating the precision of the rotation rate.
@@ -63,7 +63,7 @@ SiderealDayRecord siderealDayRecord(int64_t dayIndex) {
   SiderealDayRecord r;
   r.eqEqStartArcsec = equationOfEquinoxesArcsec(daysSinceJ2000TT(start) / 36525.0);
   r.eqEqEndArcsec = equationOfEquinoxesArcsec(daysSinceJ2000TT(start + kDayMs) / 36525.0);
-  r.deltaTDays = deltaTSeconds(start + kDayMs / 2) / 86400.0;
+  r.deltaTDays = deltaTSeconds(start + kDayMs / 2) / kSecondsPerDay;
   table.put(dayIndex, r);
   return r;
 }
@@ -71,8 +71,8 @@ SiderealDayRecord siderealDayRecord(int64_t dayIndex) {
 void clearSiderealDayMemo() { dayTable().clear(); }
 
 double siderealTimeFromRecord(const SiderealDayRecord& record, int64_t dayIndex, double ms) {
-  const double dayStart = static_cast<double>(dayIndex) * 86400000.0;
-  const double fraction = (ms - dayStart) / 86400000.0;
+  const double dayStart = static_cast<double>(dayIndex) * kDayMs;
+  const double fraction = (ms - dayStart) / kDayMs;
   const double eqEq = record.eqEqStartArcsec + (record.eqEqEndArcsec - record.eqEqStartArcsec) * fraction;
   const double dUT = daysUtSinceJ2000(ms);
   return gastFrom(dUT, (dUT + record.deltaTDays) / 36525.0, eqEq);

@@ -53,11 +53,6 @@ double interpolate(const Block<N>& b, double ms) {
   return num / den;
 }
 
-int64_t floorDiv(int64_t a, int64_t b) {
-  const int64_t q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
 template <int N>
 using BlockTable = BoundedMemo<int64_t, Block<N>, EphemerisCache::kMaxBlocks>;
 

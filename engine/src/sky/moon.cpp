@@ -14,7 +14,6 @@ namespace {
 namespace tb = tables;
 
 constexpr double kArcsecToRad = 3.141592653589793 / 648000.0;
-constexpr double kRadToDeg = 180.0 / 3.141592653589793;
 constexpr double kLightKmPerDay = 25902068371.2;  // 299,792.458 km/s
 
 // Mean mean longitude W1 of ELP2000-82B fitted to DE200/LE200, radians.
@@ -52,8 +51,8 @@ Spherical lunarTheory(double T, Series which) {
 
 // TT days from J2000 at a fractional millisecond instant; equals daysSinceJ2000TT on whole ms.
 double ttDays(double ms) {
-  return (ms - static_cast<double>(kJ2000Ms)) / 86400000.0 +
-         deltaTSeconds(static_cast<Instant>(std::llround(ms))) / 86400.0;
+  return (ms - static_cast<double>(kJ2000Ms)) / kDayMs +
+         deltaTSeconds(static_cast<Instant>(std::llround(ms))) / kSecondsPerDay;
 }
 
 MoonPosition moonAt(double ms, Series which) {

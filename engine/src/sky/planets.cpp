@@ -17,12 +17,9 @@ namespace {
 
 namespace tb = tables;
 
-constexpr double kRadToDeg = 180.0 / 3.141592653589793;
-constexpr double kDegToRad = 3.141592653589793 / 180.0;
 constexpr double kAuKm = 149597870.7;
 constexpr double kLightKmPerDay = 25902068371.2;
 constexpr double kFk5CorrectionArcsec = -0.09033;
-constexpr Instant kHourMs = 3'600'000;
 
 struct BodySeries {
   const double* l;

@@ -12,7 +12,6 @@ namespace {
 
 namespace tb = tables;
 
-constexpr double kRadToDeg = 180.0 / 3.141592653589793;
 constexpr double kAuKm = 149597870.7;
 constexpr double kLightKmPerDay = 25902068371.2;
 constexpr double kFk5CorrectionArcsec = -0.09033;          // VSOP87 to FK5 longitudes
@@ -27,8 +26,8 @@ constexpr double kLightTimeR[] = {
 };
 
 double ttDays(double ms) {
-  return (ms - static_cast<double>(kJ2000Ms)) / 86400000.0 +
-         deltaTSeconds(static_cast<Instant>(std::llround(ms))) / 86400.0;
+  return (ms - static_cast<double>(kJ2000Ms)) / kDayMs +
+         deltaTSeconds(static_cast<Instant>(std::llround(ms))) / kSecondsPerDay;
 }
 
 // Retarded TT days: the Earth evaluated at d - light time stands in for light time and annual

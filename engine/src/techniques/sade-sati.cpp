@@ -15,8 +15,7 @@ namespace kirav::engine {
 
 namespace {
 
-constexpr int64_t kDay = 86'400'000;
-constexpr int64_t kWeek = 7 * kDay;
+constexpr int64_t kWeek = 7 * kDayMs;
 constexpr int64_t kMinute = 60'000;
 
 int checkMoonSign(double v) {
@@ -70,7 +69,7 @@ struct EngineSearch {
       const double l = longitude(t);
       if (phaseOf(rashiIndex(l), moon) != 0) {
         Instant lo = lastOutside, hi = t;
-        while (hi - lo > kDay) {
+        while (hi - lo > kDayMs) {
           const Instant mid = lo + (hi - lo) / 2;
           (inArc(mid) ? hi : lo) = mid;
         }
@@ -105,8 +104,8 @@ struct EngineSearch {
       outsideDays += 7;
       if (outsideDays < 90) continue;
       for (int k = 1; k <= 14; ++k) {
-        const Instant x = lastIn + direction * k * kDay;
-        if (!inArc(x)) return direction > 0 ? x : x + kDay;
+        const Instant x = lastIn + direction * k * kDayMs;
+        if (!inArc(x)) return direction > 0 ? x : x + kDayMs;
       }
       return std::nullopt;
     }
@@ -179,7 +178,7 @@ int cachedSaturnSign(Instant t) {
     const double radiusDays = std::max(0.0, std::min(deg, 30 - deg) - 0.0000001) / 0.2;
     std::lock_guard lock(c.mutex);
     if (c.entries.size() >= 256) c.entries.pop_front();
-    c.entries.push_back({t, sign, radiusDays * kDay});
+    c.entries.push_back({t, sign, radiusDays * kDayMs});
   }
   return sign;
 }
@@ -322,7 +321,7 @@ struct SadeSatiTask::Impl {
         return;
       }
       case Stage::EntryBisect: {
-        if (hi - lo <= kDay) {
+        if (hi - lo <= kDayMs) {
           state.nextArcStart = hi;
           return stateDone();
         }
@@ -357,9 +356,9 @@ struct SadeSatiTask::Impl {
           (dir < 0 ? state.currentArcStart : state.currentArcEnd) = std::nullopt;
           return nextBoundary(dir);
         }
-        const Instant x = lastIn + dir * k * kDay;
+        const Instant x = lastIn + dir * k * kDayMs;
         if (phaseAt(x) == 0) {
-          (dir < 0 ? state.currentArcStart : state.currentArcEnd) = dir < 0 ? x + kDay : x;
+          (dir < 0 ? state.currentArcStart : state.currentArcEnd) = dir < 0 ? x + kDayMs : x;
           return nextBoundary(dir);
         }
         return;

@@ -12,8 +12,6 @@ namespace kirav::engine {
 
 namespace {
 
-constexpr int64_t kHour = 3'600'000;
-
 double angularDistance(double a, double b) {
   double d = std::fabs(normalizeDegrees(a) - normalizeDegrees(b));
   return d > 180 ? 360 - d : d;
@@ -103,9 +101,9 @@ double nathonnathaBala(int g, Instant birth, Instant sunrise, Instant sunset) {
   const double noon = (static_cast<double>(sunrise) + static_cast<double>(sunset)) / 2;
   double u;
   if (sunrise <= birth && birth < sunset)
-    u = 60 - std::fabs(birth - noon) / kHour * 5;
+    u = 60 - std::fabs(birth - noon) / kHourMs * 5;
   else
-    u = std::fabs(birth - (noon + 12 * kHour)) / kHour * 5;
+    u = std::fabs(birth - (noon + 12 * kHourMs)) / kHourMs * 5;
   u = std::clamp(u, 0.0, 60.0);
   return dayStrong(g) ? u : 60 - u;
 }

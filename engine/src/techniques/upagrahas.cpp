@@ -18,7 +18,7 @@ GulikaPart gulikaPart(Instant t, const GeoLocation& location) {
   const Instant r = findPrecedingSunrise(t, location);
   const Instant s = getSunset(r, location);
   // The weekday of the local day that the sunrise opens (0 = Sunday).
-  const auto local = static_cast<Instant>(std::llround(static_cast<double>(r) + location.longitude / 15 * 3'600'000));
+  const auto local = static_cast<Instant>(std::llround(static_cast<double>(r) + location.longitude / 15 * kHourMs));
   const int w = static_cast<int>(utcFields(local).weekday);
   if (t < s) {
     const double part = (s - r) / 8.0;

@@ -18,7 +18,6 @@ namespace kirav::engine {
 
 namespace {
 
-constexpr double kMsPerDay = 86'400'000;
 constexpr double kSiderealYearDays = 365.25636;
 constexpr double kSunDegreesPerDay = 0.9856091212210515;  // 360 / 365.25636
 constexpr double kMoonGainDegreesPerDay = 12.190744515858126;
@@ -40,7 +39,7 @@ int checkYearAge(double v, const char* what, const char* note) {
 
 // The return must fall where charts can be cast: INVALID_DATE otherwise, before any search.
 void checkReturnDate(Instant birth, double yearAge) {
-  validateTimeValue(static_cast<double>(birth) + yearAge * kSiderealYearDays * kMsPerDay);
+  validateTimeValue(static_cast<double>(birth) + yearAge * kSiderealYearDays * kDayMs);
 }
 
 int lordOf(int sign) { return SIGN_LORDS[((sign % 12) + 12) % 12]; }
@@ -104,11 +103,11 @@ constexpr std::pair<int, int> kTriRashi[12] = {
 
 Instant solarReturnInstant(Instant birth, int yearAge, std::string_view ayanamsa) {
   const double s0 = getSiderealSunLongitude(birth, ayanamsa);
-  double t = static_cast<double>(birth) + yearAge * kSiderealYearDays * kMsPerDay;
+  double t = static_cast<double>(birth) + yearAge * kSiderealYearDays * kDayMs;
   for (int i = 0; i < 25; ++i) {
     const double d = wrap(getSiderealSunLongitude(static_cast<Instant>(std::llround(t)), ayanamsa) - s0);
     if (std::fabs(d) < 0.0001) break;
-    t -= d / kSunDegreesPerDay * kMsPerDay;
+    t -= d / kSunDegreesPerDay * kDayMs;
   }
   return static_cast<Instant>(std::llround(t));
 }
@@ -289,7 +288,7 @@ TithiPraveshaResult computeTithiPravesha(Instant birth, double yearAge, const Ge
     for (int i = 0; i < 25; ++i) {
       const double d = wrap(e - elongation(static_cast<Instant>(std::llround(t))));
       if (std::fabs(d) < 0.0001) break;
-      t += d / kMoonGainDegreesPerDay * kMsPerDay;
+      t += d / kMoonGainDegreesPerDay * kDayMs;
     }
     return static_cast<Instant>(std::llround(t));
   };

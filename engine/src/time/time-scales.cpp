@@ -6,16 +6,6 @@
 namespace kirav::engine {
 namespace {
 
-// Days from 1970-01-01 to a proleptic Gregorian date (Hinnant's days_from_civil).
-constexpr int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
 constexpr Instant utcMidnight(int64_t y, unsigned m, unsigned d) { return daysFromCivil(y, m, d) * kDayMs; }
 
 struct LeapStep {
@@ -44,7 +34,7 @@ constexpr double kTtMinusTaiSeconds = 32.184;
 // Decimal year with the 14-day shift of the Espenak-Meeus fits.
 double decimalYear(Instant t) {
   // Double arithmetic as in the published formula; also safe for any int64 instant.
-  const double d = (static_cast<double>(t) - static_cast<double>(kJ2000Ms)) / 86400000.0;
+  const double d = (static_cast<double>(t) - static_cast<double>(kJ2000Ms)) / kDayMs;
   return 2000.0 + (d - 14.0) / 365.24217;
 }
 
@@ -119,7 +109,7 @@ const double kContinuityOffsetSeconds = kTtMinusTaiSeconds + 37 - espenakMeeus(d
 
 }  // namespace
 
-double julianDayUT(Instant t) { return static_cast<double>(t) / 86400000.0 + 2440587.5; }
+double julianDayUT(Instant t) { return static_cast<double>(t) / kDayMs + 2440587.5; }
 
 double julianCenturiesUT(Instant t) { return (julianDayUT(t) - 2451545.0) / 36525.0; }
 
@@ -137,47 +127,30 @@ double deltaTSeconds(Instant t) {
 }
 
 double daysSinceJ2000TT(Instant t) {
-  return (static_cast<double>(t) - static_cast<double>(kJ2000Ms)) / 86400000.0 + deltaTSeconds(t) / 86400.0;
+  return (static_cast<double>(t) - static_cast<double>(kJ2000Ms)) / kDayMs + deltaTSeconds(t) / kSecondsPerDay;
 }
 
 double julianCenturiesTT(Instant t) { return daysSinceJ2000TT(t) / 36525.0; }
 
 double julianMillenniaTT(Instant t) { return daysSinceJ2000TT(t) / 365250.0; }
 
-namespace {
-
-int64_t floorDiv(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-}  // namespace
-
 Instant utcDayStart(Instant t) { return floorDiv(t, kDayMs) * kDayMs; }
 
 UtcFields utcFields(Instant t) {
   const int64_t days = floorDiv(t, kDayMs);
   int64_t msOfDay = t - days * kDayMs;
-  // Hinnant's civil_from_days.
-  const int64_t z = days + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  const CivilDate date = civilFromDays(days);
   UtcFields f{};
-  f.year = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
-  f.month = static_cast<int>(m);
-  f.day = static_cast<int>(d);
-  f.hour = static_cast<int>(msOfDay / 3'600'000);
-  msOfDay %= 3'600'000;
-  f.minute = static_cast<int>(msOfDay / 60'000);
-  msOfDay %= 60'000;
+  f.year = date.year;
+  f.month = static_cast<int>(date.month);
+  f.day = static_cast<int>(date.day);
+  f.hour = static_cast<int>(msOfDay / kHourMs);
+  msOfDay %= kHourMs;
+  f.minute = static_cast<int>(msOfDay / kMinuteMs);
+  msOfDay %= kMinuteMs;
   f.second = static_cast<int>(msOfDay / 1000);
   f.millisecond = static_cast<int>(msOfDay % 1000);
-  f.weekday = static_cast<int>(floorDiv(days + 4, 7) * -7 + days + 4);  // 1970-01-01 was a Thursday
+  f.weekday = static_cast<int>(floorMod(days + 4, 7));  // 1970-01-01 was a Thursday
   return f;
 }
 
@@ -187,7 +160,7 @@ Instant utcInstant(int64_t year, int month, int day, int hour, int minute, int s
   year += floorDiv(m0, 12);
   const auto m = static_cast<unsigned>(m0 - floorDiv(m0, 12) * 12 + 1);
   const int64_t days = daysFromCivil(year, m, 1) + day - 1;
-  return days * kDayMs + int64_t{hour} * 3'600'000 + int64_t{minute} * 60'000 + int64_t{second} * 1000 + millisecond;
+  return days * kDayMs + int64_t{hour} * kHourMs + int64_t{minute} * kMinuteMs + int64_t{second} * 1000 + millisecond;
 }
 
 }  // namespace kirav::engine

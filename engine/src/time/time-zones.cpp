@@ -24,11 +24,6 @@ constexpr size_t kMaxZoneNameBytes = 255;    // the longest listed name is about
 constexpr size_t kMaxIndexBytes = 16 << 20;  // tzdata.zi is about 100 kB
 constexpr size_t kMaxShownNameBytes = 100;
 
-int64_t floorDiv(int64_t a, int64_t b) {
-  const int64_t q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
 // The folder cctz reads zone files from; its index lists every name it can load.
 std::string zoneRoot() {
   const char* dir = std::getenv("TZDIR");
@@ -144,8 +139,6 @@ int checkedOffset(double minutes) {
                         "UTC offset must be an integer between -720 and 840, got " + numberToString(minutes));
   return static_cast<int>(minutes);
 }
-
-constexpr Instant kMinuteMs = 60'000;
 
 void put2(std::string& out, int64_t v) {
   out += static_cast<char>('0' + v / 10 % 10);

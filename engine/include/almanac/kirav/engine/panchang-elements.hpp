@@ -118,7 +118,7 @@ std::vector<ElementEntry<Record>> elementsBetweenSunrises(Instant sunrise, Insta
                                                           const AngleSpec* limbAngle) {
   std::vector<ElementEntry<Record>> out;
   const int lastIndex = indexAt(nextSunrise);
-  const auto windowMs = static_cast<int64_t>(windowHours * 3'600'000.0);
+  const auto windowMs = static_cast<int64_t>(windowHours * kHourMs);
   const Instant firstStart = findElementStart(sunrise, first.index, indexAt, 36, 15, 30'000, limbAngle);
   ElementEntry<Record> entry{std::move(first), firstStart, true, std::nullopt, std::nullopt};
   Instant cursor = sunrise;
