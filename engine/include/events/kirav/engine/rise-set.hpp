@@ -59,9 +59,10 @@ bool isSunUp(Instant t, const GeoLocation& location);
 // coordinates seen from (latitude, longitude) at the given Greenwich sidereal time (degrees).
 double bodyAzimuth(const Vec3& v, double latitudeDeg, double longitudeDeg, double siderealTimeDeg);
 
-// Saemundsson's refraction for apparent altitude h (degrees), in degrees; 0 outside
-// [-90, 90], tapered to 0 below -1 degree.
-double refraction(double apparentAltitudeDeg);
+// Saemundsson's refraction in degrees for the geometric (airless) altitude h in degrees: what
+// is added to h to give the apparent altitude. 0 outside [-90, 90]; below -1 degree, the value
+// at -1 degree scaled linearly down to 0 at -90.
+double refraction(double geometricAltitudeDeg);
 
 // Geometry shared with the eclipse module, all in true equatorial coordinates of date (AU).
 Vec3 sunEquatorialAu(Instant t);
