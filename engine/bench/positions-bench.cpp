@@ -14,9 +14,7 @@
 #include "kirav/engine/sun.hpp"
 #include "kirav/engine/time-scales.hpp"
 
-#ifdef KIRAV_HAVE_SWE
 #include <swephexp.h>
-#endif
 
 namespace {
 // Counts every allocation of the binary, so a benchmark can show that its loop makes none.
@@ -94,7 +92,6 @@ void BM_EphemerisCacheMoonHit(benchmark::State& state) {
 }
 BENCHMARK(BM_EphemerisCacheMoonHit);
 
-#ifdef KIRAV_HAVE_SWE
 // The same bodies from Swiss Ephemeris files: Sun, Moon, five planets and the mean node, at a
 // moving TT Julian day (Ketu follows from Rahu).
 void BM_NineGrahasSwissEphemeris(benchmark::State& state) {
@@ -113,7 +110,6 @@ void BM_NineGrahasSwissEphemeris(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NineGrahasSwissEphemeris);
-#endif
 
 }  // namespace
 }  // namespace kirav::engine
