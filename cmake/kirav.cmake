@@ -27,8 +27,19 @@ function(kirav_glob_tests name)
     KIRAV_SOURCE_ROOT="${KIRAV_SOURCE_ROOT}"
     KIRAV_SHARED_DATA="${KIRAV_SHARED_DATA}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
-    "KIRAV_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  # The reference sweeps append their figures to one file per build folder (printed by
+  # tools/ci.d/05-figures.sh); every CTest run starts it afresh.
+  set(_figures ${CMAKE_BINARY_DIR}/test-figures.txt)
+  get_property(_reset GLOBAL PROPERTY KIRAV_FIGURES_RESET)
+  if(NOT _reset)
+    set_property(GLOBAL PROPERTY KIRAV_FIGURES_RESET ON)
+    add_test(NAME KiravFigures.Reset COMMAND ${CMAKE_COMMAND} -E rm -f ${_figures})
+    set_tests_properties(KiravFigures.Reset PROPERTIES FIXTURES_SETUP kirav_figures)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES
+    ENVIRONMENT "KIRAV_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+    ENVIRONMENT_MODIFICATION "KIRAV_FIGURES_FILE=set:${_figures}"
+    FIXTURES_REQUIRED kirav_figures)
 endfunction()
 
 # kirav_glob_benchmarks(<target> LIBS <libs...>)

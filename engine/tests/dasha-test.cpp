@@ -11,6 +11,7 @@
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/lagna.hpp"
 #include "kirav/engine/time-scales.hpp"
+#include "kirav/engine/time-zones.hpp"
 #include "swe-sky-reference.hpp"
 
 namespace kirav::engine {
@@ -503,12 +504,12 @@ TEST(Dasha, LordPlacementsListTheActiveLordsInChartOrder) {
 
 #ifdef KIRAV_HAVE_SWE
 // Mahadasha start dates from Swiss Ephemeris's Moon (minus our ayanamsa) agree with ours.
-TEST(DashaAccuracy, MahadashaStartsAgreeWithSwissEphemerisMoonWithinOneDay) {
+TEST(DashaAccuracy, MahadashaStartsAgreeWithSwissEphemerisMoon) {
   testing::initSwissEphemeris();
   std::mt19937_64 rng(7);
   const Instant from = -2'208'988'800'000, to = 4'102'444'800'000;  // 1900..2100
   std::uniform_int_distribution<Instant> pick(from, to);
-  double worstDays = 0;
+  testing::WorstCase worst;
   for (int i = 0; i < 60; ++i) {
     const Instant birth = pick(rng);
     const double sweMoon = normalizeDegrees(testing::sweApparentLongitude(SE_MOON, static_cast<double>(birth)) -
@@ -517,13 +518,13 @@ TEST(DashaAccuracy, MahadashaStartsAgreeWithSwissEphemerisMoonWithinOneDay) {
     const DashaResult ref = computeVimshottariDasha(birth, sweMoon, birth);
     if (ours.mahaDashas[0].lord != ref.mahaDashas[0].lord) continue;  // a nakshatra boundary at birth
     for (int m = 1; m < 9; ++m) {
-      const double days = std::abs(static_cast<double>(ours.mahaDashas[m].startDate - ref.mahaDashas[m].startDate)) /
-                          static_cast<double>(kDayMs);
-      worstDays = std::max(worstDays, days);
+      const double days =
+          static_cast<double>(ours.mahaDashas[m].startDate - ref.mahaDashas[m].startDate) / static_cast<double>(kDayMs);
+      worst.noteWith(days, [&] { return "mahadasha " + std::to_string(m) + " of birth " + toIsoString(birth); });
     }
   }
-  std::printf("mahadasha start vs Swiss Ephemeris Moon: worst %.4f days\n", worstDays);
-  EXPECT_LT(worstDays, 1.0);
+  // Within 1.5 times the largest difference: a day of dasha is 0.0001 degree of the Moon at birth.
+  testing::reportFigure("mahadasha starts vs Swiss Ephemeris Moon", worst, "days", 0.27);
 }
 #endif
 

@@ -1,5 +1,5 @@
 // Lunar and local solar eclipses 1990-2040 against Swiss Ephemeris at our delta T: the same
-// list, the same kinds, contacts within 60 s and magnitudes within 0.01.
+// list, the same kinds, and contacts and magnitudes within the bars of their figures.
 
 #include <cmath>
 #include <cstdio>
@@ -20,17 +20,6 @@ namespace {
 Instant sweepStart() { return testing::largeSweep() ? -2208988800000 : 631152000000; }
 Instant sweepEnd() { return testing::largeSweep() ? 4133980800000 : 2240611200000; }
 
-struct Worst {
-  double value = 0;
-  std::string where;
-  void note(double v, const std::string& at) {
-    if (v > value) {
-      value = v;
-      where = at;
-    }
-  }
-};
-
 double secondsApart(std::optional<Instant> ours, double refMs) {
   if (!ours) return INFINITY;
   return std::fabs(static_cast<double>(*ours) - refMs) / 1000.0;
@@ -47,7 +36,7 @@ TEST(EclipseAccuracy, LunarEclipsesMatchSwissEphemeris1990To2040) {
     ours.push_back(*lunarEclipseAt(*findElongation(180, ev->peak - 3 * kDayMs, 6)));
     cursor = ev->end + 1000;
   }
-  Worst contact, grazing, magnitude;
+  testing::WorstCase contact, grazing, magnitude;
   size_t matched = 0;
   double jd = testing::julianDayUtOf(static_cast<double>(k1990));
   for (;;) {
@@ -70,7 +59,7 @@ TEST(EclipseAccuracy, LunarEclipsesMatchSwissEphemeris1990To2040) {
     ++matched;
     EXPECT_EQ(it->kind, kind) << at;
     // A contact the Moon only grazes (the shadow edge barely passed) moves by minutes for an
-    // arcsecond of geometry; those are kept apart from the bar and printed.
+    // arcsecond of geometry; those are kept apart, under a bar of their own.
     auto note = [&](double conditioning, std::optional<Instant> ours, double refJd, const std::string& what) {
       (conditioning < 0.02 ? grazing : contact).note(secondsApart(ours, testing::msOfJulianDayUt(refJd)), what + at);
     };
@@ -88,15 +77,14 @@ TEST(EclipseAccuracy, LunarEclipsesMatchSwissEphemeris1990To2040) {
     }
     magnitude.note(std::fabs(it->penumbralMagnitude - attr[1]), "penumbral " + at);
   }
-  std::printf(
-      "lunar eclipses %s vs Swiss Ephemeris: %zu ours, %zu matched; largest contact difference %.1f s "
-      "(%s), grazing contacts (magnitude < 0.02) %.1f s (%s), largest magnitude difference %.4f (%s)\n",
-      testing::largeSweep() ? "1900-2100" : "1990-2040", ours.size(), matched, contact.value, contact.where.c_str(),
-      grazing.value, grazing.where.c_str(), magnitude.value, magnitude.where.c_str());
+  std::printf("lunar eclipses %s vs Swiss Ephemeris: %zu ours, %zu matched\n",
+              testing::largeSweep() ? "1900-2100" : "1990-2040", ours.size(), matched);
   EXPECT_EQ(ours.size(), matched);
-  EXPECT_LT(contact.value, 60.0);
-  EXPECT_LT(grazing.value, 300.0);
-  EXPECT_LT(magnitude.value, 0.01);
+  // Bars within 1.5 times the largest difference of 1990-2040; 1900-2100 keeps a wider band for
+  // contacts, as the truncated lunar series drift further from the reference far from 2000.
+  testing::reportFigure("lunar eclipse contacts", contact, "s", testing::barFor(11.0, 19.0));
+  testing::reportFigure("lunar eclipse grazing contacts", grazing, "s", 100.0);
+  testing::reportFigure("lunar eclipse magnitudes", magnitude, "", 0.0013);
 }
 
 TEST(EclipseAccuracy, LocalSolarEclipsesMatchSwissEphemeris1990To2040) {
@@ -108,6 +96,7 @@ TEST(EclipseAccuracy, LocalSolarEclipsesMatchSwissEphemeris1990To2040) {
   };
   const Place places[] = {
       {"Delhi", {28.6139, 77.209, 0.0}}, {"New York", {40.7128, -74.006, 0.0}}, {"Sydney", {-33.8688, 151.2093, 0.0}}};
+  testing::WorstCase contact, magnitude;
   for (const auto& place : places) {
     std::vector<EclipseEvent> ours;
     for (Instant cursor = k1990;;) {
@@ -116,7 +105,6 @@ TEST(EclipseAccuracy, LocalSolarEclipsesMatchSwissEphemeris1990To2040) {
       ours.push_back(*ev);
       cursor = ev->end + 1000;
     }
-    Worst contact, magnitude;
     size_t matched = 0, reference = 0;
     double jd = testing::julianDayUtOf(static_cast<double>(k1990));
     double geopos[3] = {place.location.longitude, place.location.latitude, 0};
@@ -159,11 +147,8 @@ TEST(EclipseAccuracy, LocalSolarEclipsesMatchSwissEphemeris1990To2040) {
         magnitude.note(std::fabs(it->obscuration - std::min(1.0, attr[2])), "obscuration " + at);
       }
     }
-    std::printf(
-        "solar eclipses %s at %s vs Swiss Ephemeris: %zu reference, %zu ours, %zu matched; largest "
-        "contact difference %.1f s (%s), largest magnitude difference %.4f (%s)\n",
-        testing::largeSweep() ? "1900-2100" : "1990-2040", place.name, reference, ours.size(), matched, contact.value,
-        contact.where.c_str(), magnitude.value, magnitude.where.c_str());
+    std::printf("solar eclipses %s at %s vs Swiss Ephemeris: %zu reference, %zu ours, %zu matched\n",
+                testing::largeSweep() ? "1900-2100" : "1990-2040", place.name, reference, ours.size(), matched);
     // An eclipse of ours alone must be one that only touches sunrise or sunset: the two
     // definitions of "the Sun is up" differ by a fraction of a degree there.
     size_t marginal = 0;
@@ -177,9 +162,11 @@ TEST(EclipseAccuracy, LocalSolarEclipsesMatchSwissEphemeris1990To2040) {
       ++marginal;
     }
     EXPECT_EQ(ours.size(), matched + marginal) << place.name;
-    EXPECT_LT(contact.value, 60.0) << place.name;
-    EXPECT_LT(magnitude.value, 0.01) << place.name;
   }
+  // Bars within 1.5 times the largest difference of 1990-2040 over the three places; 1900-2100
+  // keeps a wider band, as for the lunar eclipses.
+  testing::reportFigure("solar eclipse contacts (3 places)", contact, "s", testing::barFor(14.0, 45.0));
+  testing::reportFigure("solar eclipse magnitudes (3 places)", magnitude, "", testing::barFor(0.00075, 0.0022));
 }
 
 }  // namespace

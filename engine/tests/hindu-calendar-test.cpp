@@ -325,9 +325,7 @@ double sweSiderealMoon(Instant t) {
 
 TEST(HinduCalendarReferenceTest, SankrantiInstantsAgreeWithSwissEphemeris) {
   testing::initSwissEphemeris();
-  double worstSeconds = 0;
-  std::string worstAt;
-  int compared = 0;
+  testing::WorstCase worst;
   // KIRAV_LARGE_SWEEP=1 takes every year of the supported window.
   std::vector<int> years = {1901, 1950, 2000, 2024, 2025, 2050, 2099};
   if (testing::largeSweep()) {
@@ -344,17 +342,11 @@ TEST(HinduCalendarReferenceTest, SankrantiInstantsAgreeWithSwissEphemeris) {
         const Instant mid = lo + (hi - lo) / 2;
         (rashiIndex(sweSiderealSun(mid)) == before ? lo : hi) = mid;
       }
-      const double diff = std::fabs(static_cast<double>(s.moment - hi)) / 1000.0;
-      ++compared;
-      if (diff > worstSeconds) {
-        worstSeconds = diff;
-        worstAt = toIsoString(s.moment);
-      }
-      EXPECT_LT(diff, 60) << toIsoString(s.moment);
+      worst.note(static_cast<double>(s.moment - hi) / 1000.0, toIsoString(s.moment));
     }
   }
-  std::printf("sankranti instants: %d compared, largest difference %.1f s at %s\n", compared, worstSeconds,
-              worstAt.c_str());
+  // Within 1.5 times the largest difference: the Sun takes 24 s over an arcsecond.
+  testing::reportFigure("sankranti instants vs Swiss Ephemeris", worst, "s", 15.0);
 }
 
 TEST(HinduCalendarReferenceTest, EkadashiDaysAgreeWithSwissEphemerisTithis) {
@@ -382,11 +374,12 @@ TEST(HinduCalendarReferenceTest, EkadashiDaysAgreeWithSwissEphemerisTithis) {
     EXPECT_EQ(ours, ref) << year;
     for (Instant d : ref) differing += std::find(ours.begin(), ours.end(), d) == ours.end();
   }
-  std::printf("Ekadashi days: %d reference days, %d missing from ours\n", compared, differing);
+  testing::reportFigure({"Ekadashi days missing from ours", static_cast<double>(differing), "days", 0.0, compared, ""});
 }
 
 TEST(HinduCalendarReferenceTest, SolarNewYearDaysAgreeWithSwissEphemeris) {
   testing::initSwissEphemeris();
+  testing::WorstCase worst;
   for (int year = 2015; year <= 2030; ++year) {
     Instant lo = utcInstant(year, 3, 31), hi = utcInstant(year, 4, 20);
     while (hi - lo > 1000) {
@@ -395,10 +388,11 @@ TEST(HinduCalendarReferenceTest, SolarNewYearDaysAgreeWithSwissEphemeris) {
     }
     const auto ours = meshaSankranti(year, kDelhi, ist());
     ASSERT_TRUE(ours);
-    EXPECT_LT(std::fabs(static_cast<double>(*ours - hi)) / 1000.0, 60) << year;
+    worst.note(static_cast<double>(*ours - hi) / 1000.0, toIsoString(hi));
     // The civil day of the reference instant is Punjab's new year.
     EXPECT_EQ(*solarNewYear(year, "punjab", kDelhi, ist()), utcDayStart(hi + 330 * 60'000)) << year;
   }
+  testing::reportFigure("Mesha sankranti 2015-2030 vs Swiss Ephemeris", worst, "s", 4.0);
 }
 #endif
 

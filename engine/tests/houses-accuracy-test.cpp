@@ -11,6 +11,7 @@
 #include "kirav/engine/houses.hpp"
 #include "kirav/engine/lagna.hpp"
 #include "kirav/engine/sidereal-time.hpp"
+#include "kirav/engine/time-zones.hpp"
 #include "swe-sky-reference.hpp"
 
 #ifdef KIRAV_HAVE_SWE
@@ -27,44 +28,57 @@ double wrap180(double d) {
 constexpr Instant k1900 = -2'208'988'800'000;
 constexpr Instant k2100 = 4'102'444'800'000;
 
+std::string frameText(double ramc, double lat, double eps) {
+  char text[80];
+  std::snprintf(text, sizeof text, "ramc %.4f lat %.4f obliquity %.4f", ramc, lat, eps);
+  return text;
+}
+
+std::string placeText(Instant t, const GeoLocation& loc) {
+  char text[48];
+  std::snprintf(text, sizeof text, " lat %.3f lon %.3f", loc.latitude, loc.longitude);
+  return toIsoString(t) + text;
+}
+
 TEST(HousesAccuracy, AscendantMidheavenAndPlacidusMatchSwissFromTheSameSiderealTime) {
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> ramcs(0, 360), lats(-66, 66), years(-1, 1);
   const int n = testing::largeSweep() ? 100000 : 3000;
-  double worstAsc = 0, worstMc = 0, worstPlacidus = 0, worstPorphyry = 0;
+  testing::WorstCase asc, mc, placidus, porphyry;
   for (int i = 0; i < n; ++i) {
     const double ramc = ramcs(rng), lat = lats(rng), eps = lagnaObliquity(years(rng));
+    const auto frame = [&] { return frameText(ramc, lat, eps); };
     double cusps[13], ascmc[10];
     ASSERT_EQ(swe_houses_armc(ramc, lat, eps, 'P', cusps, ascmc), OK);
-    worstAsc = std::max(worstAsc, std::abs(wrap180(tropicalAscendant(ramc, eps, lat) - ascmc[0])) * 3600);
-    worstMc = std::max(worstMc, std::abs(wrap180(tropicalMidheaven(ramc, eps) - ascmc[1])) * 3600);
+    asc.noteWith(wrap180(tropicalAscendant(ramc, eps, lat) - ascmc[0]) * 3600, frame);
+    mc.noteWith(wrap180(tropicalMidheaven(ramc, eps) - ascmc[1]) * 3600, frame);
     const auto ours = placidusCuspsTropical(ramc, eps, lat);
     for (int k = 0; k < 12; ++k)
-      worstPlacidus = std::max(worstPlacidus, std::abs(wrap180(ours[k] - cusps[k + 1])) * 3600);
+      placidus.noteWith(wrap180(ours[k] - cusps[k + 1]) * 3600,
+                        [&] { return "cusp " + std::to_string(k + 1) + " " + frame(); });
     ASSERT_EQ(swe_houses_armc(ramc, lat, eps, 'O', cusps, ascmc), OK);
     const auto sripati = sripatiCusps(tropicalAscendant(ramc, eps, lat), tropicalMidheaven(ramc, eps));
     for (int k = 0; k < 12; ++k)
-      worstPorphyry = std::max(worstPorphyry, std::abs(wrap180(sripati[k] - cusps[k + 1])) * 3600);
+      porphyry.noteWith(wrap180(sripati[k] - cusps[k + 1]) * 3600,
+                        [&] { return "cusp " + std::to_string(k + 1) + " " + frame(); });
   }
-  std::printf(
-      "vs swe_houses_armc over %d frames, |lat| <= 66: asc %.2e\", mc %.2e\", placidus %.2e\", "
-      "porphyry/sripati %.2e\"\n",
-      n, worstAsc, worstMc, worstPlacidus, worstPorphyry);
-  EXPECT_LT(worstAsc, 0.01);
-  EXPECT_LT(worstMc, 0.01);
-  EXPECT_LT(worstPlacidus, 0.01);
-  EXPECT_LT(worstPorphyry, 0.01);
+  // The same formulas on both sides: the bars sit within 1.5 times the rounding noise measured
+  // (the 100000-frame sweep meets a few frames with more), so any change of the formulas shows.
+  testing::reportFigure("houses ascendant from RAMC", asc, "\"", testing::barFor(6e-10, 4.5e-9));
+  testing::reportFigure("houses midheaven from RAMC", mc, "\"", 3e-10);
+  testing::reportFigure("houses placidus cusps from RAMC", placidus, "\"", 4.5e-3);
+  testing::reportFigure("houses sripati vs porphyry from RAMC", porphyry, "\"", testing::barFor(7.5e-10, 4.9e-9));
 }
 
-TEST(HousesAccuracy, AscendantEndToEndWithinOneArcMinuteOfSwiss) {
+TEST(HousesAccuracy, AscendantEndToEndAgreesWithSwiss) {
   testing::initSwissEphemeris();
   std::mt19937_64 rng(12);
   std::uniform_int_distribution<Instant> times(k1900, k2100);
   std::uniform_real_distribution<double> lats(-66, 66), lons(-180, 180);
   // Near the polar circles the ascendant moves fast with the obliquity, so the 9" of
-  // nutation in obliquity between its true and our mean value grows there; 60" holds to 60
-  // degrees of latitude and the band beyond is reported.
-  double worst = 0, worstHigh = 0;
+  // nutation in obliquity between its true and our mean value grows there: the band beyond 60
+  // degrees of latitude has a bar of its own.
+  testing::WorstCase worst, worstHigh;
   for (int i = 0; i < 1000; ++i) {
     const Instant t = times(rng);
     const GeoLocation loc{lats(rng), lons(rng), std::nullopt};
@@ -74,13 +88,13 @@ TEST(HousesAccuracy, AscendantEndToEndWithinOneArcMinuteOfSwiss) {
                             ascmc),
               0);
     const LagnaFrame f = lagnaFrame(t, loc);
-    const double e = std::abs(wrap180(f.tropicalAscendantDeg - ascmc[0])) * 3600;
-    (std::abs(loc.latitude) <= 60 ? worst : worstHigh) = std::max(std::abs(loc.latitude) <= 60 ? worst : worstHigh, e);
+    (std::abs(loc.latitude) <= 60 ? worst : worstHigh).noteWith(wrap180(f.tropicalAscendantDeg - ascmc[0]) * 3600, [&] {
+      return placeText(t, loc);
+    });
   }
   swe_set_delta_t_userdef(SE_DELTAT_AUTOMATIC);
-  std::printf("ascendant vs swe_houses_ex (its true obliquity): worst %.2f\" to 60 degrees, %.2f\" at 60-66\n", worst,
-              worstHigh);
-  EXPECT_LT(worst, 60.0);
+  testing::reportFigure("ascendant vs swe_houses_ex to 60 deg", worst, "\"", 50.0);
+  testing::reportFigure("ascendant vs swe_houses_ex 60-66 deg", worstHigh, "\"", 115.0);
 }
 
 // Distance in arc-seconds from a longitude to the nearest multiple of `span` degrees.
@@ -95,6 +109,8 @@ TEST(HousesAccuracy, GrahaSignNakshatraAndPadaAgreeWithSwissAwayFromBoundaries) 
   std::uniform_int_distribution<Instant> times(k1900, k2100);
   const int bodies[] = {SE_SUN, SE_MOON, SE_MARS, SE_MERCURY, SE_JUPITER, SE_VENUS, SE_SATURN, SE_MEAN_NODE};
   int compared = 0, skipped = 0;
+  int differing = 0;
+  std::string firstDiffering;
   const int births = testing::largeSweep() ? 5000 : 300;
   for (int i = 0; i < births; ++i) {
     const Instant t = times(rng);
@@ -115,13 +131,18 @@ TEST(HousesAccuracy, GrahaSignNakshatraAndPadaAgreeWithSwissAwayFromBoundaries) 
         continue;
       }
       const NakshatraInfo n = nakshatraInfo(ref);
-      EXPECT_EQ(ours[g].rashi.index, rashiIndex(ref)) << ours[g].planet << " at " << t;
-      EXPECT_EQ(ours[g].nakshatra.index, n.index) << ours[g].planet << " at " << t;
-      EXPECT_EQ(ours[g].nakshatra.pada, n.pada) << ours[g].planet << " at " << t;
+      const bool agree = ours[g].rashi.index == rashiIndex(ref) && ours[g].nakshatra.index == n.index &&
+                         ours[g].nakshatra.pada == n.pada;
+      EXPECT_TRUE(agree) << ours[g].planet << " at " << toIsoString(t) << ": ours " << ours[g].rashi.index << "/"
+                         << ours[g].nakshatra.index << "/" << ours[g].nakshatra.pada << ", reference "
+                         << rashiIndex(ref) << "/" << n.index << "/" << n.pada;
+      if (!agree && differing++ == 0) firstDiffering = ours[g].planet + " " + toIsoString(t);
       ++compared;
     }
   }
   std::printf("graha sign/nakshatra/pada: %d compared, %d within the boundary margin\n", compared, skipped);
+  testing::reportFigure(
+      {"graha sign/nakshatra/pada differing", static_cast<double>(differing), "cases", 0.0, compared, firstDiffering});
 }
 
 }  // namespace

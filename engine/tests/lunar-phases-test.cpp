@@ -222,27 +222,20 @@ double referenceRoot(double target, double guess) {
   return (lo + hi) / 2;
 }
 
-TEST(LunarPhasesAccuracy, QuartersWithinFiveSecondsOfSwissEphemeris) {
+TEST(LunarPhasesAccuracy, QuartersAgreeWithSwissEphemeris) {
   testing::initSwissEphemeris();
   const int stepYears = testing::largeSweep() ? 1 : 20;
-  double worst = 0;
-  std::string where;
-  int compared = 0;
+  testing::WorstCase worst;
   for (int year = 1900; year <= 2100; year += stepYears) {
     const auto start = static_cast<Instant>((year - 1970) * 365.2425 * 86400000.0);
     for (const auto& e : computeMoonPhasesInRange(std::max<Instant>(start, -2208988800000), start + 120 * kDayMs)) {
       const double target = e.phase == "new" ? 0 : e.phase == "first_quarter" ? 90 : e.phase == "full" ? 180 : 270;
-      const double diff = std::fabs(static_cast<double>(e.time) - referenceRoot(target, static_cast<double>(e.time)));
-      ++compared;
-      if (diff > worst) {
-        worst = diff;
-        where = e.phase + " " + toIsoString(e.time);
-      }
+      const double diff = static_cast<double>(e.time) - referenceRoot(target, static_cast<double>(e.time));
+      worst.note(diff / 1000.0, e.phase + " " + toIsoString(e.time));
     }
   }
-  std::printf("lunar quarters vs Swiss Ephemeris: %d quarters, largest difference %.3f s (%s)\n", compared,
-              worst / 1000, where.c_str());
-  EXPECT_LT(worst, 5000.0);
+  // Within 1.5 times the largest difference of the CI sweep (the yearly sweep stays inside it).
+  testing::reportFigure("lunar quarters vs Swiss Ephemeris", worst, "s", 3.6);
 }
 #endif
 

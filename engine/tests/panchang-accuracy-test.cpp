@@ -40,19 +40,6 @@ std::optional<double> referenceHorizon(int32 rsmiEvent, Instant t, const GeoLoca
   return testing::msOfJulianDayUt(tret[0]);
 }
 
-struct Worst {
-  double seconds = 0;
-  std::string where;
-  int compared = 0;
-  void add(double s, const std::string& at) {
-    ++compared;
-    if (std::abs(s) > std::abs(seconds)) {
-      seconds = s;
-      where = at;
-    }
-  }
-};
-
 // The reference root of the boundary after element `index` near our end time.
 std::optional<Instant> referenceEnd(Limb limb, int index, Instant ours, const SkyFunctions& sky) {
   const AngleSpec limbAngle = angleSpec(limb, sky);
@@ -64,13 +51,14 @@ std::optional<Instant> referenceEnd(Limb limb, int index, Instant ours, const Sk
 
 template <class R>
 void compareEnds(Limb limb, const std::vector<ElementEntry<R>>& list, Instant nextSunrise, const SkyFunctions& sky,
-                 Worst& worst, const std::string& where) {
+                 testing::WorstCase& worst, const std::string& place) {
   for (const auto& e : list) {
     const Instant end = *e.element.endTime;
     if (end >= nextSunrise) continue;  // clipped, not a transition
     const auto ref = referenceEnd(limb, e.element.index, end, sky);
-    ASSERT_TRUE(ref) << where << " index " << e.element.index;
-    worst.add(static_cast<double>(end - *ref) / 1000.0, where);
+    ASSERT_TRUE(ref) << place << " " << toIsoString(end) << " index " << e.element.index;
+    worst.note(static_cast<double>(end - *ref) / 1000.0,
+               "end of " + std::to_string(e.element.index) + " " + toIsoString(end) + " " + place);
   }
 }
 
@@ -95,7 +83,7 @@ TEST(PanchangAccuracy, LimbEndsSunriseAndIndicesAgreeWithSwissEphemeris) {
   dates.push_back(utcInstant(2100, 12, 30, 12));
 
   const SkyFunctions sky = referenceSky();
-  Worst tithi, nakshatra, yoga, karana, sunrise, sunset;
+  testing::WorstCase tithi, nakshatra, yoga, karana, sunrise, sunset;
   int days = 0, indexChecks = 0;
   for (const Place& p : places)
     for (std::size_t i = 0; i < dates.size(); ++i) {
@@ -109,10 +97,10 @@ TEST(PanchangAccuracy, LimbEndsSunriseAndIndicesAgreeWithSwissEphemeris) {
       if (!d) continue;
       ++days;
       const std::string where = std::string(p.name) + " " + toIsoString(d->sun.rise);
-      compareEnds(Limb::Tithi, d->tithis, d->sun.nextRise, sky, tithi, where);
-      compareEnds(Limb::Nakshatra, d->nakshatras, d->sun.nextRise, sky, nakshatra, where);
-      compareEnds(Limb::Yoga, d->yogas, d->sun.nextRise, sky, yoga, where);
-      compareEnds(Limb::Karana, d->karanas, d->sun.nextRise, sky, karana, where);
+      compareEnds(Limb::Tithi, d->tithis, d->sun.nextRise, sky, tithi, p.name);
+      compareEnds(Limb::Nakshatra, d->nakshatras, d->sun.nextRise, sky, nakshatra, p.name);
+      compareEnds(Limb::Yoga, d->yogas, d->sun.nextRise, sky, yoga, p.name);
+      compareEnds(Limb::Karana, d->karanas, d->sun.nextRise, sky, karana, p.name);
 
       // Indices at sunrise, unless the reference angle sits within 0.001 degree of a boundary.
       const double m = sky.moon(d->sun.rise), s = sky.sun(d->sun.rise);
@@ -134,22 +122,23 @@ TEST(PanchangAccuracy, LimbEndsSunriseAndIndicesAgreeWithSwissEphemeris) {
       const auto refRise = referenceHorizon(SE_CALC_RISE, d->sun.rise - 3'600'000, p.loc);
       const auto refSet = referenceHorizon(SE_CALC_SET, d->sun.set - 3'600'000, p.loc);
       ASSERT_TRUE(refRise && refSet) << where;
-      sunrise.add((static_cast<double>(d->sun.rise) - *refRise) / 1000.0, where);
-      sunset.add((static_cast<double>(d->sun.set) - *refSet) / 1000.0, where);
+      sunrise.note((static_cast<double>(d->sun.rise) - *refRise) / 1000.0, where);
+      sunset.note((static_cast<double>(d->sun.set) - *refSet) / 1000.0,
+                  std::string(p.name) + " " + toIsoString(d->sun.set));
     }
 
   std::printf("daily almanac vs Swiss Ephemeris: %d days, %d sunrise index checks\n", days, indexChecks);
-  std::printf("  %-10s %8s %10s  %s\n", "limb", "compared", "worst s", "where");
+  // Bars within 1.5 times the largest difference of the CI grid; the large grid adds winter days
+  // near 60 N, where sunset moves more for the same error in the Sun's place.
   const struct {
     const char* name;
-    const Worst& w;
-    double limit;
-  } rows[] = {{"tithi", tithi, 15},   {"nakshatra", nakshatra, 15}, {"yoga", yoga, 15},
-              {"karana", karana, 15}, {"sunrise", sunrise, 2},      {"sunset", sunset, 2}};
+    const testing::WorstCase& w;
+    double bar;
+  } rows[] = {{"tithi", tithi, 2.85},  {"nakshatra", nakshatra, 3.2}, {"yoga", yoga, 3.7},
+              {"karana", karana, 2.9}, {"sunrise", sunrise, 0.27},    {"sunset", sunset, testing::barFor(0.17, 0.25)}};
   for (const auto& r : rows) {
-    std::printf("  %-10s %8d %10.3f  %s\n", r.name, r.w.compared, r.w.seconds, r.w.where.c_str());
-    EXPECT_GT(r.w.compared, 0) << r.name;
-    EXPECT_LE(std::abs(r.w.seconds), r.limit) << r.name << " at " << r.w.where;
+    EXPECT_GT(r.w.cases, 0) << r.name;
+    testing::reportFigure(std::string("almanac ") + r.name + " vs Swiss Ephemeris", r.w, "s", r.bar);
   }
 }
 

@@ -29,21 +29,22 @@ std::optional<double> referenceEvent(Body body, HorizonEvent event, Instant t, c
   return testing::msOfJulianDayUt(tret[0]);
 }
 
-struct Worst {
-  double seconds = 0;
-  std::string where;
-  int compared = 0;
-  int retried = 0;
-};
+std::string placeText(const GeoLocation& loc) {
+  char text[64];
+  std::snprintf(text, sizeof text, "lat %g lon %g height %g m", loc.latitude, loc.longitude,
+                loc.elevation.value_or(0.0));
+  return text;
+}
 
-void compareAt(Body body, HorizonEvent event, Instant t, const GeoLocation& loc, Worst& worst) {
+void compareAt(Body body, HorizonEvent event, Instant t, const GeoLocation& loc, testing::WorstCase& worst,
+               int& retried) {
   auto ref = referenceEvent(body, event, t, loc);
   const auto ours = findHorizonEvent(body, event, t, loc, 2);
   if (!ref && ours) {
     // At high latitudes the reference's own search sometimes gives up on a Moon that skims
     // the horizon; asked again from shortly before our event it finds it.
     ref = referenceEvent(body, event, *ours - 3 * 3'600'000, loc);
-    ++worst.retried;
+    ++retried;
   }
   const double windowEnd = static_cast<double>(t) + 2 * 86400000.0;
   if (!ref || *ref > windowEnd) {
@@ -56,22 +57,21 @@ void compareAt(Body body, HorizonEvent event, Instant t, const GeoLocation& loc,
   }
   ASSERT_TRUE(ours.has_value()) << "missed event near " << toIsoString(static_cast<Instant>(*ref)) << " lat "
                                 << loc.latitude << " lon " << loc.longitude;
-  const double diff = std::fabs(static_cast<double>(*ours) - *ref) / 1000.0;
-  ++worst.compared;
-  if (diff > worst.seconds) {
-    worst.seconds = diff;
-    worst.where =
-        toIsoString(*ours) + " at (" + std::to_string(loc.latitude) + ", " + std::to_string(loc.longitude) + ")";
-  }
+  worst.note((static_cast<double>(*ours) - *ref) / 1000.0, toIsoString(*ours) + " " + placeText(loc));
 }
 
-void sweep(Body body, double barSeconds) {
+struct Bars {
+  double rise, set;
+};
+
+void sweep(Body body, Bars bars) {
   testing::initSwissEphemeris();
   testing::sweApparentLongitude(SE_SUN, 0);  // checks that the ephemeris files are in use
   const bool large = testing::largeSweep();
   const int latStep = large ? 5 : 25;
   const int dayStepYears = large ? 3 : 20;
-  Worst rise, set;
+  testing::WorstCase rise, set;
+  int riseRetried = 0, setRetried = 0;
   for (int lat = -60; lat <= 65; lat += latStep) {
     for (double lon : {-122.4, 0.0, 77.2, 151.2}) {
       // One meridian of places on high ground: elevation moves the observer along the normal.
@@ -80,24 +80,26 @@ void sweep(Body body, double barSeconds) {
         for (int dayOfYear : {3, 80, 172, 266, 355}) {
           const double ms = ((year - 1970) * 365.2425 + dayOfYear + lat * 0.37) * 86400000.0 + lon * 3e5;
           const auto t = static_cast<Instant>(ms);
-          compareAt(body, HorizonEvent::Rise, t, loc, rise);
-          compareAt(body, HorizonEvent::Set, t, loc, set);
+          compareAt(body, HorizonEvent::Rise, t, loc, rise, riseRetried);
+          compareAt(body, HorizonEvent::Set, t, loc, set, setRetried);
         }
       }
     }
   }
-  const char* name = body == Body::Sun ? "sun" : "moon";
-  std::printf("%srise vs Swiss Ephemeris: %d events (%d asked twice), largest difference %.3f s (%s)\n", name,
-              rise.compared, rise.retried, rise.seconds, rise.where.c_str());
-  std::printf("%sset  vs Swiss Ephemeris: %d events (%d asked twice), largest difference %.3f s (%s)\n", name,
-              set.compared, set.retried, set.seconds, set.where.c_str());
-  EXPECT_LT(rise.seconds, barSeconds);
-  EXPECT_LT(set.seconds, barSeconds);
+  const std::string name = body == Body::Sun ? "sun" : "moon";
+  std::printf("%srise and %sset: the reference asked twice for %d and %d events\n", name.c_str(), name.c_str(),
+              riseRetried, setRetried);
+  testing::reportFigure(name + "rise vs Swiss Ephemeris", rise, "s", bars.rise);
+  testing::reportFigure(name + "set vs Swiss Ephemeris", set, "s", bars.set);
 }
 
-TEST(RiseSetAccuracy, SunriseAndSunsetWithinTwoSecondsOfSwissEphemeris) { sweep(Body::Sun, 2.0); }
+// Bars within 1.5 times the largest difference of the CI grid. The large grid reaches the Moon
+// skimming the horizon at 65 degrees, where a grazing rise moves by seconds: it keeps a band.
+TEST(RiseSetAccuracy, SunriseAndSunsetAgreeWithSwissEphemeris) { sweep(Body::Sun, {0.5, 0.3}); }
 
-TEST(RiseSetAccuracy, MoonriseAndMoonsetWithinTenSecondsOfSwissEphemeris) { sweep(Body::Moon, 10.0); }
+TEST(RiseSetAccuracy, MoonriseAndMoonsetAgreeWithSwissEphemeris) {
+  sweep(Body::Moon, {testing::barFor(0.85, 10.0), testing::barFor(0.95, 10.0)});
+}
 
 }  // namespace
 }  // namespace kirav::engine

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "kirav/engine/ayanamsa.hpp"
+#include "kirav/engine/time-zones.hpp"
 #include "swe-sky-reference.hpp"
 #include "technique-fixture.hpp"
 
@@ -146,13 +147,14 @@ TEST(SadeSati, ArcBoundariesMatchSwissEphemerisIngresses) {
   const SadeSatiState e = computeSadeSati(moon, t);
   const SadeSatiState a = application::calculateSadeSati(moon, t);
   ASSERT_TRUE(e.currentArcStart && e.currentArcEnd && a.currentArcStart && a.currentArcEnd);
-  const double errs[4] = {std::fabs(static_cast<double>(*e.currentArcStart - engineArc.first)) / kDay,
-                          std::fabs(static_cast<double>(*e.currentArcEnd - engineArc.second)) / kDay,
-                          std::fabs(static_cast<double>(*a.currentArcStart - studyArc.first)) / kDay,
-                          std::fabs(static_cast<double>(*a.currentArcEnd - studyArc.second)) / kDay};
-  std::printf("Sade Sati boundaries vs Swiss Ephemeris (days): engine %.3f %.3f, study %.3f %.3f\n", errs[0], errs[1],
-              errs[2], errs[3]);
-  for (double err : errs) EXPECT_LE(err, 1.0);
+  const auto days = [](Instant ours, Instant ref) { return static_cast<double>(ours - ref) / kDay; };
+  testing::WorstCase boundaries;
+  boundaries.note(days(*e.currentArcStart, engineArc.first), "engine start " + toIsoString(*e.currentArcStart));
+  boundaries.note(days(*e.currentArcEnd, engineArc.second), "engine end " + toIsoString(*e.currentArcEnd));
+  boundaries.note(days(*a.currentArcStart, studyArc.first), "study start " + toIsoString(*a.currentArcStart));
+  boundaries.note(days(*a.currentArcEnd, studyArc.second), "study end " + toIsoString(*a.currentArcEnd));
+  // Bars within 1.5 times the largest difference, or the day the refinement steps by, if smaller.
+  testing::reportFigure("Sade Sati arc of Makara 2024 vs ingresses", boundaries, "days", 0.7);
   EXPECT_GT(engineArc.first - studyArc.first, 90 * kDay);  // the retrograde gaps really differ
 
   // Phase intervals: Dhanus twice (retrograde return), Makara once, Kumbha once, Meena twice.
@@ -161,28 +163,26 @@ TEST(SadeSati, ArcBoundariesMatchSwissEphemerisIngresses) {
   EXPECT_EQ(s.phaseTimeframes[0].intervals.size(), 2u);
   EXPECT_EQ(*s.phaseTimeframes[0].startDate, *a.currentArcStart);
   EXPECT_EQ(*s.phaseTimeframes[2].endDate, *a.currentArcEnd);
-  double worst = 0;
+  // Distance in days to the nearest reference ingress.
+  const auto nearest = [&](Instant t) {
+    double best = 1e18;
+    for (const auto& c : changes) best = std::min(best, std::fabs(static_cast<double>(t - c.first)));
+    return best / kDay;
+  };
+  testing::WorstCase phaseStarts;
   for (const auto& f : s.phaseTimeframes)
-    for (const auto& iv : f.intervals) {
-      double best = 1e18;
-      for (const auto& c : changes) best = std::min(best, std::fabs(static_cast<double>(iv.startDate - c.first)));
-      worst = std::max(worst, best / kDay);
-    }
-  std::printf("Sade Sati phase starts vs Swiss Ephemeris: largest error %.4f days\n", worst);
-  EXPECT_LE(worst, 1.0);
+    for (const auto& iv : f.intervals) phaseStarts.note(nearest(iv.startDate), toIsoString(iv.startDate));
+  testing::reportFigure("Sade Sati phase starts vs ingresses", phaseStarts, "days", 0.48);
 
   // Inactive: the next entry, for every Moon sign not in the arc.
-  double entryWorst = 0;
+  testing::WorstCase entries;
   for (int m = 0; m < 12; ++m) {
     const SadeSatiState x = computeSadeSati(m, utcInstant(2014, 6, 1));
     if (x.active || !x.nextArcStart) continue;
-    double best = 1e18;
-    for (const auto& c : changes) best = std::min(best, std::fabs(static_cast<double>(*x.nextArcStart - c.first)));
-    entryWorst = std::max(entryWorst, best / kDay);
+    entries.note(nearest(*x.nextArcStart), "Moon sign " + std::to_string(m) + " " + toIsoString(*x.nextArcStart));
     EXPECT_EQ(application::calculateSadeSati(m, utcInstant(2014, 6, 1)).nextArcStart.has_value(), true);
   }
-  std::printf("Sade Sati next entries vs Swiss Ephemeris: largest error %.4f days\n", entryWorst);
-  EXPECT_LE(entryWorst, 1.0);
+  testing::reportFigure("Sade Sati next entries vs ingresses", entries, "days", 1.0);
 }
 
 // Whether a gap outside the arc near `at` is too close to a search threshold to classify.
@@ -199,7 +199,7 @@ bool gapNear(const std::vector<std::pair<Instant, int>>& changes, int moon, int6
 // Every Moon sign at instants a decade apart (KIRAV_LARGE_SWEEP=1: every year).
 TEST(SadeSati, ActiveArcsForEveryMoonSignMatchSwissEphemeris) {
   const auto changes = sweSaturnIngresses(utcInstant(1955, 1, 1), utcInstant(2085, 1, 1));
-  double worstEngine = 0, worstStudy = 0;
+  testing::WorstCase engine, study;
   int arcs = 0;
   const int stepYears = testing::largeSweep() ? 1 : 10;
   for (int year = 1985; year <= 2050; year += stepYears) {
@@ -212,22 +212,23 @@ TEST(SadeSati, ActiveArcsForEveryMoonSignMatchSwissEphemeris) {
       ASSERT_TRUE(e.currentArcStart && e.currentArcEnd && a.currentArcStart && a.currentArcEnd);
       if (!gapNear(changes, moon, 90)) {
         const auto ref = referenceArc(changes, moon, t, 90);
-        worstEngine = std::max({worstEngine, std::fabs(static_cast<double>(*e.currentArcStart - ref.first)) / kDay,
-                                std::fabs(static_cast<double>(*e.currentArcEnd - ref.second)) / kDay});
+        const std::string at = "Moon sign " + std::to_string(moon) + " in " + std::to_string(year);
+        engine.note(static_cast<double>(*e.currentArcStart - ref.first) / kDay, "start, " + at);
+        engine.note(static_cast<double>(*e.currentArcEnd - ref.second) / kDay, "end, " + at);
       }
       if (!gapNear(changes, moon, 400)) {
         const auto ref = referenceArc(changes, moon, t, 400);
-        worstStudy = std::max({worstStudy, std::fabs(static_cast<double>(*a.currentArcStart - ref.first)) / kDay,
-                               std::fabs(static_cast<double>(*a.currentArcEnd - ref.second)) / kDay});
+        const std::string at = "Moon sign " + std::to_string(moon) + " in " + std::to_string(year);
+        study.note(static_cast<double>(*a.currentArcStart - ref.first) / kDay, "start, " + at);
+        study.note(static_cast<double>(*a.currentArcEnd - ref.second) / kDay, "end, " + at);
       }
     }
   }
-  std::printf("Sade Sati arcs (%d) vs Swiss Ephemeris: largest error engine %.3f days, study %.3f days\n", arcs,
-              worstEngine, worstStudy);
+  std::printf("Sade Sati: %d active arcs compared\n", arcs);
   // The day-by-day refinement puts a boundary up to one day after the true ingress; a small
   // margin covers the two ephemerides' difference near a station.
-  EXPECT_LE(worstEngine, 1.05);
-  EXPECT_LE(worstStudy, 1.05);
+  testing::reportFigure("Sade Sati arcs, engine, vs ingresses", engine, "days", 1.05);
+  testing::reportFigure("Sade Sati arcs, study, vs ingresses", study, "days", 1.05);
 }
 #endif
 

@@ -7,6 +7,7 @@
 
 #include "../src/events/sidereal-time-memo.hpp"
 #include "kirav/engine/memo-table.hpp"
+#include "kirav/engine/time-zones.hpp"
 #include "swe-sky-reference.hpp"
 
 namespace kirav::engine {
@@ -75,23 +76,21 @@ TEST(MemoTable, SiderealDayTableHoldsAtMost8192Days) {
 
 #ifdef KIRAV_HAVE_SWE
 TEST(SiderealTimeReference, AgreesWithSwissEphemeris) {
-  // The reference switches to a long-term model from 2050, so the bar holds before 2050 and the
-  // later figure is only printed.
+  // The reference switches to a long-term model from 2050, so 2050-2100 is a figure of its own.
   testing::initSwissEphemeris();
-  double worst = 0, worstLate = 0;
+  testing::WorstCase early, late;
   for (int year = 1900; year <= 2100; year += 5) {
     for (double hour : {0.0, 7.3, 18.9}) {
       const double ms = (static_cast<double>(year - 1970) * 365.2425 + 41.0) * 86400000.0 + hour * 3600000.0;
       const auto t = static_cast<Instant>(ms);
       testing::useOurDeltaT(t);
       const double ref = swe_sidtime(testing::julianDayUtOf(static_cast<double>(t))) * 15.0;
-      const double diff = std::fabs(angleDiff(siderealTimeAt(t), ref));
-      (year < 2050 ? worst : worstLate) = std::max(year < 2050 ? worst : worstLate, diff);
+      const double secondsOfTime = angleDiff(siderealTimeAt(t), ref) / 360.0 * 86164.1;
+      (year < 2050 ? early : late).noteWith(secondsOfTime, [&] { return toIsoString(t); });
     }
   }
-  std::printf("sidereal time vs Swiss Ephemeris: largest difference %.3g s of time 1900-2049, %.3g s 2050-2100\n",
-              worst / 360.0 * 86164.1, worstLate / 360.0 * 86164.1);
-  EXPECT_LT(worst, 1e-5);  // 0.0024 s of time
+  testing::reportFigure("sidereal time 1900-2049", early, "s", 0.00034);
+  testing::reportFigure("sidereal time 2050-2100", late, "s", 0.24);
 }
 #endif
 

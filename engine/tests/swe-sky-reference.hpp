@@ -6,12 +6,10 @@
 #ifdef KIRAV_HAVE_SWE
 #include <swephexp.h>
 
-#include <cstdlib>
-#include <string>
-
 #include <gtest/gtest.h>
 
 #include "kirav/engine/time-scales.hpp"
+#include "sweep-figures.hpp"
 
 namespace kirav::engine::testing {
 
@@ -39,11 +37,6 @@ inline double sweApparentLongitude(int body, double ms) {
   const int32 flags = swe_calc(jdTT, body, SEFLG_SWIEPH, xx, serr);
   EXPECT_TRUE(flags >= 0 && (flags & SEFLG_SWIEPH)) << serr;
   return xx[0];
-}
-
-inline bool largeSweep() {
-  const char* v = std::getenv("KIRAV_LARGE_SWEEP");
-  return v && std::string(v) == "1";
 }
 
 }  // namespace kirav::engine::testing

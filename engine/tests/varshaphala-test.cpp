@@ -8,6 +8,7 @@
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/engine/shadbala.hpp"
 #include "kirav/engine/techniques-json.hpp"
+#include "kirav/engine/time-zones.hpp"
 #include "swe-sky-reference.hpp"
 #include "technique-fixture.hpp"
 
@@ -188,7 +189,7 @@ double sweRoot(F f, double guess, double ratePerDay) {
 
 TEST(Varshaphala, ReturnsMatchSwissEphemerisRoots) {
   testing::initSwissEphemeris();
-  double worstReturn = 0, worstPravesha = 0;
+  testing::WorstCase returns, praveshas;
   // KIRAV_LARGE_SWEEP=1: forty births, every one of nine returns.
   std::vector<Instant> births = {kBirth, utcInstant(1955, 3, 14, 20, 30), utcInstant(1987, 11, 30, 4)};
   if (testing::largeSweep())
@@ -200,17 +201,17 @@ TEST(Varshaphala, ReturnsMatchSwissEphemerisRoots) {
     for (int n = 1; n <= 9; n += step) {
       const Instant ours = solarReturnInstant(birth, n);
       const double root = sweRoot([&](Instant t) { return sweSidereal(SE_SUN, t) - s0; }, ours, 0.9856);
-      worstReturn = std::max(worstReturn, std::fabs(ours - root) / 60'000);
+      const std::string at = "return " + std::to_string(n) + " of birth " + toIsoString(birth);
+      returns.note((ours - root) / 60'000, at);
       const Instant p = computeTithiPravesha(birth, n, kDelhi).praveshInstant;
       const double proot = sweRoot(
           [&](Instant t) { return normalizeDegrees(sweSidereal(SE_MOON, t) - sweSidereal(SE_SUN, t)) - e0; }, p, 12.19);
-      worstPravesha = std::max(worstPravesha, std::fabs(p - proot) / 60'000);
+      praveshas.note((p - proot) / 60'000, at);
     }
   }
-  std::printf("Solar returns vs Swiss Ephemeris: largest error %.3f min; Tithi Pravesha %.3f min\n", worstReturn,
-              worstPravesha);
-  EXPECT_LT(worstReturn, 1.0);
-  EXPECT_LT(worstPravesha, 1.0);
+  // Within 1.5 times the largest difference of the default births.
+  testing::reportFigure("solar returns vs Swiss Ephemeris roots", returns, "min", 0.26);
+  testing::reportFigure("Tithi Pravesha vs Swiss Ephemeris roots", praveshas, "min", 0.026);
 }
 #endif
 

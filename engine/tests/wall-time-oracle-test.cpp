@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kirav/engine/time-zones.hpp"
+#include "sweep-figures.hpp"
 
 namespace kirav::engine {
 namespace {
@@ -113,8 +114,17 @@ struct Oracle {
   }
 };
 
-// Checks one zone; returns the transitions checked, or -1 when no tool can read the database.
-int agreesAroundEveryTransition(const std::string& zone, bool quiet) {
+struct ZoneCheck {
+  int transitions = -1;  // -1 when no tool can read the database
+  int cases = 0;
+  int differing = 0;
+  std::string firstDiffering;
+  std::string source;
+};
+
+// Checks one zone against the tool's reading of the database.
+ZoneCheck agreesAroundEveryTransition(const std::string& zone, bool quiet) {
+  ZoneCheck out;
   Oracle oracle;
   const char* source = "zdump";
   const bool zdump = runnable("/usr/bin/zdump");
@@ -123,8 +133,15 @@ int agreesAroundEveryTransition(const std::string& zone, bool quiet) {
     oracle.transitions = fromPython(zone);
     source = "python zoneinfo";
   }
-  if (!zdump && !runnable("/usr/bin/python3")) return -1;
-  if (oracle.transitions.empty()) return 0;
+  if (!zdump && !runnable("/usr/bin/python3")) return out;
+  out.source = source;
+  out.transitions = 0;
+  if (oracle.transitions.empty()) return out;
+  const auto count = [&](bool agree, const std::string& what) {
+    ++out.cases;
+    if (!agree && out.differing++ == 0) out.firstDiffering = zone + " " + what;
+    return agree;
+  };
 
   const Timezone tz(zone);
   int checkedTransitions = 0, checkedWalls = 0, isolatedSkips = 0;
@@ -132,7 +149,9 @@ int agreesAroundEveryTransition(const std::string& zone, bool quiet) {
     const Transition& tr = oracle.transitions[k];
     const int o1 = tr.beforeSeconds / 60, o2 = tr.afterSeconds / 60;
     for (const Instant x : {tr.at - 86'400'000, tr.at - 1000, tr.at - 1, tr.at, tr.at + 1, tr.at + 86'400'000})
-      EXPECT_EQ(resolveUtcOffset(tz, x), oracle.offsetAt(x)) << zone << " at " << toIsoString(x);
+      EXPECT_TRUE(count(resolveUtcOffset(tz, x) == oracle.offsetAt(x), "offset at " + toIsoString(x)))
+          << zone << " at " << toIsoString(x) << ": ours " << resolveUtcOffset(tz, x) << ", tool "
+          << oracle.offsetAt(x);
     ++checkedTransitions;
     // The gap rule reads "the offset before"; that needs the neighbours two days away.
     const bool isolated = (k == 0 || tr.at - oracle.transitions[k - 1].at > 2 * 86'400'000) &&
@@ -153,12 +172,16 @@ int agreesAroundEveryTransition(const std::string& zone, bool quiet) {
       }
       if (!expected) expected = WallTimeResult{w - o1 * kMinute, o2};  // in the gap: moved forward
       const WallTimeResult got = wallTimeToUtc(w, tz);
-      EXPECT_EQ(got, *expected) << zone << " wall " << toIsoString(w) << " near " << toIsoString(tr.at) << " got "
-                                << toIsoString(got.utcMs) << " " << got.offsetMinutes;
+      EXPECT_TRUE(count(got == *expected, "wall " + toIsoString(w)))
+          << zone << " wall " << toIsoString(w) << " near " << toIsoString(tr.at) << " got " << toIsoString(got.utcMs)
+          << " " << got.offsetMinutes << ", tool " << toIsoString(expected->utcMs) << " " << expected->offsetMinutes;
       for (const int hint : {o1, o2}) {
         const Instant utc = w - hint * kMinute;
         const WallTimeResult hinted = oracle.offsetAt(utc) == hint ? WallTimeResult{utc, hint} : *expected;
-        EXPECT_EQ(wallTimeToUtc(w, tz, hint), hinted) << zone << " wall " << toIsoString(w) << " hint " << hint;
+        const WallTimeResult gotHinted = wallTimeToUtc(w, tz, hint);
+        EXPECT_TRUE(count(gotHinted == hinted, "wall " + toIsoString(w) + " hint " + std::to_string(hint)))
+            << zone << " wall " << toIsoString(w) << " hint " << hint << " got " << toIsoString(gotHinted.utcMs) << " "
+            << gotHinted.offsetMinutes << ", tool " << toIsoString(hinted.utcMs) << " " << hinted.offsetMinutes;
       }
       ++checkedWalls;
     }
@@ -166,15 +189,18 @@ int agreesAroundEveryTransition(const std::string& zone, bool quiet) {
   if (!quiet)
     std::printf("[ oracle ] %s (%s): %d transitions, %d wall times x 3, %d close pairs not wall-checked\n",
                 zone.c_str(), source, checkedTransitions, checkedWalls, isolatedSkips);
-  return checkedTransitions;
+  out.transitions = checkedTransitions;
+  return out;
 }
 
 class WallTimeOracle : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(WallTimeOracle, AgreesAroundEveryTransition) {
-  const int checked = agreesAroundEveryTransition(GetParam(), false);
-  if (checked < 0) GTEST_SKIP() << "no zone database tool (zdump, python3 zoneinfo)";
-  EXPECT_GT(checked, 0) << "the tool listed no transition";
+  const ZoneCheck c = agreesAroundEveryTransition(GetParam(), false);
+  if (c.transitions < 0) GTEST_SKIP() << "no zone database tool (zdump, python3 zoneinfo)";
+  EXPECT_GT(c.transitions, 0) << "the tool listed no transition";
+  testing::reportFigure({std::string("wall time vs ") + c.source + " " + GetParam() + " differing",
+                         static_cast<double>(c.differing), "cases", 0.0, c.cases, c.firstDiffering});
 }
 
 // Every zone of the database: opt in with KIRAV_ZONE_SWEEP=1 (about 15 s).
@@ -183,16 +209,22 @@ TEST(WallTimeOracleSweep, EveryZoneOfTheDatabase) {
   if (!on || std::string(on) != "1") GTEST_SKIP() << "set KIRAV_ZONE_SWEEP=1 to sweep every zone";
   std::ifstream index("/usr/share/zoneinfo/tzdata.zi");
   std::string line;
-  int zones = 0, transitions = 0;
+  int zones = 0, transitions = 0, cases = 0, differing = 0;
+  std::string firstDiffering;
   while (std::getline(index, line)) {
     if (!line.starts_with("Z ")) continue;
     const std::string zone = line.substr(2, line.find(' ', 2) - 2);
-    const int checked = agreesAroundEveryTransition(zone, true);
-    if (checked < 0) GTEST_SKIP() << "no zone database tool";
-    transitions += checked;
+    const ZoneCheck c = agreesAroundEveryTransition(zone, true);
+    if (c.transitions < 0) GTEST_SKIP() << "no zone database tool";
+    transitions += c.transitions;
+    cases += c.cases;
+    if (c.differing > 0 && differing == 0) firstDiffering = c.firstDiffering;
+    differing += c.differing;
     ++zones;
   }
   std::printf("[ oracle ] swept %d zones, %d transitions\n", zones, transitions);
+  testing::reportFigure(
+      {"wall time, every zone, differing", static_cast<double>(differing), "cases", 0.0, cases, firstDiffering});
   EXPECT_GT(zones, 300);
 }
 
