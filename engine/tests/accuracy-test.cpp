@@ -16,14 +16,10 @@
 #include "kirav/engine/time-zones.hpp"
 #include "sweep-figures.hpp"
 
-#ifdef KIRAV_HAVE_SWE
 #include <swephexp.h>
-#endif
 
 namespace kirav::engine {
 namespace {
-
-#ifdef KIRAV_HAVE_SWE
 
 constexpr double kAuKm = 149597870.7;
 constexpr Instant k1900 = -2208988800000;  // 1900-01-01T00:00:00Z
@@ -131,12 +127,6 @@ TEST(Accuracy, ApparentPositionsMatchSwissEphemeris) {
     testing::reportFigure(
         {"positions " + r.name, r.stat.maxAbs, r.unit, testing::barFor(r.ciBar, r.largeBar), r.stat.n, r.stat.where});
 }
-
-#else
-
-TEST(Accuracy, ApparentPositionsMatchSwissEphemeris) { GTEST_SKIP() << "Swiss Ephemeris not available"; }
-
-#endif
 
 }  // namespace
 }  // namespace kirav::engine

@@ -502,7 +502,6 @@ TEST(Dasha, LordPlacementsListTheActiveLordsInChartOrder) {
             (std::vector<std::string>{"Moon: Vrishabha, house 2", "Saturn: Tula, house 7"}));
 }
 
-#ifdef KIRAV_HAVE_SWE
 // Mahadasha start dates from Swiss Ephemeris's Moon (minus our ayanamsa) agree with ours.
 TEST(DashaAccuracy, MahadashaStartsAgreeWithSwissEphemerisMoon) {
   testing::initSwissEphemeris();
@@ -526,7 +525,6 @@ TEST(DashaAccuracy, MahadashaStartsAgreeWithSwissEphemerisMoon) {
   // Within 1.5 times the largest difference: a day of dasha is 0.0001 degree of the Moon at birth.
   testing::reportFigure("mahadasha starts vs Swiss Ephemeris Moon", worst, "days", 0.27);
 }
-#endif
 
 }  // namespace
 }  // namespace kirav::engine

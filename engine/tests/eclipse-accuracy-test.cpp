@@ -12,7 +12,6 @@
 #include "kirav/engine/time-zones.hpp"
 #include "swe-sky-reference.hpp"
 
-#ifdef KIRAV_HAVE_SWE
 namespace kirav::engine {
 namespace {
 
@@ -171,4 +170,3 @@ TEST(EclipseAccuracy, LocalSolarEclipsesMatchSwissEphemeris1990To2040) {
 
 }  // namespace
 }  // namespace kirav::engine
-#endif

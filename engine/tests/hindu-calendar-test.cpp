@@ -315,7 +315,6 @@ TEST(HinduCalendarTest, ConversionInputsAreChecked) {
   }
 }
 
-#ifdef KIRAV_HAVE_SWE
 double sweSiderealSun(Instant t) {
   return normalizeDegrees(testing::sweApparentLongitude(SE_SUN, static_cast<double>(t)) - getAyanamsa(t));
 }
@@ -394,7 +393,6 @@ TEST(HinduCalendarReferenceTest, SolarNewYearDaysAgreeWithSwissEphemeris) {
   }
   testing::reportFigure("Mesha sankranti 2015-2030 vs Swiss Ephemeris", worst, "s", 4.0);
 }
-#endif
 
 }  // namespace
 }  // namespace kirav::engine

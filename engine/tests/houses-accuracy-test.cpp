@@ -14,8 +14,6 @@
 #include "kirav/engine/time-zones.hpp"
 #include "swe-sky-reference.hpp"
 
-#ifdef KIRAV_HAVE_SWE
-
 namespace kirav::engine {
 namespace {
 
@@ -147,5 +145,3 @@ TEST(HousesAccuracy, GrahaSignNakshatraAndPadaAgreeWithSwissAwayFromBoundaries) 
 
 }  // namespace
 }  // namespace kirav::engine
-
-#endif

@@ -197,7 +197,6 @@ TEST(LunarPhases, ElongationSearchTableHolds2048Searches) {
   EXPECT_FALSE(held->has_value());
 }
 
-#ifdef KIRAV_HAVE_SWE
 // Root of the reference's elongation (apparent longitudes at our TT) near `guess`, to 1 ms.
 double referenceRoot(double target, double guess) {
   auto f = [&](double ms) {
@@ -237,7 +236,6 @@ TEST(LunarPhasesAccuracy, QuartersAgreeWithSwissEphemeris) {
   // Within 1.5 times the largest difference of the CI sweep (the yearly sweep stays inside it).
   testing::reportFigure("lunar quarters vs Swiss Ephemeris", worst, "s", 3.6);
 }
-#endif
 
 }  // namespace
 }  // namespace kirav::engine

@@ -15,7 +15,6 @@
 #include "kirav/engine/time-zones.hpp"
 #include "swe-sky-reference.hpp"
 
-#ifdef KIRAV_HAVE_SWE
 namespace kirav::engine {
 namespace {
 
@@ -144,4 +143,3 @@ TEST(PanchangAccuracy, LimbEndsSunriseAndIndicesAgreeWithSwissEphemeris) {
 
 }  // namespace
 }  // namespace kirav::engine
-#endif

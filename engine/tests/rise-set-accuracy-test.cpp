@@ -11,7 +11,6 @@
 #include "kirav/engine/time-zones.hpp"
 #include "swe-sky-reference.hpp"
 
-#ifdef KIRAV_HAVE_SWE
 namespace kirav::engine {
 namespace {
 
@@ -103,4 +102,3 @@ TEST(RiseSetAccuracy, MoonriseAndMoonsetAgreeWithSwissEphemeris) {
 
 }  // namespace
 }  // namespace kirav::engine
-#endif

@@ -91,7 +91,6 @@ TEST(SadeSati, TimeframesOfAnInactiveStateDescribeTheNextArc) {
   EXPECT_TRUE(s.phaseTimeframes[2].endDate.has_value());
 }
 
-#ifdef KIRAV_HAVE_SWE
 // Sign changes of Swiss Ephemeris's Saturn minus our ayanamsa, to the minute.
 std::vector<std::pair<Instant, int>> sweSaturnIngresses(Instant from, Instant to) {
   testing::initSwissEphemeris();
@@ -230,7 +229,6 @@ TEST(SadeSati, ActiveArcsForEveryMoonSignMatchSwissEphemeris) {
   testing::reportFigure("Sade Sati arcs, engine, vs ingresses", engine, "days", 1.05);
   testing::reportFigure("Sade Sati arcs, study, vs ingresses", study, "days", 1.05);
 }
-#endif
 
 }  // namespace
 }  // namespace kirav::engine

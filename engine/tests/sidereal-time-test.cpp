@@ -74,7 +74,6 @@ TEST(MemoTable, SiderealDayTableHoldsAtMost8192Days) {
   EXPECT_EQ(table.size(), 1u);
 }
 
-#ifdef KIRAV_HAVE_SWE
 TEST(SiderealTimeReference, AgreesWithSwissEphemeris) {
   // The reference switches to a long-term model from 2050, so 2050-2100 is a figure of its own.
   testing::initSwissEphemeris();
@@ -92,7 +91,6 @@ TEST(SiderealTimeReference, AgreesWithSwissEphemeris) {
   testing::reportFigure("sidereal time 1900-2049", early, "s", 0.00034);
   testing::reportFigure("sidereal time 2050-2100", late, "s", 0.24);
 }
-#endif
 
 }  // namespace
 }  // namespace kirav::engine

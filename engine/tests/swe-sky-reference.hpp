@@ -3,7 +3,6 @@
 // at our own delta T, always from its ephemeris files (a silent fall-back to the Moshier
 // theory would make the comparison meaningless).
 
-#ifdef KIRAV_HAVE_SWE
 #include <swephexp.h>
 
 #include <gtest/gtest.h>
@@ -40,4 +39,3 @@ inline double sweApparentLongitude(int body, double ms) {
 }
 
 }  // namespace kirav::engine::testing
-#endif

@@ -169,7 +169,6 @@ TEST(Varshaphala, TithiPraveshaTakesTheNeighbouringMonthWhenNeeded) {
   EXPECT_GT(neighbour, 0);
 }
 
-#ifdef KIRAV_HAVE_SWE
 double sweSidereal(int body, Instant t) {
   testing::useOurDeltaT(t);
   return normalizeDegrees(testing::sweApparentLongitude(body, static_cast<double>(t)) - getAyanamsa(t));
@@ -213,7 +212,6 @@ TEST(Varshaphala, ReturnsMatchSwissEphemerisRoots) {
   testing::reportFigure("solar returns vs Swiss Ephemeris roots", returns, "min", 0.26);
   testing::reportFigure("Tithi Pravesha vs Swiss Ephemeris roots", praveshas, "min", 0.026);
 }
-#endif
 
 }  // namespace
 }  // namespace kirav::engine

@@ -197,7 +197,7 @@ class WallTimeOracle : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(WallTimeOracle, AgreesAroundEveryTransition) {
   const ZoneCheck c = agreesAroundEveryTransition(GetParam(), false);
-  if (c.transitions < 0) GTEST_SKIP() << "no zone database tool (zdump, python3 zoneinfo)";
+  ASSERT_GE(c.transitions, 0) << "no zone database tool (zdump, python3 zoneinfo)";
   EXPECT_GT(c.transitions, 0) << "the tool listed no transition";
   testing::reportFigure({std::string("wall time vs ") + c.source + " " + GetParam() + " differing",
                          static_cast<double>(c.differing), "cases", 0.0, c.cases, c.firstDiffering});
@@ -215,7 +215,7 @@ TEST(WallTimeOracleSweep, EveryZoneOfTheDatabase) {
     if (!line.starts_with("Z ")) continue;
     const std::string zone = line.substr(2, line.find(' ', 2) - 2);
     const ZoneCheck c = agreesAroundEveryTransition(zone, true);
-    if (c.transitions < 0) GTEST_SKIP() << "no zone database tool";
+    ASSERT_GE(c.transitions, 0) << "no zone database tool (zdump, python3 zoneinfo)";
     transitions += c.transitions;
     cases += c.cases;
     if (c.differing > 0 && differing == 0) firstDiffering = c.firstDiffering;
