@@ -75,7 +75,8 @@ void reference(double jdTT, int body, int flags, double out[6]) {
 
 TEST(Accuracy, ApparentPositionsMatchSwissEphemeris) {
   swe_set_ephe_path(const_cast<char*>("/usr/share/libswe/ephe"));
-  // Bars sit within 1.5 times the largest error of the sweep, so a regression of the series shows.
+  // Bars sit within 1.5 times the largest error of the 300-instant sweep, so a regression of the
+  // series shows; the 20000-instant sweep keeps a wider band where it finds more.
   std::vector<Row> rows = {
       {"Sun longitude", "\"", 0.8, 0.8, {}},          {"Moon longitude", "\"", 2.35, 2.35, {}},
       {"Mercury longitude", "\"", 0.55, 0.55, {}},    {"Venus longitude", "\"", 0.8, 1.7, {}},

@@ -522,7 +522,8 @@ TEST(DashaAccuracy, MahadashaStartsAgreeWithSwissEphemerisMoon) {
       worst.noteWith(days, [&] { return "mahadasha " + std::to_string(m) + " of birth " + toIsoString(birth); });
     }
   }
-  // Within 1.5 times the largest difference: a day of dasha is 0.0001 degree of the Moon at birth.
+  // Within 1.5 times the largest difference: an arcsecond of the Moon at birth moves the start of
+  // a twenty-year dasha by 0.15 day.
   testing::reportFigure("mahadasha starts vs Swiss Ephemeris Moon", worst, "days", 0.27);
 }
 
