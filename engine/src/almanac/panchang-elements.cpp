@@ -44,13 +44,13 @@ std::string tithiName(int index, const LocaleTable& names) {
   if (index == 14) return miscName(names, "purnima");
   if (index == 29) return miscName(names, "amavasya");
   const std::string& paksha = index < 15 ? names.pakshaNames.shukla : names.pakshaNames.krishna;
-  return paksha + " " + names.tithiNames.at(static_cast<std::size_t>(index % 15));
+  return paksha + " " + checkedAt(names.tithiNames, index % 15);
 }
 
 std::string karanaName(int slot, const LocaleTable& names) {
-  if (slot == 0) return names.karanaNames.fixed.at(0);
-  if (slot >= 57) return names.karanaNames.fixed.at(static_cast<std::size_t>(slot - 56));
-  return names.karanaNames.movable.at(static_cast<std::size_t>((slot - 1) % 7));
+  if (slot == 0) return checkedAt(names.karanaNames.fixed, 0);
+  if (slot >= 57) return checkedAt(names.karanaNames.fixed, slot - 56);
+  return checkedAt(names.karanaNames.movable, (slot - 1) % 7);
 }
 
 TithiInfo tithiAt(double moonLongitude, double sunLongitude, std::string_view language) {
@@ -72,7 +72,7 @@ YogaInfo yogaAt(double moonLongitude, double sunLongitude, std::string_view lang
   const double y = normalizeDegrees(moonLongitude + sunLongitude);
   YogaInfo r;
   r.index = spanIndex(y, YOGA_SPAN, 27);
-  r.name = localeTable(language).yogaNames.at(static_cast<std::size_t>(r.index));
+  r.name = checkedAt(localeTable(language).yogaNames, r.index);
   r.completionPercentage = completion(y, YOGA_SPAN, r.index);
   return r;
 }
@@ -92,8 +92,7 @@ VaraInfo varaInfo(int index, std::string_view language) {
                                               "Thursday", "Friday", "Saturday"};
   const int i = checkVaraIndex(index);
   const LocaleTable& names = localeTable(language);
-  return {i, names.varaNames.name.at(static_cast<std::size_t>(i)),
-          names.varaNames.short_.at(static_cast<std::size_t>(i)), kEnglish[i]};
+  return {i, checkedAt(names.varaNames.name, i), checkedAt(names.varaNames.short_, i), kEnglish[i]};
 }
 
 AngleSpec angleSpec(Limb limb, const SkyFunctions& sky) {
@@ -211,8 +210,8 @@ ChandraMasa lunarMonthAt(double sunLongitude, double moonLongitude, const Locale
   m.amantaIndex = (d + 1) % 12;
   m.purnimantaIndex = (e >= 180 && !adhika) ? (m.amantaIndex + 1) % 12 : m.amantaIndex;
   const std::string prefix = adhika ? miscName(names, "adhika") + " " : std::string();
-  m.amantaName = prefix + names.chandraMasaNames.at(static_cast<std::size_t>(m.amantaIndex));
-  m.purnimantaName = prefix + names.chandraMasaNames.at(static_cast<std::size_t>(m.purnimantaIndex));
+  m.amantaName = prefix + checkedAt(names.chandraMasaNames, m.amantaIndex);
+  m.purnimantaName = prefix + checkedAt(names.chandraMasaNames, m.purnimantaIndex);
   m.system = system == "amanta" ? "amanta" : "purnimanta";
   m.index = m.system == "amanta" ? m.amantaIndex : m.purnimantaIndex;
   m.name = m.system == "amanta" ? m.amantaName : m.purnimantaName;
@@ -341,7 +340,7 @@ AnandadiYoga computeAnandadiYoga(double varaIndex, double nakshatraIndex, std::s
   const int nak = checkNakshatraIndex(nakshatraIndex, "nakshatraIndex");
   const int m = nak < 21 ? nak : nak + 1;
   const int n = (m - 4 * vara + 28) % 28;
-  return {n, localeTable(language).anandadiYogaNames.at(static_cast<std::size_t>(n)),
+  return {n, checkedAt(localeTable(language).anandadiYogaNames, n),
           kAuspicious[static_cast<std::size_t>(n)] ? "auspicious" : "inauspicious"};
 }
 
@@ -355,7 +354,7 @@ GandaMula computeGandaMula(double nakshatraIndex, std::string_view language) {
   else
     return g;
   g.active = true;
-  g.nakshatraName = localeTable(language).nakshatraNames.at(static_cast<std::size_t>(nak));
+  g.nakshatraName = checkedAt(localeTable(language).nakshatraNames, nak);
   return g;
 }
 
@@ -367,7 +366,7 @@ ChandraBalam computeChandraBalam(double janmaRashiIndex, double transitMoonRashi
   const bool strong = contains({1, 3, 6, 7, 10, 11}, c.house);
   c.quality = strong ? "strong" : "weak";
   c.englishName = strong ? "Shubha" : "Ashubha";
-  c.name = localeTable(language).chandraBalamNames.at(strong ? 0 : 1);
+  c.name = checkedAt(localeTable(language).chandraBalamNames, strong ? 0 : 1);
   return c;
 }
 
@@ -376,8 +375,8 @@ Tarabala computeTarabala(double janmaNakshatraIndex, double transitNakshatraInde
   const int transit = checkNakshatraIndex(transitNakshatraIndex, "transitNakshatraIndex");
   Tarabala t;
   t.taraIndex = (transit - janma + 27) % 9;
-  t.englishName = localeTable("en").tarabalaNames.at(static_cast<std::size_t>(t.taraIndex));
-  t.name = localeTable(language).tarabalaNames.at(static_cast<std::size_t>(t.taraIndex));
+  t.englishName = checkedAt(localeTable("en").tarabalaNames, t.taraIndex);
+  t.name = checkedAt(localeTable(language).tarabalaNames, t.taraIndex);
   t.quality = contains({2, 4, 6}, t.taraIndex) ? "inauspicious" : "auspicious";
   return t;
 }

@@ -161,7 +161,7 @@ std::optional<DayCore> computeDayCore(Instant date, const GeoLocation& location,
   core.yoga = yogaAt(moon, sun, lang);
   core.karana = karanaAt(moon, sun, lang);
   d.vara = varaInfo(utcFields(toWallClock(rise, offset)).weekday, lang);
-  d.masa = {rashiIndex(sun), names.masaNames.at(static_cast<std::size_t>(rashiIndex(sun)))};
+  d.masa = {rashiIndex(sun), checkedAt(names.masaNames, rashiIndex(sun))};
   d.chandramasa = lunarMonthAt(
       sun, moon, names, options.masaSystem, rise, [&](Instant t) { return sky.cache.getSun(t); },
       [&](Instant t) { return newMoons.bounding(t); });
@@ -175,7 +175,7 @@ std::optional<DayCore> computeDayCore(Instant date, const GeoLocation& location,
   const NakshatraInfo sunNak = nakshatraInfo(sun, lang);
   d.sun.nakshatra = {sunNak.index, sunNak.name};
   d.moon.siderealLongitude = moon;
-  d.moon.rashi = {rashiIndex(moon), names.masaNames.at(static_cast<std::size_t>(rashiIndex(moon)))};
+  d.moon.rashi = {rashiIndex(moon), checkedAt(names.masaNames, rashiIndex(moon))};
 
   // Moon times of the local date.
   const Instant dayEnd = bounds->dayStart + kDayMs;
@@ -261,9 +261,7 @@ std::optional<DailyPanchang> getDailyPanchang(Instant date, const GeoLocation& l
     auto it = names.qualityNames.find(q);
     return it == names.qualityNames.end() ? std::string(q) : it->second;
   };
-  const auto listName = [](const NameList& list) {
-    return [&list](int i) { return list.at(static_cast<std::size_t>(i)); };
-  };
+  const auto listName = [](const NameList& list) { return [&list](int i) { return checkedAt(list, i); }; };
   auto& m = d.muhurtas;
   m.abhijit = computeAbhijitMuhurta(rise, set, vara);
   m.brahma = brahmaMuhurtaWithNight(rise, set, next);
@@ -388,7 +386,7 @@ std::optional<InstantPanchang> getInstantPanchang(Instant t, const GeoLocation& 
   p.samvat = computeSamvat(t);
   p.sunLongitude = sun;
   p.moonLongitude = moon;
-  p.moonRashi = {rashiIndex(moon), names.masaNames.at(static_cast<std::size_t>(rashiIndex(moon)))};
+  p.moonRashi = {rashiIndex(moon), checkedAt(names.masaNames, rashiIndex(moon))};
   const NakshatraInfo sunNak = nakshatraInfo(sun, lang);
   p.sunNakshatra = {sunNak.index, sunNak.name};
 
