@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "kirav/app/panchang-screen.hpp"
+#include "kirav/engine/time-scales.hpp"
 #include "kirav/engine/time-zones.hpp"
 #include "kirav/runtime/number-text.hpp"
 
@@ -41,7 +42,7 @@ std::optional<DateParts> dateParts(std::string_view date) {
   const auto ms = civilDateMs(date);
   if (!ms) return std::nullopt;
   const int64_t days = *ms / engine::kDayMs;
-  const int weekday = static_cast<int>(((days % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
+  const int weekday = static_cast<int>(engine::floorMod(days + 4, 7));  // 1970-01-01 was a Thursday
   std::string year(date.substr(0, 4));
   while (year.size() > 1 && year.front() == '0') year.erase(year.begin());
   return DateParts{(date[8] - '0') * 10 + (date[9] - '0'), (date[5] - '0') * 10 + (date[6] - '0') - 1, year, weekday};

@@ -380,11 +380,11 @@ std::optional<engine::Instant> panchangCivilNoon(std::string_view date, std::str
   const engine::Instant target = *day + 12 * engine::kHourMs;
   engine::Instant candidate = target;
   for (int i = 0; i < 4; ++i) {
-    const engine::Instant wall = candidate + static_cast<int64_t>(observerOffsetMinutes(candidate, zone)) * 60'000;
+    const engine::Instant wall = candidate + static_cast<int64_t>(observerOffsetMinutes(candidate, zone)) * kMinuteMs;
     if (wall == target) return candidate;
     candidate += target - wall;
   }
-  const engine::Instant wall = candidate + static_cast<int64_t>(observerOffsetMinutes(candidate, zone)) * 60'000;
+  const engine::Instant wall = candidate + static_cast<int64_t>(observerOffsetMinutes(candidate, zone)) * kMinuteMs;
   if (wall == target) return candidate;
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "kirav/engine/errors.hpp"
+#include "kirav/engine/time-scales.hpp"
 #include "kirav/runtime/json-text.hpp"
 
 namespace kirav::cli {
@@ -211,14 +212,8 @@ int64_t parseIsoInstant(std::string_view text) {
   if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || (month == 2 && day == 29 && !leap) || hour > 24 ||
       minute > 59 || second > 59 || (hour == 24 && (minute || second || millis)))
     return fail();
-  // Days from civil (Howard Hinnant's algorithm).
-  int64_t y = year - (month <= 2);
-  int64_t era = (y >= 0 ? y : y - 399) / 400;
-  int yoe = static_cast<int>(y - era * 400);
-  int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  int64_t days = int64_t{era} * 146097 + doe - 719468;
-  return ((days * 24 + hour) * 60 + minute - offsetMinutes) * 60000 + int64_t{second} * 1000 + millis;
+  const int64_t days = engine::daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  return ((days * 24 + hour) * 60 + minute - offsetMinutes) * engine::kMinuteMs + int64_t{second} * 1000 + millis;
 }
 
 int runMain(std::span<const std::string> argv, std::ostream& out, std::ostream& err) {

@@ -107,7 +107,7 @@ json buildFestivalsTable(const AlmanacTableOptions& o) {
   const Years y = checkOptions(o);
   validateLocation(o.location);
   const int offset = resolveUtcOffset(Timezone(o.timezoneOffsetMinutes), utcInstant(y.first, 1, 1));
-  const Instant shift = offset < 0 ? static_cast<Instant>(offset) * 60'000 : 0;
+  const Instant shift = offset < 0 ? static_cast<Instant>(offset) * kMinuteMs : 0;
 
   json dict = json::array();
   std::map<std::string, int> dictIndex;

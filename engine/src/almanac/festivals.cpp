@@ -692,7 +692,7 @@ class DayRules {
 
   void meshaNewYears() {
     const HinduDay& today = *day(0);
-    const Instant midnight = g_->localDay(today.sunrise) - static_cast<Instant>(g_->offsetMinutes()) * 60'000;
+    const Instant midnight = g_->localDay(today.sunrise) - static_cast<Instant>(g_->offsetMinutes()) * kMinuteMs;
     const int atMidnight = g_->sunRashiAt(midnight);
     const int atNextMidnight = g_->sunRashiAt(midnight + kDayMs);
     const int atPrevMidnight = g_->sunRashiAt(midnight - kDayMs);
@@ -877,7 +877,7 @@ FestivalContext festivalContextOf(const FestivalDayContext& day) {
   if (c.region == "nepal") {
     // Months by the Sun: the rashi at the next local midnight, one on.
     const Instant nextMidnight =
-        c.geometry->localDay(day.sunrise) + kDayMs - static_cast<Instant>(day.offsetMinutes) * 60'000;
+        c.geometry->localDay(day.sunrise) + kDayMs - static_cast<Instant>(day.offsetMinutes) * kMinuteMs;
     c.varaMasaIndex = (c.geometry->sunRashiAt(nextMidnight) + 1) % 12;
   }
   return c;

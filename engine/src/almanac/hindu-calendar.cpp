@@ -224,7 +224,7 @@ std::vector<Sankranti> computeSankrantisForYear(double yearValue, const GeoLocat
   checkAyanamsaType(options.ayanamsa);
   validateDate(utcInstant(year, 7, 1));
   const int offset = resolveUtcOffset(options.timezone, utcInstant(year, 7, 1));
-  const Instant offsetMs = static_cast<Instant>(offset) * 60'000;
+  const Instant offsetMs = static_cast<Instant>(offset) * kMinuteMs;
   const Instant start = utcInstant(year, 1, 1) - offsetMs - kDayMs;
   const Instant end = utcInstant(year, 12, 31, 23, 59) - offsetMs + kDayMs;
   const LocaleTable& names = localeTable(options.language);
@@ -261,7 +261,7 @@ bool keepsSolarNewYear(const std::string& region) {
 std::optional<Instant> meshaSankranti(int64_t year, const GeoLocation& location, const CalendarOptions& options) {
   (void)location;
   const int offset = resolveUtcOffset(options.timezone, utcInstant(year, 4, 1));
-  const Instant offsetMs = static_cast<Instant>(offset) * 60'000;
+  const Instant offsetMs = static_cast<Instant>(offset) * kMinuteMs;
   const Instant first = utcInstant(year, 3, 31) - offsetMs;
   const Instant last = utcInstant(year, 4, 20) - offsetMs;
   Instant prev = first;

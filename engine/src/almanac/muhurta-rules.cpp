@@ -320,7 +320,7 @@ json buildMuhurtaTable(const MuhurtaTableOptions& o) {
                      runtime::numberToString(o.endYear) + ")");
   }
   const int offset = resolveUtcOffset(Timezone(o.timezoneOffsetMinutes), utcInstant(2000, 1, 1));
-  const Instant offsetMs = static_cast<Instant>(offset) * 60'000;
+  const Instant offsetMs = static_cast<Instant>(offset) * kMinuteMs;
   const int64_t first = boundedYear(o.startYear), last = boundedYear(o.endYear);
   for (int64_t y = first; y <= last; ++y) {
     validateYearSpan(y, utcInstant(y, 1, 1) - offsetMs, utcInstant(y + 1, 1, 1) - 1 - offsetMs);

@@ -169,8 +169,9 @@ std::optional<DayCore> computeDayCore(Instant date, const GeoLocation& location,
   d.sun.rise = rise;
   d.sun.set = bounds->sunset;
   d.sun.nextRise = bounds->nextSunrise;
-  d.sun.dayDurationMinutes = runtime::mathRound(static_cast<double>(bounds->sunset - rise) / 60'000.0);
-  d.sun.nightDurationMinutes = runtime::mathRound(static_cast<double>(bounds->nextSunrise - bounds->sunset) / 60'000.0);
+  d.sun.dayDurationMinutes = runtime::mathRound(static_cast<double>(bounds->sunset - rise) / kMinuteMs);
+  d.sun.nightDurationMinutes =
+      runtime::mathRound(static_cast<double>(bounds->nextSunrise - bounds->sunset) / kMinuteMs);
   d.sun.siderealLongitude = sun;
   const NakshatraInfo sunNak = nakshatraInfo(sun, lang);
   d.sun.nakshatra = {sunNak.index, sunNak.name};

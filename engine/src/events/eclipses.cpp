@@ -572,7 +572,7 @@ std::optional<EclipseEvent> getEclipseDuringDay(Instant sunrise, Instant nextSun
   };
   const double searchDays = std::ceil(static_cast<double>(nextSunrise - sunrise) / kDayMs) + 1;
   auto searchFrom = [&](double target) {
-    return crossed(target, windowStart, sunrise + 60'000) ? windowStart : sunrise;
+    return crossed(target, windowStart, sunrise + kMinuteMs) ? windowStart : sunrise;
   };
   auto belongs = [&](Instant t) { return t >= sunrise && t < nextSunrise; };
 

@@ -16,7 +16,6 @@ namespace kirav::engine {
 namespace {
 
 constexpr int64_t kWeek = 7 * kDayMs;
-constexpr int64_t kMinute = 60'000;
 
 int checkMoonSign(double v) {
   if (!(std::isfinite(v) && std::trunc(v) == v && v >= 0 && v <= 11))
@@ -382,7 +381,7 @@ struct SadeSatiTask::Impl {
         return;
       }
       case Stage::WalkBisect: {
-        if (hi - lo <= kMinute) {
+        if (hi - lo <= kMinuteMs) {
           const int p = phaseAt(hi);
           runs.push_back({p, hi});
           phase = p;

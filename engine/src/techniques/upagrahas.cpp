@@ -25,7 +25,7 @@ GulikaPart gulikaPart(Instant t, const GeoLocation& location) {
     const Instant start = r + static_cast<Instant>(std::llround(part * kDayPart[w]));
     return {start, start + static_cast<Instant>(std::llround(part)), true};
   }
-  const Instant next = getSunrise(s + 60'000, location);
+  const Instant next = getSunrise(s + kMinuteMs, location);
   const double part = (next - s) / 8.0;
   const Instant start = s + static_cast<Instant>(std::llround(part * kNightPart[w]));
   return {start, start + static_cast<Instant>(std::llround(part)), false};

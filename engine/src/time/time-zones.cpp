@@ -307,7 +307,7 @@ std::string formatInZone(Instant t, double offsetMinutes) {
   if (!(std::isfinite(offsetMinutes) && std::trunc(offsetMinutes) == offsetMinutes))
     throw PanchangError(PanchangErrorCode::InvalidTimezone,
                         "UTC offset must be an integer, got " + numberToString(offsetMinutes));
-  const double shifted = static_cast<double>(t) + offsetMinutes * 60'000.0;
+  const double shifted = static_cast<double>(t) + offsetMinutes * kMinuteMs;
   if (std::fabs(shifted) > static_cast<double>(kMaxDateMs)) throw RangeError("Invalid time value");
   const auto off = static_cast<int64_t>(offsetMinutes);
   std::string out;
