@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <stdexcept>
 
+#include "kirav/engine/ayanamsa.hpp"
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/moon.hpp"
 #include "kirav/engine/sun.hpp"
@@ -21,18 +21,11 @@ constexpr double kMaxSecantStepMs = 172'800'000;
 constexpr int kMaxSecantIterations = 40;
 constexpr int64_t kQuarterGapMs = 518'400'000;  // 6 days: safely past one quarter, short of the next
 
-double normalize360(double x) {
-  double r = std::fmod(x, 360.0);
-  if (r < 0) r += 360.0;
-  if (r >= 360.0) r -= 360.0;
-  return r;
-}
-
 // Into (-180, 180].
 double wrap180(double x) {
-  double r = std::fmod(x, 360.0);
-  if (r > 180.0) r -= 360.0;
-  if (r <= -180.0) r += 360.0;
+  double r = std::fmod(x, kFullTurnDeg);
+  if (r > 180.0) r -= kFullTurnDeg;
+  if (r <= -180.0) r += kFullTurnDeg;
   return r;
 }
 
@@ -90,7 +83,7 @@ std::size_t ElongationSearchKeyHash::operator()(const ElongationSearchKey& k) co
 }
 
 double elongationAt(Instant t, const LongitudeFunctions* fns) {
-  if (fns && fns->moon && fns->sun) return normalize360(fns->moon(t) - fns->sun(t));
+  if (fns && fns->moon && fns->sun) return normalizeDegrees(fns->moon(t) - fns->sun(t));
   return lunarElongation(t);
 }
 

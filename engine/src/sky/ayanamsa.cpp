@@ -36,9 +36,9 @@ double offsetOf(std::string_view type) {
 }  // namespace
 
 double normalizeDegrees(double degrees) {
-  double r = std::fmod(degrees, 360.0);
-  if (r < 0) r += 360.0;
-  return r >= 360.0 ? 0.0 : r;
+  double r = std::fmod(degrees, kFullTurnDeg);
+  if (r < 0) r += kFullTurnDeg;
+  return r >= kFullTurnDeg ? 0.0 : r;
 }
 
 void checkAyanamsaType(std::string_view type) { (void)offsetOf(type); }
