@@ -46,8 +46,9 @@ struct DayHorizonEvents {
 };
 DayHorizonEvents horizonEventsOfDay(Body body, const GeoLocation& location, int64_t dayIndex);
 
-// The scan's altitude function at `ms`: apparent altitude of the upper limb, degrees, with the
-// 34' horizon refraction added (>= 0 means the limb is up). Interpolated positions.
+// The scan's altitude function at `ms`: the geometric topocentric altitude of the upper limb in
+// degrees plus the fixed 34' of horizon refraction, so >= 0 means the limb has reached the
+// apparent horizon. Interpolated positions.
 double scanAltitudeFunction(Body body, const GeoLocation& location, double ms);
 
 // Apparent topocentric altitude in degrees, refraction included, from the full series.
