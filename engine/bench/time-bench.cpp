@@ -61,7 +61,7 @@ void BM_DeltaTSeconds(benchmark::State& state) {
   Instant t = k2024;
   for (auto _ : state) {
     benchmark::DoNotOptimize(deltaTSeconds(t));
-    t += 86'400'000;
+    t += kDayMs;
   }
 }
 BENCHMARK(BM_DeltaTSeconds);

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           e = event == HorizonEvent::Rise ? getMoonrise(t, loc, days) : getMoonset(t, loc, days);
         if (e) {
           check(*e >= t);
-          check(static_cast<double>(*e) <= static_cast<double>(t) + days * 86400000.0);
+          check(static_cast<double>(*e) <= static_cast<double>(t) + days * kDayMs);
         }
         break;
       }
