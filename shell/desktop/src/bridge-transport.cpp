@@ -145,6 +145,7 @@ void ViewEventSink::deliver(const app::Event& event) {
   detail["topic"] = event.topic;
   detail["payload"] = Json(event.payload);
   detail["generation"] = event.generation;
+  detail["sentAtMs"] = event.sentAtMs;
   std::string text = runtime::writeJson(detail);
   ++queued_;
   runOnMain([this, alive = alive_, text = std::move(text)]() {
