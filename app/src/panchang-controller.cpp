@@ -380,6 +380,13 @@ Json PanchangController::buildSnapshot() const {
 }
 
 void PanchangController::searchPlaces(std::string text, Done done) {
+  // An error of the answer reads in the screen's language, with its id beside it.
+  done = [done = std::move(done), language = runtime::languageOrEnglish(state_.language)](const Json& answer) {
+    if (!answer.contains("error") || answer["error"] == "cancelled") return done(answer);
+    Json shown = answer;
+    addScreenMessage(shown, "error", answer["error"].get<std::string>(), language);
+    done(shown);
+  };
   search_.request_stop();
   search_ = std::stop_source(std::nostopstate);
   if (runtime::trimText(text).empty()) return done(Json{{"results", Json::array()}});

@@ -1,12 +1,15 @@
 // Settings, observer locations, stored state, dates and the route's query of the almanac
 // screen.
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 
 #include "kirav/app/panchang-screen.hpp"
+#include "kirav/engine/locale.hpp"
 #include "kirav/engine/time-zones.hpp"
 #include "kirav/runtime/js-string.hpp"
 #include "kirav/runtime/number-text.hpp"
@@ -88,11 +91,17 @@ std::string formEncode(std::string_view s) {
   return out;
 }
 
-bool oneOfTexts(std::string_view v, std::initializer_list<std::string_view> options) {
-  for (auto o : options)
+template <class Options>
+bool oneOfTexts(std::string_view v, const Options& options) {
+  for (std::string_view o : options)
     if (v == o) return true;
   return false;
 }
+bool oneOfTexts(std::string_view v, std::initializer_list<std::string_view> options) {
+  return oneOfTexts<std::initializer_list<std::string_view>>(v, options);
+}
+
+constexpr std::array<std::string_view, 3> kAyanamsas{"lahiri", "raman", "krishnamurti"};
 
 int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
@@ -160,11 +169,49 @@ std::optional<ObserverLocation> placeFromJson(const Json& v) {
 
 PanchangSettings defaultPanchangSettings() { return {}; }
 
-std::string panchangAyanamsaLabel(std::string_view ayanamsa) {
-  if (ayanamsa == "lahiri") return "Lahiri";
-  if (ayanamsa == "raman") return "Raman";
-  if (ayanamsa == "krishnamurti") return "Krishnamurti";
-  return std::string(ayanamsa);
+std::string panchangAyanamsaLabel(std::string_view ayanamsa, Language language) {
+  if (!oneOfTexts(ayanamsa, kAyanamsas)) return std::string(ayanamsa);
+  return msg("ayanamsa." + std::string(ayanamsa), language);
+}
+
+Json ayanamsaChoices(Language language) {
+  Json out = Json::array();
+  for (auto id : kAyanamsas) out.push_back({{"id", id}, {"label", panchangAyanamsaLabel(id, language)}});
+  return out;
+}
+
+Json pakshaChoices(Language language) {
+  Json out = Json::array();
+  for (const char* id : {"shukla", "krishna"})
+    out.push_back({{"id", id}, {"label", msg(std::string("paksha.") + id, language)}});
+  return out;
+}
+
+Json hinduMonthChoices(Language language) {
+  Json out = Json::array();
+  for (const runtime::Message& m : engine::localeMessages())
+    if (m.id.starts_with("masa.")) out.push_back({{"id", m.id}, {"label", m.text(language)}});
+  return out;
+}
+
+std::string placeDisplayName(const ObserverLocation& p, Language language) {
+  ObserverLocation shown = p;
+  for (const auto& reference : panchangReferencePlaces()) {
+    // A reference place keeps its name when it comes back through an address without detail.
+    if (runtime::trimText(p.label) != reference.label || p.latitude != reference.latitude ||
+        p.longitude != reference.longitude || p.timezone != reference.timezone)
+      continue;
+    std::string id = "place." + reference.label;
+    std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    shown.label = msg(id, language);
+    if (runtime::trimText(p.detail) == reference.detail) shown.detail = msg(id + ".detail", language);
+    return locationName(shown);
+  }
+  // Words the screen wrote itself read in the chosen language; what the user typed stays.
+  if (runtime::trimText(p.label) == msg("place.custom", Language::English)) shown.label = msg("place.custom", language);
+  if (runtime::trimText(p.detail) == msg("place.current", Language::English))
+    shown.detail = msg("place.current", language);
+  return locationName(shown);
 }
 
 bool validCoordinates(double latitude, double longitude) {
@@ -344,7 +391,7 @@ PanchangQuery readPanchangQuery(std::string_view query) {
   if (get("lat") || get("lng") || get("tz") || get("place")) {
     const std::string* place = get("place");
     std::string label = place ? runtime::trimText(*place) : std::string();
-    if (label.empty()) label = "Custom location";
+    if (label.empty()) label = msg("place.custom", Language::English);
     q.place = manualObserverLocation(
         {label, get("lat") ? *get("lat") : "", get("lng") ? *get("lng") : "", get("tz") ? *get("tz") : ""});
     if (!q.place) q.valid = false;

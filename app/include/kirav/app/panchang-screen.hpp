@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "kirav/app/messages.hpp"
 #include "kirav/engine/panchang.hpp"
 #include "kirav/runtime/json-text.hpp"
 #include "kirav/runtime/key-value-store.hpp"
@@ -32,7 +33,7 @@ struct PanchangSettings {
 };
 PanchangSettings defaultPanchangSettings();
 // "Lahiri", "Raman", "Krishnamurti"; the name itself for anything else.
-std::string panchangAyanamsaLabel(std::string_view ayanamsa);
+std::string panchangAyanamsaLabel(std::string_view ayanamsa, Language language = Language::English);
 
 struct ObserverLocation {
   std::string label;
@@ -148,21 +149,28 @@ HinduDateResolution resolveHinduDate(const HinduDateDraft& draft, const Observer
                                      std::string_view ayanamsa,
                                      const std::function<void(const std::exception&)>& onError = {});
 
-// Formatting.
-std::string formatPanchangTime(const std::optional<std::string>& localIso, std::string_view format);
+// Formatting, in English or Hindi ("6:05 AM" / "6:05 पूर्वाह्न", "Sunday, 5 January 2025" /
+// "रविवार, 5 जनवरी 2025"); digits are international in both.
+std::string formatPanchangTime(const std::optional<std::string>& localIso, std::string_view format,
+                               Language language = Language::English);
 std::string formatPanchangEnd(const std::optional<std::string>& endLocal,
-                              const std::optional<std::string>& sunriseLocal, std::string_view format);
-std::string formatPanchangLongDate(std::string_view date);
-std::string formatPanchangShortDate(std::string_view date);  // "5 Jan 2025"
-std::string formatPanchangDuration(double minutes);          // "{h}h {m}m"
+                              const std::optional<std::string>& sunriseLocal, std::string_view format,
+                              Language language = Language::English);
+std::string formatPanchangLongDate(std::string_view date, Language language = Language::English);
+std::string formatPanchangShortDate(std::string_view date, Language language = Language::English);  // "5 Jan 2025"
+std::string formatPanchangDuration(double minutes, Language language = Language::English);          // "{h}h {m}m"
 std::string formatPanchangHorizonMarker(engine::Instant start, engine::Instant end, double fraction,
-                                        const engine::Timezone& zone, std::string_view format);
-std::string getRituForMasaIndex(int solarMonth);
+                                        const engine::Timezone& zone, std::string_view format,
+                                        Language language = Language::English);
+// "ritu.vasanta", ... for a solar month 0..11.
+std::optional<std::string_view> rituIdForMasaIndex(int solarMonth);
+std::string getRituForMasaIndex(int solarMonth, Language language = Language::English);
 int getTithiIllumination(int tithiIndex, double completionPercentage);
 std::optional<std::string> lunarLandmark(std::string_view name);
 
 // Day horizon: percentages of [sunrise, next sunrise].
 struct HorizonBar {
+  std::string id;  // "abhijit", "rahu-kalam", "yamaganda", "gulika-kalam", "varjyam"
   std::string label;
   double left = 0;
   double width = 1;
@@ -172,42 +180,60 @@ struct PanchangDayHorizon {
   std::vector<HorizonBar> bars;
   std::vector<std::pair<double, std::string>> markers;  // percent, clock text
 };
-PanchangDayHorizon panchangDayHorizon(const engine::DailyPanchang& record, std::string_view format);
+PanchangDayHorizon panchangDayHorizon(const engine::DailyPanchang& record, std::string_view format,
+                                      Language language = Language::English);
 
 struct PanchangShare {
   std::string title, url, text;
 };
 PanchangShare panchangSharePayload(const PanchangBasis& basis, const engine::DailyPanchang& record,
-                                   std::string_view websiteBase);
+                                   std::string_view websiteBase, Language language = Language::English);
 
-// Card values, as rows {label, value, detail?} for the page.
-runtime::Json panchangSunriseValues(const engine::DailyPanchang& record, std::string_view format);
-runtime::Json panchangSunriseAngas(const engine::DailyPanchang& record, std::string_view format);
-runtime::Json panchangTransitions(const engine::DailyPanchang& record, std::string_view format);
+// Card values, as rows {id, label, value, detail?, tone?} for the page. The id names the item
+// ("sunrise", "rahu-kalam", "choghadiya.amrit", "hora.sun"); tone is the quality the page
+// colours ("auspicious", "inauspicious", "neutral").
+runtime::Json panchangSunriseValues(const engine::DailyPanchang& record, std::string_view format,
+                                    Language language = Language::English);
+runtime::Json panchangSunriseAngas(const engine::DailyPanchang& record, std::string_view format,
+                                   Language language = Language::English);
+runtime::Json panchangTransitions(const engine::DailyPanchang& record, std::string_view format,
+                                  Language language = Language::English);
 struct PanchangTimeWindows {
   runtime::Json main;        // Abhijit Muhurta, Rahu Kalam, Yamaganda, Gulika Kalam
   runtime::Json additional;  // Brahma, Godhuli, Nishita, Vijaya, Amrit Kala, the two sandhyas
 };
-PanchangTimeWindows panchangTimeWindows(const engine::DailyPanchang& record, std::string_view format);
+PanchangTimeWindows panchangTimeWindows(const engine::DailyPanchang& record, std::string_view format,
+                                        Language language = Language::English);
 // Ganda Mula, Panchaka and an active Bhadra at sunrise, or the sentence that none is reported.
-std::vector<std::string> panchangCautionMessages(const engine::DailyPanchang& record);
-runtime::Json panchangCautionWindows(const engine::DailyPanchang& record, std::string_view format);
+std::vector<std::string> panchangCautionMessages(const engine::DailyPanchang& record,
+                                                 Language language = Language::English);
+runtime::Json panchangCautionWindows(const engine::DailyPanchang& record, std::string_view format,
+                                     Language language = Language::English);
 struct PanchangDaySummary {
   std::string heading, description;
   runtime::Json limbs, sky, notes;  // rows
 };
-PanchangDaySummary panchangDaySummary(const PanchangBasis& basis, const engine::DailyPanchang& record);
+PanchangDaySummary panchangDaySummary(const PanchangBasis& basis, const engine::DailyPanchang& record,
+                                      Language language = Language::English);
 // "January 2025"
-std::string formatPanchangMonth(std::string_view date);
+std::string formatPanchangMonth(std::string_view date, Language language = Language::English);
 inline std::optional<std::string> adjustPanchangDate(std::string_view date, int days) {
   return shiftCivilDate(date, days);
 }
 
 // The screen's view model: header, the eight cards and the share summary, as JSON for the page.
-runtime::Json panchangHeaderView(const PanchangBasis& basis, const engine::DailyPanchang& record);
-runtime::Json panchangCardsView(const PanchangBasis& basis, const engine::DailyPanchang& record);
+runtime::Json panchangHeaderView(const PanchangBasis& basis, const engine::DailyPanchang& record,
+                                 Language language = Language::English);
+runtime::Json panchangCardsView(const PanchangBasis& basis, const engine::DailyPanchang& record,
+                                Language language = Language::English);
 runtime::Json horizonJson(const PanchangDayHorizon& horizon);
-// The screen's own texts of a header and cards in `language` ("en" leaves them as they are).
-void localizePanchangView(runtime::Json& header, runtime::Json& cards, std::string_view language);
+// A place as the screen names it: a reference place, or a label or detail the screen wrote
+// itself ("Custom location", "Current location"), in `language`; any other text as it is.
+std::string placeDisplayName(const ObserverLocation& place, Language language);
+// The picker's choices in `language`: [{id, label}] of the months (id "masa.chaitra", ...),
+// of the two pakshas and of the three ayanamsas.
+runtime::Json hinduMonthChoices(Language language);
+runtime::Json pakshaChoices(Language language);
+runtime::Json ayanamsaChoices(Language language);
 
 }  // namespace kirav::app
