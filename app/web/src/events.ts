@@ -9,7 +9,9 @@ interface Held {
   payload: unknown;
 }
 
-const MAX_TOPICS = 32;
+// The topics screens render from; events of any other topic (the probe's ticks, progress
+// streams) are only counted, for the status line.
+const SNAPSHOT_TOPICS = new Set(["panchang", "reader"]);
 const MAX_LATENCIES = 200;
 const held = new Map<string, Held>();
 const watchers = new Map<string, Set<() => void>>();
@@ -27,8 +29,7 @@ declare global {
 // held (the reply to an action repeats the event the core published just before it).
 export function offer(topic: string, generation: number, payload: unknown): void {
   const current = held.get(topic);
-  if (current && generation <= current.generation) return;
-  if (!current && held.size >= MAX_TOPICS) return;
+  if (!SNAPSHOT_TOPICS.has(topic) || (current && generation <= current.generation)) return;
   held.set(topic, { generation, payload });
   watchers.get(topic)?.forEach((notify) => notify());
 }
@@ -39,6 +40,7 @@ function record(event: BridgeEvent & { sentAtMs?: unknown }) {
     list.push(Math.round((performance.timeOrigin + performance.now() - event.sentAtMs) * 100) / 100);
     if (list.length > MAX_LATENCIES) list.shift();
   }
+  if (SNAPSHOT_TOPICS.has(event.topic)) return;
   received += 1;
   counters.forEach((notify) => notify(received));
 }
@@ -67,7 +69,7 @@ export function useTopic<T>(topic: string): T | null {
   return (held.get(topic)?.payload as T | undefined) ?? null;
 }
 
-// How many events have arrived, for the status line.
+// How many events of other topics have arrived, for the status line.
 export function useEventCount(): number {
   const [count, setCount] = useState(received);
   useEffect(() => {
