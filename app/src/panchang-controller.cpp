@@ -345,7 +345,9 @@ Json PanchangController::buildSnapshot() const {
   s["referenceChoices"] = Json::array();
   for (const auto& p : panchangReferencePlaces()) {
     s["referencePlaces"].push_back(toJson(p));
-    s["referenceChoices"].push_back({{"id", runtime::trimText(p.label)}, {"label", placeDisplayName(p, language)}});
+    ObserverLocation name = p;  // the chip names the place alone
+    name.detail.clear();
+    s["referenceChoices"].push_back({{"id", runtime::trimText(p.label)}, {"label", placeDisplayName(name, language)}});
   }
   s["placeSearchAvailable"] = services_.http && !services_.placeSearchBaseUrl.empty();
   s["hinduMonths"] = Json::array();
