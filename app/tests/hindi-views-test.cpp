@@ -165,5 +165,35 @@ TEST(HindiViews, EnglishTextsStayAsTheyWere) {
   EXPECT_EQ(hi["header"]["place"], "उज्जैन");
 }
 
+TEST(HindiFormatting, DatesClocksAndDurationsFollowTheLanguage) {
+  const auto both = [](auto format) { return std::pair{format(Language::English), format(Language::Hindi)}; };
+  const std::pair<std::pair<std::string, std::string>, std::pair<const char*, const char*>> cases[] = {
+      {both([](Language l) { return formatPanchangLongDate("2025-01-05", l); }),
+       {"Sunday, 5 January 2025", "रविवार, 5 जनवरी 2025"}},
+      {both([](Language l) { return formatPanchangShortDate("2025-02-09", l); }), {"9 Feb 2025", "9 फ़रवरी 2025"}},
+      {both([](Language l) { return formatPanchangMonth("2025-12-31", l); }), {"December 2025", "दिसंबर 2025"}},
+      {both([](Language l) { return formatPanchangTime("2025-01-05T00:07:00+05:30", "12h", l); }),
+       {"12:07 AM", "12:07 पूर्वाह्न"}},
+      {both([](Language l) { return formatPanchangTime("2025-01-05T13:30:00+05:30", "12h", l); }),
+       {"1:30 PM", "1:30 अपराह्न"}},
+      {both([](Language l) { return formatPanchangTime("2025-01-05T13:30:00+05:30", "24h", l); }), {"13:30", "13:30"}},
+      {both([](Language l) { return formatPanchangTime(std::nullopt, "12h", l); }), {"—", "—"}},
+      {both([](Language l) {
+         return formatPanchangEnd("2025-01-06T01:00:00+05:30", "2025-01-05T07:10:00+05:30", "12h", l);
+       }),
+       {"Until 1:00 AM tomorrow", "कल 1:00 पूर्वाह्न तक"}},
+      {both([](Language l) { return formatPanchangEnd(std::nullopt, std::nullopt, "12h", l); }),
+       {"Until the next reading", "अगली गणना तक"}},
+      {both([](Language l) { return formatPanchangDuration(625.4, l); }), {"10h 25m", "10 घंटे 25 मिनट"}},
+      {both([](Language l) { return getRituForMasaIndex(9, l); }), {"Hemanta (pre-winter)", "हेमंत"}},
+      {both([](Language l) { return getRituForMasaIndex(12, l); }), {"—", "—"}},
+      {both([](Language l) { return panchangAyanamsaLabel("krishnamurti", l); }), {"Krishnamurti", "कृष्णमूर्ति"}},
+  };
+  for (const auto& [got, want] : cases) {
+    EXPECT_EQ(got.first, want.first);
+    EXPECT_EQ(got.second, want.second);
+  }
+}
+
 }  // namespace
 }  // namespace kirav::app
