@@ -6,6 +6,7 @@
 #include <exception>
 #include <thread>
 
+#include "kirav/app/errors.hpp"
 #include "kirav/app/panchang-screen.hpp"
 #include "kirav/engine/hindu-calendar.hpp"
 #include "kirav/engine/time-zones.hpp"
@@ -127,7 +128,7 @@ PanchangCalculation calculatePanchang(const PanchangInput& input,
     return {std::move(record), {}};
   } catch (const std::exception& e) {
     if (onError) onError(e);
-    return {std::nullopt, "The Panchang could not be calculated. Check the selected date and location."};
+    return {std::nullopt, std::string(panchangFailureText(e))};
   }
 }
 

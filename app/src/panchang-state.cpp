@@ -145,22 +145,11 @@ constexpr int64_t kDayMs = 86'400'000;
 int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 std::optional<ObserverLocation> placeFromJson(const Json& v) {
-  if (!v.is_object()) return std::nullopt;
-  for (const auto& [key, _] : v.items()) {
-    if (!oneOfTexts(key, {"label", "detail", "latitude", "longitude", "timezone"})) return std::nullopt;
-  }
-  if (!v.contains("label") || !v["label"].is_string() || !v.contains("detail") || !v["detail"].is_string() ||
-      !v.contains("latitude") || !v["latitude"].is_number() || !v.contains("longitude") ||
-      !v["longitude"].is_number() || !v.contains("timezone") || !v["timezone"].is_string())
-    return std::nullopt;
-  ObserverLocation p;
-  p.label = v["label"].get<std::string>();
-  p.detail = v["detail"].get<std::string>();
-  p.latitude = v["latitude"].get<double>();
-  p.longitude = v["longitude"].get<double>();
-  p.timezone = v["timezone"].get<std::string>();
-  if (runtime::utf16Length(p.label) > kMaxPlaceLabelUnits || runtime::utf16Length(p.detail) > kMaxPlaceDetailUnits)
-    return std::nullopt;
+  const auto checked = observerPlaceSchema().check(v);
+  if (!checked) return std::nullopt;
+  const Json& c = checked.value();
+  ObserverLocation p{c["label"].get<std::string>(), c["detail"].get<std::string>(), c["latitude"].get<double>(),
+                     c["longitude"].get<double>(), c["timezone"].get<std::string>()};
   if (!isObserverLocation(p)) return std::nullopt;
   return p;
 }
@@ -245,6 +234,19 @@ const std::vector<ObserverLocation>& panchangReferencePlaces() {
       {"Bengaluru", "Karnataka, India", 12.9716, 77.5946, "Asia/Kolkata"},
   };
   return places;
+}
+
+const runtime::schema::Schema& observerPlaceSchema() {
+  using namespace runtime::schema;
+  using runtime::schema::text;
+  static const Schema schema = object({
+      required("label", text({.max = kMaxPlaceLabelUnits})),
+      required("detail", text({.max = kMaxPlaceDetailUnits})),
+      required("latitude", number({.min = -90, .max = 90})),
+      required("longitude", number({.min = -180, .max = 180})),
+      required("timezone", text({.min = 1, .max = kMaxTimezoneUnits})),
+  });
+  return schema;
 }
 
 Json toJson(const ObserverLocation& p) {

@@ -14,6 +14,7 @@
 
 #include "kirav/app/messages.hpp"
 #include "kirav/engine/panchang.hpp"
+#include "kirav/runtime/json-schema.hpp"
 #include "kirav/runtime/json-text.hpp"
 #include "kirav/runtime/key-value-store.hpp"
 
@@ -21,9 +22,12 @@ namespace kirav::app {
 
 inline constexpr std::string_view kPanchangSettingsKey = "panchang.settings.v1";
 inline constexpr std::string_view kPanchangObserverKey = "panchang.observer.v1";
-// A place label from outside (a URL, a search answer) is cut to this many UTF-16 units.
+// The one home of a place's bounds (UTF-16 units): the bridge's schemas, the storage reader
+// and the controller use these, and the page receives them as generated constants. A label
+// from outside (a URL, a search answer) is cut to its bound.
 inline constexpr std::size_t kMaxPlaceLabelUnits = 120;
 inline constexpr std::size_t kMaxPlaceDetailUnits = 200;
+inline constexpr std::size_t kMaxTimezoneUnits = 64;
 inline constexpr std::size_t kMaxQueryBytes = 4096;
 
 struct PanchangSettings {
@@ -43,6 +47,9 @@ struct ObserverLocation {
   std::string timezone;
   bool operator==(const ObserverLocation&) const = default;
 };
+// {label, detail, latitude, longitude, timezone} within the bounds above (the zone's name is
+// checked against the zone database separately, by isObserverLocation).
+const runtime::schema::Schema& observerPlaceSchema();
 bool validCoordinates(double latitude, double longitude);
 // A zone name the zone database lists (never a path, never a numeric offset).
 bool validTimezone(std::string_view zone);
