@@ -47,8 +47,9 @@ def main():
 
 
 def step_days(driver, wait):
-    expected = ["Monday, 6 January 2025", "Tuesday, 7 January 2025", "Wednesday, 8 January 2025",
-                "Thursday, 9 January 2025", "Friday, 10 January 2025"]
+    expected = [f"{day}, {n} January 2025" for n, day in
+                zip(range(6, 16), ["Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday",
+                                   "Monday", "Tuesday", "Wednesday"])]
     for date in expected:
         before = driver.execute_script("return (window.__kiravAlmanacMs || []).length")
         driver.find_element(By.CSS_SELECTOR, "[data-testid=next-day]").click()
@@ -60,7 +61,7 @@ def step_days(driver, wait):
     print(f"desktop almanac: day step on screen ms: median {statistics.median(steps):.1f}, max {max(steps):.1f} "
           f"({len(steps)} steps)")
     print(f"desktop almanac: core event to page ms: median {statistics.median(events):.2f}, max {max(events):.2f} "
-          f"({len(events)} events)")
+          f"({len(events)} events: {', '.join(f'{e:.2f}' for e in events)})")
 
 
 if __name__ == "__main__":
