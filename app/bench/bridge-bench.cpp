@@ -47,15 +47,22 @@ void BM_RejectUnknownCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_RejectUnknownCommand);
 
+kirav::runtime::Json almanacSnapshot() {
+  ManualBridge b;
+  kirav::runtime::Json snapshot = kirav::runtime::Json::object();
+  b.bridge.invokeText("panchang_open", R"({"search":"?date=2025-01-05"})", [&](Outcome o) {
+    if (o.ok()) snapshot = o.result();
+  });
+  while (b.core->runPending() + b.calc->runAll() > 0) {
+  }
+  return snapshot;
+}
+
 // The strict check of a whole almanac snapshot (eight cards), as every panchang_* reply and
 // "panchang" event passes it.
 void BM_CheckAlmanacSnapshot(benchmark::State& state) {
-  ManualBridge b;
-  kirav::runtime::Json snapshot;
-  b.bridge.invokeText("panchang_open", R"({"search":"?date=2025-01-05"})", [&](Outcome o) { snapshot = o.result(); });
-  while (b.core->runPending() + b.calc->runAll() > 0) {
-  }
-  if (!snapshot.is_object() || snapshot["cards"].empty()) {
+  const kirav::runtime::Json snapshot = almanacSnapshot();
+  if (snapshot["cards"].empty()) {
     state.SkipWithError("no snapshot");
     return;
   }
@@ -65,11 +72,7 @@ BENCHMARK(BM_CheckAlmanacSnapshot);
 
 // The same check building the normalised copy, as values from outside get it.
 void BM_CheckAndCopyAlmanacSnapshot(benchmark::State& state) {
-  ManualBridge b;
-  kirav::runtime::Json snapshot;
-  b.bridge.invokeText("panchang_open", R"({"search":"?date=2025-01-05"})", [&](Outcome o) { snapshot = o.result(); });
-  while (b.core->runPending() + b.calc->runAll() > 0) {
-  }
+  const kirav::runtime::Json snapshot = almanacSnapshot();
   for (auto _ : state) benchmark::DoNotOptimize(panchangSnapshotSchema().check(snapshot).ok());
 }
 BENCHMARK(BM_CheckAndCopyAlmanacSnapshot);

@@ -238,7 +238,6 @@ const std::vector<ObserverLocation>& panchangReferencePlaces() {
 
 const runtime::schema::Schema& observerPlaceSchema() {
   using namespace runtime::schema;
-  using runtime::schema::text;
   static const Schema schema = object({
       required("label", text({.max = kMaxPlaceLabelUnits})),
       required("detail", text({.max = kMaxPlaceDetailUnits})),

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "bridge-test-support.hpp"
 #include "commands/command-table.hpp"
 #include "commands/event-topics.hpp"
 #include "kirav/app/errors.hpp"
 #include "kirav/engine/errors.hpp"
 #include "kirav/runtime/diagnostics.hpp"
-#include "kirav/runtime/executor.hpp"
 #include "kirav/runtime/json-text.hpp"
 
 namespace kirav::app {
@@ -34,31 +34,8 @@ class FaultsFailTests : public ::testing::Environment {
 };
 [[maybe_unused]] const auto* const kFaultsFailTests = ::testing::AddGlobalTestEnvironment(new FaultsFailTests);
 
-// Keeps the faults recorded while it lives, instead of failing the test.
-struct FaultsKept {
-  std::vector<runtime::Fault> faults;
-  runtime::FaultObserver previous;
-  FaultsKept() {
-    previous = runtime::setFaultObserver([this](const runtime::Fault& f) { faults.push_back(f); });
-  }
-  ~FaultsKept() { runtime::setFaultObserver(previous); }
-};
-
-// A bridge on manual threads: work runs only when drained, so no test waits on a clock.
-struct ManualThreads {
-  std::shared_ptr<runtime::ManualExecutor> core = std::make_shared<runtime::ManualExecutor>();
-  std::shared_ptr<runtime::ManualCalculationPool> calc = std::make_shared<runtime::ManualCalculationPool>();
-  BridgeThreads threads() const { return {core, calc}; }
-  void drain() const {
-    while (core->runPending() + calc->runAll() > 0) {
-    }
-  }
-};
-
-struct TestBridge : ManualThreads {
-  Bridge bridge;
-  explicit TestBridge(Bridge::Clock clock = {}) : bridge(std::move(clock), threads()) { drain(); }
-};
+using testing::FaultsKept;
+using testing::TestBridge;
 
 // 2026-03-20T12:00:00Z
 constexpr std::int64_t kNoonMs = 1'774'008'000'000;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge-test-support.hpp"
 #include "commands/command-table.hpp"
 #include "commands/event-topics.hpp"
 #include "commands/schemas.hpp"
@@ -18,23 +19,8 @@ namespace {
 
 using runtime::Json;
 
-struct FaultsKept {
-  std::vector<runtime::Fault> faults;
-  runtime::FaultObserver previous;
-  FaultsKept() {
-    previous = runtime::setFaultObserver([this](const runtime::Fault& f) { faults.push_back(f); });
-  }
-  ~FaultsKept() { runtime::setFaultObserver(previous); }
-};
-
-struct Manual {
-  std::shared_ptr<runtime::ManualExecutor> core = std::make_shared<runtime::ManualExecutor>();
-  std::shared_ptr<runtime::ManualCalculationPool> calc = std::make_shared<runtime::ManualCalculationPool>();
-  void drain() const {
-    while (core->runPending() + calc->runAll() > 0) {
-    }
-  }
-};
+using testing::FaultsKept;
+using Manual = testing::ManualThreads;
 
 TEST(CommandTable, EveryRowNamesItsThreadAndHasAHandlerForItsInput) {
   struct Case {

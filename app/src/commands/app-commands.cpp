@@ -10,8 +10,6 @@ namespace {
 
 using namespace runtime::schema;
 using runtime::Json;
-using runtime::schema::list;
-using runtime::schema::text;  // over kirav::app names of the same spelling
 
 // The range of a JavaScript Date, in milliseconds either side of the epoch.
 constexpr std::int64_t kMaxInstantMs = 8'640'000'000'000'000;

@@ -10,8 +10,6 @@ namespace {
 
 using namespace runtime::schema;
 using runtime::Json;
-using runtime::schema::list;
-using runtime::schema::text;  // over kirav::app names of the same spelling
 
 // The search cuts its query to kMaxPlaceQueryUnits; a longer paste is cut, not refused.
 constexpr std::size_t kMaxSearchTextUnits = 200;

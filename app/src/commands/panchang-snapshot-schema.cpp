@@ -7,8 +7,6 @@ namespace kirav::app {
 namespace {
 
 using namespace runtime::schema;
-using runtime::schema::list;
-using runtime::schema::text;  // over kirav::app names of the same spelling
 
 // UTF-16 units. A label names a thing; a value is a clock text or a short phrase; prose is a
 // card's description or the share text.

@@ -8,8 +8,6 @@ namespace {
 
 using namespace runtime::schema;
 using runtime::Json;
-using runtime::schema::list;
-using runtime::schema::text;  // over kirav::app names of the same spelling
 
 // The longest file name the page could ever propose (its own rule stops at 4000).
 constexpr std::size_t kMaxFilenameLength = 4000;
