@@ -3,6 +3,7 @@
 // state arrives as an event.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -208,6 +209,9 @@ TEST(CoreThreads, RealThreadsAnswerFromTheCoreThread) {
   const auto events = recorder->on("panchang");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_GT(events[0].sentAtMs, 0);
+  // A figure for the record: a stop reaches the daily calculation before it starts and is
+  // acted on when it ends, so this is the longest a cancel waits.
+  std::printf("daily almanac calculation on the pool: %.2f ms\n", o.result()["calculationMs"].get<double>());
 }
 
 }  // namespace
