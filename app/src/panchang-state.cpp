@@ -191,7 +191,8 @@ std::string placeDisplayName(const ObserverLocation& p, Language language) {
         p.longitude != reference.longitude || p.timezone != reference.timezone)
       continue;
     std::string id = "place." + reference.label;
-    std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(id.begin(), id.end(), id.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     shown.label = msg(id, language);
     if (runtime::trimText(p.detail) == reference.detail) shown.detail = msg(id + ".detail", language);
     return locationName(shown);
