@@ -202,7 +202,6 @@ constexpr Message kTexts[] = {
     // Places the screen names itself.
     {"place.custom", "Custom location", "चुना गया स्थान"},
     {"place.current", "Current location", "वर्तमान स्थान"},
-    {"place.current-observer", "Current observer location", "वर्तमान प्रेक्षक स्थान"},
     {"place.ujjain", "Ujjain", "उज्जैन"},
     {"place.ujjain.detail", "Madhya Pradesh, India", "मध्य प्रदेश, भारत"},
     {"place.varanasi", "Varanasi", "वाराणसी"},

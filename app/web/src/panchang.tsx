@@ -295,7 +295,7 @@ function PlacePanel(props: { snapshot: Snapshot; run: Run; locate: () => void; l
             onClick={() => void run("panchang_set_place", { place })}
             testId={`reference-${place.label}`}
           >
-            {snapshot.referenceChoices?.[i]?.label ?? place.label}
+            {snapshot.referenceChoices[i]?.label ?? place.label}
           </Button>
         ))}
         <Button kind="chip" onClick={props.locate} disabled={props.locating} testId="locate">
@@ -463,7 +463,7 @@ function HinduDatePicker({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
           onChange={(e) => setDraft({ ...draft, paksha: e.currentTarget.value === "krishna" ? "krishna" : "shukla" })}
           data-testid="hindu-paksha"
         >
-          {(snapshot.pakshaChoices ?? []).map((choice) => (
+          {snapshot.pakshaChoices.map((choice) => (
             <option value={choice.id} key={choice.id}>
               {choice.label}
             </option>
@@ -516,7 +516,7 @@ function SettingsPanel({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
           onChange={(e) => void run("panchang_set_settings", { ayanamsa: e.currentTarget.value })}
           data-testid="ayanamsa"
         >
-          {(snapshot.ayanamsaChoices ?? []).map((choice) => (
+          {snapshot.ayanamsaChoices.map((choice) => (
             <option value={choice.id} key={choice.id}>
               {choice.label}
             </option>
