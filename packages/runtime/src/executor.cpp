@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <exception>
+
+#include "kirav/runtime/diagnostics.hpp"
 
 namespace kirav::runtime {
 
@@ -13,6 +16,19 @@ namespace {
 void nameThisThread(const std::string& name) { pthread_setname_np(pthread_self(), name.substr(0, 15).c_str()); }
 
 double sanitizeDelay(double delayMs) { return std::isfinite(delayMs) && delayMs > 0 ? delayMs : 0; }
+
+// A task or a calculation reports its own failures; one that escapes is a fault of the core,
+// recorded, and must not end the thread that runs everyone else's work.
+template <class F>
+void runGuarded(std::string_view where, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    recordFault("unexpected_error", where, e.what());
+  } catch (...) {
+    recordFault("unexpected_error", where, "unknown exception");
+  }
+}
 
 }  // namespace
 
@@ -99,7 +115,7 @@ void ThreadExecutor::run(std::stop_token stop) {
       Task task = std::move(ready_.front());
       ready_.pop_front();
       lock.unlock();
-      task();
+      runGuarded(threadName_, task);
       task = nullptr;  // captures die here, on this thread, outside the lock
       lock.lock();
       continue;
@@ -170,7 +186,7 @@ bool ManualExecutor::runOne() {
       self->runner_ = previous;
     }
   } restore{this, previous};
-  task();
+  runGuarded("manual executor", task);
   return true;
 }
 
@@ -261,11 +277,7 @@ void ThreadCalculationPool::run() {
     if (stopping_) job.stop.request_stop();
     running_.push_back(job.stop);
     lock.unlock();
-    try {
-      job.work(job.stop.get_token());
-    } catch (...) {
-      // Work reports its own failures; one that escapes must not end the pool's thread.
-    }
+    runGuarded(threadName_, [&] { job.work(job.stop.get_token()); });
     job.work = nullptr;
     lock.lock();
     for (auto it = running_.begin(); it != running_.end(); ++it) {
@@ -295,11 +307,7 @@ bool ManualCalculationPool::runNext() {
     job = std::move(queue_.front());
     queue_.pop_front();
   }
-  try {
-    job.work(job.stop.get_token());
-  } catch (...) {
-    // As on the real pool: an escaping failure is the work's own fault, not the test's.
-  }
+  runGuarded("manual calculation pool", [&] { job.work(job.stop.get_token()); });
   return true;
 }
 

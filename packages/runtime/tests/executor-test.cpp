@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <future>
 #include <latch>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "kirav/runtime/cancellation.hpp"
+#include "kirav/runtime/diagnostics.hpp"
 
 namespace kirav::runtime {
 namespace {
@@ -185,12 +187,30 @@ TEST(ThreadCalculationPool, WorkSubmittedAfterShutdownIsDroppedWithAStoppedSourc
   EXPECT_FALSE(ran);
 }
 
-TEST(ThreadCalculationPool, AnEscapingFailureLeavesThePoolWorking) {
-  ThreadCalculationPool pool;
-  std::promise<void> second;
-  pool.submit([](std::stop_token) { throw std::runtime_error("boom"); });
-  pool.submit([&](std::stop_token) { second.set_value(); });
-  second.get_future().get();
+TEST(Executors, AnEscapingFailureIsRecordedAndTheThreadGoesOn) {
+  std::mutex m;
+  std::vector<std::string> faults;
+  const auto previous = setFaultObserver([&](const Fault& f) {
+    std::lock_guard lock(m);
+    faults.push_back(f.code + " " + f.where + ": " + f.message);
+  });
+  {
+    ThreadCalculationPool pool;
+    std::promise<void> second;
+    pool.submit([](std::stop_token) { throw std::runtime_error("boom"); });
+    pool.submit([&](std::stop_token) { second.set_value(); });
+    second.get_future().get();
+  }
+  {
+    ThreadExecutor core;
+    std::promise<void> second;
+    core.post([] { throw std::runtime_error("bang"); });
+    core.post([&] { second.set_value(); });
+    second.get_future().get();
+  }
+  setFaultObserver(previous);
+  EXPECT_EQ(faults,
+            (std::vector<std::string>{"unexpected_error kirav-calc: boom", "unexpected_error kirav-core: bang"}));
 }
 
 TEST(ManualCalculationPool, WorkWaitsForTheTestAndSeesItsStop) {

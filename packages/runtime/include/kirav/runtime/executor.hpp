@@ -48,6 +48,9 @@ class CalculationPool {
   virtual std::stop_source submit(Work work) = 0;
 };
 
+// Below, a task or work that throws is recorded as an "unexpected_error" fault (diagnostics.hpp)
+// and the thread goes on with the next.
+
 // The core thread: one thread (named "kirav-core") running tasks in order, timers on `clock`.
 // Destruction finishes the running task and the immediate tasks already queued, then joins;
 // pending timers and tasks posted after that are destroyed without running.
