@@ -1,4 +1,5 @@
 #include "kirav/app/errors.hpp"
+#include "kirav/app/messages.hpp"
 
 #include <string>
 
@@ -12,14 +13,14 @@ std::string_view panchangFailureText(const std::exception& error) {
   if (const auto* e = dynamic_cast<const engine::PanchangError*>(&error)) {
     const std::string& code = e->code();
     if (code == codes::kNoSunrise || code == codes::kNoSunset || code == codes::kCircumpolar)
-      return "No local sunrise is available for this date and location, so a Panchang cannot be calculated.";
+      return messages().text("error.no-sunrise", Language::English);
     if (code == codes::kInvalidLatitude || code == codes::kInvalidLongitude)
-      return "Enter a latitude from −90° to 90° and a longitude from −180° to 180°.";
+      return messages().text("error.coordinates", Language::English);
     if (code == codes::kInvalidTimezone || code == codes::kTimezoneResolutionFailed)
-      return "Enter a valid IANA timezone for this location.";
-    if (code == codes::kInvalidDate) return "Enter a valid civil date for this location.";
+      return messages().text("error.timezone", Language::English);
+    if (code == codes::kInvalidDate) return messages().text("error.civil-date", Language::English);
   }
-  return "The Panchang could not be calculated. Check the selected date and location.";
+  return messages().text("error.calculation", Language::English);
 }
 
 void recordUnexpectedError(std::string_view where, const std::exception& error) {

@@ -5,6 +5,9 @@
 
 #include <array>
 
+#include "kirav/app/panchang-controller.hpp"
+#include "kirav/app/place-search.hpp"
+#include "kirav/app/session.hpp"
 #include "kirav/engine/locale.hpp"
 
 namespace kirav::app {
@@ -173,7 +176,7 @@ constexpr Message kTexts[] = {
     {"festival-type.sankranti", "sankranti", "संक्रांति"},
     {"festival-type.eclipse", "eclipse", "ग्रहण"},
     // Errors and notices of the almanac screen.
-    {"error.something-went-wrong", "Something went wrong", "कुछ गड़बड़ हो गई"},
+    {"error.something-went-wrong", kSomethingWentWrong, "कुछ गड़बड़ हो गई"},
     {"error.coordinates", "Enter a latitude from −90° to 90° and a longitude from −180° to 180°.",
      "−90° से 90° तक अक्षांश और −180° से 180° तक देशांतर दर्ज करें।"},
     {"error.timezone", "Enter a valid IANA timezone for this location.", "इस स्थान के लिए मान्य आईएएनए समय क्षेत्र दर्ज करें।"},
@@ -186,18 +189,16 @@ constexpr Message kTexts[] = {
     {"error.missing-angas",
      "The selected day does not provide every required Panchang Anga: Tithi, Nakshatra, Yoga, and Karana.",
      "चुने गए दिन में सभी आवश्यक पंचांग अंग नहीं मिले: तिथि, नक्षत्र, योग और करण।"},
-    {"error.location-unavailable", "Current location was unavailable. Choose a reference place or enter coordinates.",
+    {"error.location-unavailable", kLocationUnavailable,
      "वर्तमान स्थान उपलब्ध नहीं हुआ। कोई संदर्भ स्थान चुनें या निर्देशांक दर्ज करें।"},
-    {"error.no-geolocation", "This browser cannot provide a current location.", "यह ब्राउज़र वर्तमान स्थान नहीं बता सकता।"},
-    {"error.no-device-zone", "This device has no resolved timezone for the calculation.",
-     "इस उपकरण का समय क्षेत्र गणना के लिए ज्ञात नहीं है।"},
-    {"error.place-search", "Place search is unavailable. Try again.", "स्थान खोज अभी उपलब्ध नहीं है। फिर से प्रयास करें।"},
+    {"error.no-geolocation", kNoGeolocation, "यह ब्राउज़र वर्तमान स्थान नहीं बता सकता।"},
+    {"error.no-device-zone", kNoDeviceZone, "इस उपकरण का समय क्षेत्र गणना के लिए ज्ञात नहीं है।"},
+    {"error.place-search", kPlaceSearchUnavailable, "स्थान खोज अभी उपलब्ध नहीं है। फिर से प्रयास करें।"},
     {"error.hindu-place", "Set a valid location before choosing a Hindu date.", "हिन्दू तिथि चुनने से पहले मान्य स्थान चुनें।"},
     {"error.hindu-day", "We could not find that Hindu calendar day.", "वह हिन्दू पंचांग दिवस नहीं मिला।"},
     {"error.hindu-month", "That Hindu date does not occur in this lunar month.", "वह हिन्दू तिथि इस चंद्र मास में नहीं आती।"},
-    {"error.reader-timeout", "The reading service took too long to respond. Check your connection and try again.",
-     "पाठ सेवा ने उत्तर देने में बहुत देर की। अपना कनेक्शन जाँचें और फिर से प्रयास करें।"},
-    {"error.reader-unreachable", "Cannot connect to the reading service. Check your connection and try again.",
+    {"error.reader-timeout", kReaderTimeout, "पाठ सेवा ने उत्तर देने में बहुत देर की। अपना कनेक्शन जाँचें और फिर से प्रयास करें।"},
+    {"error.reader-unreachable", kReaderUnreachable,
      "पाठ सेवा से संपर्क नहीं हो पा रहा है। अपना कनेक्शन जाँचें और फिर से प्रयास करें।"},
     // Places the screen names itself.
     {"place.custom", "Custom location", "चुना गया स्थान"},

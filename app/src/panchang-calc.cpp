@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "kirav/app/errors.hpp"
+#include "kirav/app/messages.hpp"
 #include "kirav/app/panchang-screen.hpp"
 #include "kirav/engine/hindu-calendar.hpp"
 #include "kirav/engine/time-zones.hpp"
@@ -111,20 +112,18 @@ PanchangCalculation calculatePanchang(const PanchangInput& input,
   const auto lat = numberFromText(input.latitude);
   const auto lng = numberFromText(input.longitude);
   if (!lat || !lng || !validCoordinates(*lat, *lng))
-    return {std::nullopt, "Enter a latitude from −90° to 90° and a longitude from −180° to 180°."};
+    return {std::nullopt, std::string(messages().text("error.coordinates", Language::English))};
   const std::string zone = runtime::trimText(input.timezone);
-  if (!validTimezone(zone)) return {std::nullopt, "Enter a valid IANA timezone for this location."};
+  if (!validTimezone(zone)) return {std::nullopt, std::string(messages().text("error.timezone", Language::English))};
   const auto noon = panchangCivilNoon(input.date, zone);
-  if (!noon) return {std::nullopt, "Enter a valid civil date for this location."};
+  if (!noon) return {std::nullopt, std::string(messages().text("error.civil-date", Language::English))};
   try {
     engine::PanchangOptions options;
     options.ayanamsa = input.ayanamsa;
     options.language = input.language;
     options.timezone = engine::Timezone(zone);
     auto record = getDailyPanchangInZone(*noon, engine::GeoLocation{*lat, *lng, std::nullopt}, options);
-    if (!record)
-      return {std::nullopt,
-              "No local sunrise is available for this date and location, so a Panchang cannot be calculated."};
+    if (!record) return {std::nullopt, std::string(messages().text("error.no-sunrise", Language::English))};
     return {std::move(record), {}};
   } catch (const std::exception& e) {
     if (onError) onError(e);
@@ -169,10 +168,11 @@ HinduDateDraft hinduDateDraft(std::string_view date, const engine::DailyPanchang
 }
 
 std::optional<std::string> hinduDateInputError(const HinduDateDraft& draft, const ObserverLocation* place) {
-  if (!place || !isObserverLocation(*place)) return "Set a valid location before choosing a Hindu date.";
+  if (!place || !isObserverLocation(*place))
+    return std::string(messages().text("error.hindu-place", Language::English));
   if (draft.vikramSamvat <= 0 || draft.pakshaTithi < 1 || draft.pakshaTithi > 15 || draft.masaIndex < 0 ||
       draft.masaIndex > 11 || (draft.paksha != "shukla" && draft.paksha != "krishna"))
-    return "We could not find that Hindu calendar day.";
+    return std::string(messages().text("error.hindu-day", Language::English));
   return std::nullopt;
 }
 
@@ -192,11 +192,11 @@ HinduDateResolution resolveHinduDate(const HinduDateDraft& draft, const Observer
       std::string date = formatPanchangDateInTimezone(t, place.timezone);
       if (std::find(out.dates.begin(), out.dates.end(), date) == out.dates.end()) out.dates.push_back(std::move(date));
     }
-    if (out.dates.empty()) out.error = "That Hindu date does not occur in this lunar month.";
+    if (out.dates.empty()) out.error = messages().text("error.hindu-month", Language::English);
     return out;
   } catch (const std::exception& e) {
     if (onError) onError(e);
-    return {{}, "We could not find that Hindu calendar day."};
+    return {{}, std::string(messages().text("error.hindu-day", Language::English))};
   }
 }
 

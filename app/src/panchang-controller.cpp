@@ -151,8 +151,8 @@ void PanchangController::setManualPlace(const ManualLocationTexts& given) {
     // The same texts the calculation gives for the same faults; they fail before any
     // astronomy starts, so this stays on the core thread.
     const auto check = calculatePanchang({"", texts.latitude, texts.longitude, texts.timezone, "lahiri", "en"});
-    state_.notice = check.error.empty() || check.error.starts_with("Enter a valid civil")
-                        ? "Enter a latitude from −90° to 90° and a longitude from −180° to 180°."
+    state_.notice = check.error.empty() || check.error == messages().text("error.civil-date", Language::English)
+                        ? std::string(messages().text("error.coordinates", Language::English))
                         : check.error;
     return changed();
   }
@@ -179,7 +179,7 @@ void PanchangController::locate(const DeviceLocationReport& report) {
 
 void PanchangController::setDate(std::string_view date) {
   if (!validPanchangDate(date)) {
-    state_.notice = "Enter a valid civil date for this location.";
+    state_.notice = messages().text("error.civil-date", Language::English);
     return changed();
   }
   state_.notice.clear();
