@@ -4,6 +4,9 @@
 // schema change the page does not follow fails the build. The file is written only when its
 // text changes, so an unchanged table rebuilds nothing.
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -169,12 +172,18 @@ int main(int argc, char** argv) {
     current << old.rdbuf();
     if (old && current.str() == text) return 0;
     old.close();
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out) {
-      std::cerr << "gen-bridge-types: cannot write " << argv[1] << "\n";
-      return 1;
+    // Build folders may generate at once: each writes its own file and renames it into place.
+    const std::filesystem::path target(argv[1]);
+    const std::filesystem::path temporary = target.string() + ".tmp." + std::to_string(::getpid());
+    {
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      out << text;
+      if (!out) {
+        std::cerr << "gen-bridge-types: cannot write " << temporary << "\n";
+        return 1;
+      }
     }
+    std::filesystem::rename(temporary, target);
   } catch (const std::exception& e) {
     std::cerr << "gen-bridge-types: " << e.what() << "\n";
     return 1;
