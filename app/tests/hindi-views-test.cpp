@@ -130,6 +130,19 @@ TEST(HindiViews, TheAlmanacInEveryStateHasNoEnglish) {
   expectHindi(search, "place search");
 }
 
+TEST(HindiViews, AYearOfDaysHasNoEnglish) {
+  // Festivals, eclipses, Ganda Mula, Panchaka and Bhadra come and go: a day every six days of a
+  // year, and a few named days, meet most of them.
+  Screen s;
+  std::vector<std::string> dates{"2025-02-26", "2025-03-14", "2025-09-07", "2025-10-21"};
+  for (int day = 0; day < 366; day += 6) dates.push_back(*shiftCivilDate("2025-01-01", day));
+  for (const auto& date : dates) {
+    const Json view = s.act([&] { s.controller.open("?date=" + date + "&lat=23.1765&lng=75.7885&tz=Asia%2FKolkata"); });
+    ASSERT_EQ(view["cards"].size(), 8u) << date;
+    expectHindi(view, date);
+  }
+}
+
 TEST(HindiViews, FrameRoutesTabsAndPageTextsHaveNoEnglish) {
   for (const char* path : {"/", "/search", "/duzeziri", "/jyotish", "/profile", "/panchang", "/blog/first",
                            "/docs/gita/1", "/profile/docs", "/profile/favourites", "/profile/about",

@@ -9,7 +9,7 @@ using runtime::Language;
 using runtime::Message;
 
 // Each list in the engine's index order; a list's ids share the part before the dot.
-constexpr std::array<Message, 298> kNames{{
+constexpr std::array<Message, 300> kNames{{
     {"tithi.pratipada", "Pratipada", "प्रतिपदा"},
     {"tithi.dwitiya", "Dwitiya", "द्वितीया"},
     {"tithi.tritiya", "Tritiya", "तृतीया"},
@@ -248,6 +248,9 @@ constexpr std::array<Message, 298> kNames{{
     {"misc.ekadashi", "Ekadashi", "एकादशी"},
     {"misc.pradosha", "Pradosha Vrata", "प्रदोष व्रत"},
     {"misc.sankranti", "Sankranti", "संक्रांति"},
+    // The almanac names a day's eclipse with these.
+    {"festival.surya_grahan", "Surya Grahan", "सूर्य ग्रहण"},
+    {"festival.chandra_grahan", "Chandra Grahan", "चंद्र ग्रहण"},
     {"samvatsara.prabhava", "Prabhava", "प्रभव"},
     {"samvatsara.vibhava", "Vibhava", "विभव"},
     {"samvatsara.shukla", "Shukla", "शुक्ल"},
@@ -357,6 +360,7 @@ LocaleTable tableOf(Language language) {
   t.anandadiYogaNames = names("anandadi", language);
   t.chandraBalamNames = names("chandra-balam", language);
   t.tarabalaNames = names("tara", language);
+  t.festivalNames = keyed("festival", language);
   t.misc = keyed("misc", language);
   return t;
 }
