@@ -169,7 +169,7 @@ interface ReaderAccess {
 // publishes each change of its status on the "reader" topic.
 function ReaderNotice() {
   const { t } = useTexts();
-  const published = useTopic<ReaderAccess>("reader");
+  const published = useTopic("reader");
   const [failed, setFailed] = useState(false);
   const ask = useCallback((retry: boolean) => {
     setFailed(false);

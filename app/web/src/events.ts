@@ -3,6 +3,7 @@
 // generation than the one held (a reply overtaken by a later event) is ignored.
 import { useEffect, useState } from "preact/hooks";
 import { subscribe, type BridgeEvent } from "./bridge";
+import type { EventPayloads } from "./generated/bridge-types";
 
 interface Held {
   generation: number;
@@ -11,7 +12,8 @@ interface Held {
 
 // The topics screens render from; events of any other topic (the probe's ticks, progress
 // streams) are only counted, for the status line.
-const SNAPSHOT_TOPICS = new Set(["panchang", "reader"]);
+type SnapshotTopic = "panchang" | "reader";
+const SNAPSHOT_TOPICS = new Set<string>(["panchang", "reader"] satisfies SnapshotTopic[]);
 const MAX_LATENCIES = 200;
 const held = new Map<string, Held>();
 const watchers = new Map<string, Set<() => void>>();
@@ -27,7 +29,11 @@ declare global {
 
 // Keeps `payload` as the topic's snapshot unless the same or a later generation is already
 // held (the reply to an action repeats the event the core published just before it).
-export function offer(topic: string, generation: number, payload: unknown): void {
+export function offer<K extends SnapshotTopic>(topic: K, generation: number, payload: EventPayloads[K]): void {
+  keep(topic, generation, payload);
+}
+
+function keep(topic: string, generation: number, payload: unknown): void {
   const current = held.get(topic);
   if (!SNAPSHOT_TOPICS.has(topic) || (current && generation <= current.generation)) return;
   held.set(topic, { generation, payload });
@@ -49,12 +55,12 @@ function record(event: BridgeEvent & { sentAtMs?: unknown }) {
 export function startEvents(): () => void {
   return subscribe((event) => {
     record(event);
-    offer(event.topic, event.generation, event.payload);
+    keep(event.topic, event.generation, event.payload);
   });
 }
 
 // The topic's latest snapshot (null until the first one), re-rendering on each new one.
-export function useTopic<T>(topic: string): T | null {
+export function useTopic<K extends SnapshotTopic>(topic: K): EventPayloads[K] | null {
   const [, setTick] = useState(0);
   useEffect(() => {
     const notify = () => setTick((n) => n + 1);
@@ -66,7 +72,8 @@ export function useTopic<T>(topic: string): T | null {
       set.delete(notify);
     };
   }, [topic]);
-  return (held.get(topic)?.payload as T | undefined) ?? null;
+  // Payloads passed the core's schema for their topic before they were published.
+  return (held.get(topic)?.payload as EventPayloads[K] | undefined) ?? null;
 }
 
 // How many events of other topics have arrived, for the status line.

@@ -82,7 +82,7 @@ declare global {
 
 export function PanchangScreen(props: { search: string }) {
   // Drawn from the core's events; a reply that carries a snapshot joins the same store.
-  const snapshot = useTopic<Snapshot>("panchang");
+  const snapshot = useTopic("panchang");
   const [failure, setFailure] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const sequence = useRef(0);
