@@ -7,7 +7,8 @@ root="$1"
 types="$2"
 scratch="$3"
 web="$root/app/web"
-[ -x "$web/node_modules/.bin/tsc" ] || { echo "no node_modules in $web (npm ci)"; exit 1; }
+# Without the page's npm packages there is nothing to check with: skipped (CTest code 77).
+[ -x "$web/node_modules/.bin/tsc" ] || { echo "no node_modules in $web (npm ci)"; exit 77; }
 [ -f "$types" ] || { echo "no generated types at $types"; exit 1; }
 
 copy() {  # copy DEST: the page and the shared pieces, laid out as in the repository
