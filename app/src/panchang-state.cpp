@@ -178,8 +178,14 @@ Json pakshaChoices(Language language) {
 
 Json hinduMonthChoices(Language language) {
   Json out = Json::array();
-  for (const runtime::Message& m : engine::localeMessages())
-    if (m.id.starts_with("masa.")) out.push_back({{"id", m.id}, {"label", m.text(language)}});
+  std::size_t i = 0;
+  for (const runtime::Message& m : engine::localeMessages()) {
+    if (!m.id.starts_with("masa.")) continue;
+    // The picker's English names are its own ("Ashwin"); Hindi has one name for each month.
+    const std::string label = language == Language::English ? hinduMonthNames().at(i) : std::string(m.hi);
+    out.push_back({{"id", m.id}, {"label", label}});
+    ++i;
+  }
   return out;
 }
 

@@ -172,10 +172,13 @@ TEST(HindiViews, EnglishTextsStayAsTheyWere) {
   EXPECT_EQ(view["cards"][2]["horizon"]["bars"][0]["label"], "Abhijit");
   EXPECT_EQ(view["cards"][2]["horizon"]["bars"][0]["id"], "abhijit");
   EXPECT_EQ(view["cards"][7]["title"], "Sunday, 5 January 2025");
+  EXPECT_EQ(view["hinduMonths"][6], "Ashwin");
+  EXPECT_EQ(view["hinduMonthChoices"][6]["id"], "masa.ashwina");
   const Json hi = s.act([&] { s.controller.setLanguage("hi"); });
   EXPECT_EQ(hi["cards"][2]["horizon"]["bars"][0]["label"], "अभिजित");
   EXPECT_EQ(hi["cards"][7]["title"], "रविवार, 5 जनवरी 2025");
   EXPECT_EQ(hi["header"]["place"], "उज्जैन");
+  EXPECT_EQ(hi["hinduMonths"][6], "आश्विन");
 }
 
 TEST(HindiFormatting, DatesClocksAndDurationsFollowTheLanguage) {
