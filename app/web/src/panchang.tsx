@@ -90,12 +90,11 @@ export function PanchangScreen(props: { search: string }) {
   const lastSearchSent = useRef<string | null>(null);
 
   // Every action carries a number; an answer to an older one is dropped.
-  const run = useCallback((name: SnapshotCommand, args: Record<string, unknown> = {}) => {
+  const run: Run = useCallback((name, args) => {
     const mine = ++sequence.current;
     startedAt.current = performance.now();
     setBusy(true);
-    // The page's controls give plain texts; the core's schema checks them.
-    return invoke(name, args as CommandArgs<SnapshotCommand>).then(
+    return invoke(name, args).then(
       (next) => {
         if (mine !== sequence.current) return;
         setFailure(null);
@@ -240,7 +239,9 @@ function PanchangHeader({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
 
 // Every almanac command but the place search answers with the snapshot.
 type SnapshotCommand = Exclude<Extract<CommandName, `panchang_${string}`>, "panchang_search_places">;
-type Run = (name: SnapshotCommand, args?: Record<string, unknown>) => Promise<void>;
+// The settings' selects offer only the values the core lists.
+type Settings = CommandArgs<"panchang_set_settings">;
+type Run = <N extends SnapshotCommand>(name: N, args: CommandArgs<N>) => Promise<void>;
 
 function samePlace(a: ObserverPlace | null, b: ObserverPlace) {
   return !!a && a.label === b.label && a.latitude === b.latitude && a.longitude === b.longitude;
@@ -513,7 +514,7 @@ function SettingsPanel({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
         <span>{t.ayanamsa}</span>
         <select
           value={snapshot.settings.ayanamsa}
-          onChange={(e) => void run("panchang_set_settings", { ayanamsa: e.currentTarget.value })}
+          onChange={(e) => void run("panchang_set_settings", { ayanamsa: e.currentTarget.value as Settings["ayanamsa"] })}
           data-testid="ayanamsa"
         >
           {snapshot.ayanamsaChoices.map((choice) => (
@@ -527,7 +528,7 @@ function SettingsPanel({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
         <span>{t.timeFormat}</span>
         <select
           value={snapshot.settings.timeFormat}
-          onChange={(e) => void run("panchang_set_settings", { timeFormat: e.currentTarget.value })}
+          onChange={(e) => void run("panchang_set_settings", { timeFormat: e.currentTarget.value as Settings["timeFormat"] })}
           data-testid="time-format"
         >
           <option value="12h">{t.clock12}</option>
@@ -551,7 +552,7 @@ function SettingsPanel({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
         >
           <span lang="hi">{t.languageHindi}</span>
         </Button>
-        <Button onClick={() => void run("panchang_refresh")} testId="refresh">
+        <Button onClick={() => void run("panchang_refresh", {})} testId="refresh">
           {t.refresh}
         </Button>
       </div>
