@@ -84,7 +84,10 @@ export function PanchangScreen(props: { search: string }) {
   // Drawn from the core's events; a reply that carries a snapshot joins the same store.
   const snapshot = useTopic("panchang");
   const [failure, setFailure] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  // Marked on the element itself: re-rendering every card to say "busy" would hold up the very
+  // event the page is waiting for.
+  const screen = useRef<HTMLDivElement>(null);
+  const setBusy = (busy: boolean) => screen.current?.setAttribute("aria-busy", String(busy));
   const sequence = useRef(0);
   const startedAt = useRef<number | null>(null);
   const lastSearchSent = useRef<string | null>(null);
@@ -162,7 +165,7 @@ export function PanchangScreen(props: { search: string }) {
     );
   }
   return (
-    <div class="screen panchang" lang={snapshot.language} data-testid="panchang-screen" aria-busy={busy}>
+    <div class="screen panchang" lang={snapshot.language} data-testid="panchang-screen" ref={screen} aria-busy="false">
       <PanchangHeader snapshot={snapshot} run={run} />
       {failure ? <Notice tone="alert" testId="panchang-error">{t[failure]}</Notice> : null}
       {snapshot.error ? <Notice tone="alert" testId="panchang-error">{snapshot.error}</Notice> : null}
