@@ -121,7 +121,10 @@ class EventSink {
   virtual void deliver(const Event& event) = 0;
 };
 
-// Fans events out to the connected sinks and drops events of superseded generations.
+// Fans events out to the connected sinks and drops events of superseded generations. The
+// controllers publish on the core thread; sinks connect and leave from the transports' threads
+// (the window's main thread, each event stream of the served mode), so the hub keeps a lock of
+// its own instead of moving every connect onto the core executor.
 class EventHub {
  public:
   using SinkId = std::uint64_t;
