@@ -244,6 +244,15 @@ test("the Hindi almanac shows no English, in the Hindu-date mode too, wide and n
     // Options of the pickers are shown when opened: they are Hindi too.
     const options = await page.locator("select option").allTextContents();
     assert.deepEqual(latinOutsideAllowList(options.join(" ")), []);
+    // The frame follows: the start screen and the reading notice speak Hindi as well.
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.getByTestId("tab-home").click();
+    await page.getByTestId("reader-notice").waitFor({ timeout: 10_000 });
+    await page.getByTestId("time-jd").filter({ hasText: /\d/ }).waitFor({ timeout: 10_000 });
+    await page.screenshot({ path: path.join(artifacts, "home-hindi-1280x800.png") });
+    assert.deepEqual(latinOutsideAllowList(await page.locator("body").innerText()), []);
+    await page.getByTestId("open-panchang").click();
+    await page.getByTestId("panchang-screen").waitFor({ timeout: 10_000 });
     // The language is the core's: the tests after this one expect English.
     await page.getByTestId("calendar-gregorian").click();
     await page.getByTestId("language-en").click();
