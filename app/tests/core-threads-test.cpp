@@ -153,16 +153,76 @@ TEST(CoreThreads, ChangesWithoutACalculationArePublishedAtOnceWithAHigherRevisio
   EXPECT_EQ(b.outcomes[0].result()["calendarMode"], "hindu");
 }
 
-TEST(CoreThreads, ANewerPlaceSearchAnswersTheOlderAsCancelled) {
-  // No place search service: both answer at once; the order of answers still holds.
-  ManualBridge m;
-  Answer first, second;
-  m.bridge.invokeText("panchang_search_places", R"({"text":"Pune"})", first.reply());
-  m.bridge.invokeText("panchang_search_places", R"({"text":" "})", second.reply());
-  m.settle();
-  ASSERT_EQ(first.outcomes.size(), 1u);
-  ASSERT_EQ(second.outcomes.size(), 1u);
-  EXPECT_EQ(second.outcomes[0].result()["results"].size(), 0u);
+// Answers every place search with Pune, whenever the pool gets to it.
+class PlacePeer final : public runtime::HttpClient {
+ public:
+  std::unique_ptr<runtime::HttpTransfer> open(runtime::HttpRequest) override {
+    struct Body final : runtime::HttpBody {
+      bool done = false;
+      runtime::HttpBodyPiece read(std::stop_token) override {
+        if (done) return {{}, true};
+        done = true;
+        const std::string text =
+            R"({"results":[{"name":"Pune","latitude":18.52,"longitude":73.86,"timezone":"Asia/Kolkata"}]})";
+        return {runtime::Bytes(text.begin(), text.end()), true};
+      }
+      void cancel() override {}
+    };
+    struct Transfer final : runtime::HttpTransfer {
+      runtime::HttpResponse send(std::stop_token stop) override {
+        if (stop.stop_requested()) throw runtime::HttpError(runtime::HttpErrorCode::Cancelled, "cancelled");
+        runtime::HttpResponse r;
+        r.status = 200;
+        r.body = std::make_unique<Body>();
+        return r;
+      }
+      void cancel() override {}
+    };
+    return std::make_unique<Transfer>();
+  }
+};
+
+TEST(CoreThreads, ANewerPlaceSearchStopsTheOlderWhichAnswersCancelled) {
+  runtime::ManualExecutor core(kNow);
+  runtime::ManualCalculationPool calc;
+  PanchangController c(
+      PanchangServices{nullptr, [] { return kNow; }, std::make_shared<PlacePeer>(), "http://127.0.0.1:9/", ""},
+      CoreThreads{&core, &calc, {}});
+  std::vector<Json> first, second;
+  c.searchPlaces("Pun", [&](const Json& a) { first.push_back(a); });
+  c.searchPlaces("Pune", [&](const Json& a) { second.push_back(a); });
+  ASSERT_EQ(calc.pending(), 2u) << "both requests wait on the pool, not on the core thread";
+  EXPECT_TRUE(calc.stopRequested(0));
+  EXPECT_FALSE(calc.stopRequested(1));
+  calc.runAll();
+  EXPECT_TRUE(first.empty() && second.empty()) << "answers come back through the core thread";
+  core.runPending();
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(first[0]["error"], "cancelled");
+  ASSERT_EQ(second[0]["results"].size(), 1u) << second[0].dump();
+  EXPECT_EQ(second[0]["results"][0]["label"], "Pune");
+}
+
+TEST(CoreThreads, AHinduDateResolutionOvertakenByADateIsDropped) {
+  runtime::ManualExecutor core(kNow);
+  runtime::ManualCalculationPool calc;
+  std::vector<Json> published;
+  PanchangController c(PanchangServices{nullptr, [] { return kNow; }, nullptr, "", "https://kirav.sh"},
+                       CoreThreads{&core, &calc, [&](const Json& s, std::uint64_t) { published.push_back(s); }});
+  c.open("?date=2025-01-05&lat=28.6139&lng=77.209&tz=Asia%2FKolkata&place=Delhi");
+  calc.runAll();
+  core.runPending();
+  published.clear();
+  c.resolveHindu({2081, 7, "krishna", 14, false});  // would be 2024-10-31
+  ASSERT_EQ(calc.pending(), 1u) << "the resolution runs on the pool";
+  c.setDate("2025-02-01");
+  EXPECT_TRUE(calc.stopRequested(0));
+  while (calc.runAll() + core.runPending() > 0) {
+  }
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published[0]["date"], "2025-02-01");
+  EXPECT_EQ(c.snapshot()["date"], "2025-02-01");
 }
 
 TEST(CoreThreads, ReadingAccessIsPublishedOnItsTopic) {
