@@ -8,19 +8,20 @@
 
 namespace kirav::app {
 
-std::string_view panchangFailureText(const std::exception& error) {
+std::string_view panchangFailureId(const std::exception& error) {
   namespace codes = engine::codes;
   if (const auto* e = dynamic_cast<const engine::PanchangError*>(&error)) {
     const std::string& code = e->code();
-    if (code == codes::kNoSunrise || code == codes::kNoSunset || code == codes::kCircumpolar)
-      return messages().text("error.no-sunrise", Language::English);
-    if (code == codes::kInvalidLatitude || code == codes::kInvalidLongitude)
-      return messages().text("error.coordinates", Language::English);
-    if (code == codes::kInvalidTimezone || code == codes::kTimezoneResolutionFailed)
-      return messages().text("error.timezone", Language::English);
-    if (code == codes::kInvalidDate) return messages().text("error.civil-date", Language::English);
+    if (code == codes::kNoSunrise || code == codes::kNoSunset || code == codes::kCircumpolar) return "error.no-sunrise";
+    if (code == codes::kInvalidLatitude || code == codes::kInvalidLongitude) return "error.coordinates";
+    if (code == codes::kInvalidTimezone || code == codes::kTimezoneResolutionFailed) return "error.timezone";
+    if (code == codes::kInvalidDate) return "error.civil-date";
   }
-  return messages().text("error.calculation", Language::English);
+  return "error.calculation";
+}
+
+std::string_view panchangFailureText(const std::exception& error) {
+  return messages().text(panchangFailureId(error), Language::English);
 }
 
 void recordUnexpectedError(std::string_view where, const std::exception& error) {

@@ -327,18 +327,12 @@ std::string msg(std::string_view id, Language language, std::initializer_list<ru
   return messages().format(id, language, args);
 }
 
-void addScreenMessage(runtime::Json& view, const std::string& key, std::string_view english, Language language) {
+void addScreenMessage(runtime::Json& view, const std::string& key, std::string_view id, Language language) {
   view[key] = nullptr;
   view[key + "Id"] = nullptr;
-  if (english.empty()) return;
-  for (const Message* m : messages().messages()) {
-    if (m->id.starts_with("error.") && m->en == english) {
-      view[key] = std::string(m->text(language));
-      view[key + "Id"] = std::string(m->id);
-      return;
-    }
-  }
-  view[key] = std::string(english);
+  if (id.empty()) return;
+  view[key] = std::string(messages().text(id, language));
+  view[key + "Id"] = std::string(id);
 }
 
 runtime::Json pageTexts(Language language) {

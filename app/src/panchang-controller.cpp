@@ -25,11 +25,22 @@ Json draftJson(const HinduDateDraft& d) {
 
 }  // namespace
 
-std::variant<ObserverLocation, std::string> deviceObserverLocation(const DeviceLocationReport& report) {
-  if (report.status == "unsupported") return std::string(kNoGeolocation);
-  if (!validTimezone(report.timezone)) return std::string(kNoDeviceZone);
+namespace {
+
+constexpr std::string_view kSomethingWentWrongId = "error.something-went-wrong";
+
+std::optional<std::string_view> deviceLocationErrorId(const DeviceLocationReport& report) {
+  if (report.status == "unsupported") return "error.no-geolocation";
+  if (!validTimezone(report.timezone)) return "error.no-device-zone";
   if (report.status != "ok" || !validCoordinates(report.latitude, report.longitude))
-    return std::string(kLocationUnavailable);
+    return "error.location-unavailable";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<ObserverLocation, std::string> deviceObserverLocation(const DeviceLocationReport& report) {
+  if (const auto id = deviceLocationErrorId(report)) return std::string(messages().text(*id, Language::English));
   ObserverLocation p;
   p.label = runtime::toFixed(report.latitude, 4) + "°, " + runtime::toFixed(report.longitude, 4) + "°";
   p.detail = msg("place.current", Language::English);
@@ -76,7 +87,7 @@ void PanchangController::open(std::string_view search) {
   } else if (stored) {
     next.place = stored->place;
   }
-  if (!query.valid || (storageFailed && !(query.valid && query.place))) next.error = std::string(kSomethingWentWrong);
+  if (!query.valid || (storageFailed && !(query.valid && query.place))) next.error = std::string(kSomethingWentWrongId);
   if (query.valid) {
     bool changed = false;
     if (query.ayanamsa && *query.ayanamsa != next.settings.ayanamsa)
@@ -87,7 +98,7 @@ void PanchangController::open(std::string_view search) {
       try {
         writePanchangSettings(*services_.store, next.settings);
       } catch (const std::exception&) {
-        next.error = std::string(kSomethingWentWrong);
+        next.error = std::string(kSomethingWentWrongId);
       }
     }
   }
@@ -120,7 +131,7 @@ void PanchangController::storeObserver() {
     writeObserverState(*services_.store, ObserverState{*state_.place, state_.date, state_.calendarMode});
     state_.placeIsDefault = false;
   } catch (const std::exception&) {
-    state_.error = std::string(kSomethingWentWrong);
+    state_.error = std::string(kSomethingWentWrongId);
   }
 }
 
@@ -132,7 +143,7 @@ void PanchangController::setPlace(const ObserverLocation& given) {
   state_.error.clear();
   state_.notice.clear();
   if (!isObserverLocation(place)) {
-    state_.error = std::string(kSomethingWentWrong);
+    state_.error = std::string(kSomethingWentWrongId);
     return changed();
   }
   state_.place = place;
@@ -151,9 +162,7 @@ void PanchangController::setManualPlace(const ManualLocationTexts& given) {
     // The same texts the calculation gives for the same faults; they fail before any
     // astronomy starts, so this stays on the core thread.
     const auto check = calculatePanchang({"", texts.latitude, texts.longitude, texts.timezone, "lahiri", "en"});
-    state_.notice = check.error.empty() || check.error == messages().text("error.civil-date", Language::English)
-                        ? std::string(messages().text("error.coordinates", Language::English))
-                        : check.error;
+    state_.notice = check.errorId.empty() || check.errorId == "error.civil-date" ? "error.coordinates" : check.errorId;
     return changed();
   }
   setPlace(*place);
@@ -163,12 +172,11 @@ void PanchangController::locate(const DeviceLocationReport& report) {
   const bool keepDate = state_.keepDateOnLocate && validPanchangDate(state_.date);
   state_.requestLocation = false;
   state_.keepDateOnLocate = false;
-  auto located = deviceObserverLocation(report);
-  if (auto* text = std::get_if<std::string>(&located)) {
-    state_.notice = *text;
+  if (const auto id = deviceLocationErrorId(report)) {
+    state_.notice = std::string(*id);
     return changed();
   }
-  auto place = std::get<ObserverLocation>(located);
+  auto place = std::get<ObserverLocation>(deviceObserverLocation(report));
   if (!keepDate) state_.date = today(place.timezone);
   state_.place = place;
   state_.error.clear();
@@ -179,7 +187,7 @@ void PanchangController::locate(const DeviceLocationReport& report) {
 
 void PanchangController::setDate(std::string_view date) {
   if (!validPanchangDate(date)) {
-    state_.notice = messages().text("error.civil-date", Language::English);
+    state_.notice = "error.civil-date";
     return changed();
   }
   state_.notice.clear();
@@ -206,8 +214,8 @@ void PanchangController::setCalendarMode(std::string_view mode) {
 void PanchangController::resolveHindu(const HinduDateDraft& draft) {
   state_.hinduDates.clear();
   const auto* place = state_.place ? &*state_.place : nullptr;
-  if (const auto error = hinduDateInputError(draft, place)) {
-    state_.notice = *error;
+  if (const auto id = hinduDateInputErrorId(draft, place)) {
+    state_.notice = std::string(*id);
     return changed();
   }
   // The search over the year's lunar months takes a while: it runs on the pool.
@@ -228,7 +236,7 @@ void PanchangController::hinduResolved(std::uint64_t generation, HinduDateResolu
   if (generation != generation_) return;  // superseded
   calculating_ = false;
   if (!resolved.error.empty()) {
-    state_.notice = resolved.error;
+    state_.notice = resolved.errorId;
     return changed();
   }
   state_.notice.clear();
@@ -245,7 +253,7 @@ void PanchangController::setSettings(std::optional<std::string> ayanamsa, std::o
   try {
     writePanchangSettings(*services_.store, state_.settings);
   } catch (const std::exception&) {
-    state_.error = std::string(kSomethingWentWrong);
+    state_.error = std::string(kSomethingWentWrongId);
   }
   if (ayanamsa) return recalculate();
   changed();
@@ -309,7 +317,7 @@ void PanchangController::landed(std::uint64_t generation, PanchangCalculation ca
   calculating_ = false;
   state_.calculationMs = ms;
   state_.record = std::move(calc.result);
-  state_.calculationError = std::move(calc.error);
+  state_.calculationError = std::move(calc.errorId);
   changed();
 }
 
@@ -384,16 +392,15 @@ Json PanchangController::buildSnapshot() const {
 void PanchangController::searchPlaces(std::string text, Done done) {
   // An error of the answer reads in the screen's language, with its id beside it.
   done = [done = std::move(done), language = runtime::languageOrEnglish(state_.language)](const Json& answer) {
-    if (!answer.contains("error") || answer["error"] == "cancelled") return done(answer);
-    Json shown = answer;
-    addScreenMessage(shown, "error", answer["error"].get<std::string>(), language);
+    if (!answer.contains("errorId")) return done(answer);
+    Json shown = Json::object();
+    addScreenMessage(shown, "error", answer["errorId"].get<std::string>(), language);
     done(shown);
   };
   search_.request_stop();
   search_ = std::stop_source(std::nostopstate);
   if (runtime::trimText(text).empty()) return done(Json{{"results", Json::array()}});
-  if (!services_.http || services_.placeSearchBaseUrl.empty())
-    return done(Json{{"error", std::string(kPlaceSearchUnavailable)}});
+  if (!services_.http || services_.placeSearchBaseUrl.empty()) return done(Json{{"errorId", "error.place-search"}});
   // The request waits on the network: on the pool, answered back on the core thread.
   search_ = threads_.calc->submit([http = services_.http, base = services_.placeSearchBaseUrl, text = std::move(text),
                                    core = threads_.core, done = std::move(done)](std::stop_token stop) {
@@ -405,7 +412,7 @@ void PanchangController::searchPlaces(std::string text, Done done) {
     } catch (const runtime::AbortError&) {
       answer = Json{{"error", "cancelled"}};
     } catch (const std::exception&) {
-      answer = Json{{"error", std::string(kPlaceSearchUnavailable)}};
+      answer = Json{{"errorId", "error.place-search"}};
     }
     if (stop.stop_requested()) answer = Json{{"error", "cancelled"}};
     core->post([done, answer = std::move(answer)] { done(answer); });

@@ -106,7 +106,7 @@ void ReaderBootstrapStore::finish(std::uint64_t attempt, std::optional<std::stri
     token_ = std::move(*token);
   } else {
     status_ = "unavailable";
-    error_ = std::string(failure && failure->stage == "timeout" ? kReaderTimeout : kReaderUnreachable);
+    error_ = failure && failure->stage == "timeout" ? "error.reader-timeout" : "error.reader-unreachable";
   }
   if (threads_.publish) threads_.publish(snapshot(), ++revision_);
   if (failure && options_.report) options_.report(*failure);

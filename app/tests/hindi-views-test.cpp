@@ -153,11 +153,13 @@ TEST(HindiViews, FrameRoutesTabsAndPageTextsHaveNoEnglish) {
   expectHindi(appTextsResult("hi"), "app_texts");
   expectHindi(destinationRecoveryView({"gita", "/gita", "/gita"}, Language::Hindi), "recovery", {"gita"});
   // The reading service's status names its error by id; the page shows that id's text.
-  for (auto english : {kReaderTimeout, kReaderUnreachable}) {
+  for (const auto& [id, english] :
+       {std::pair{"error.reader-timeout", kReaderTimeout}, std::pair{"error.reader-unreachable", kReaderUnreachable}}) {
+    EXPECT_EQ(messages().text(id, Language::English), english);
     Json status = Json::object();
-    addScreenMessage(status, "error", english, Language::Hindi);
-    ASSERT_TRUE(status["errorId"].is_string()) << english;
-    expectHindi(status, std::string(english));
+    addScreenMessage(status, "error", id, Language::Hindi);
+    EXPECT_EQ(status["errorId"], id);
+    expectHindi(status, id);
   }
 }
 

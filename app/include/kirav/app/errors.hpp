@@ -16,7 +16,9 @@ inline constexpr std::string_view kEngineErrorFault = "engine_error";      // a 
 inline constexpr std::string_view kRangeErrorFault = "range_error";        // a RangeError nobody handled
 inline constexpr std::string_view kUnexpectedErrorFault = "unexpected_error";
 
-// The text the almanac shows when its calculation failed with `error`.
+// The message id and the English text the almanac shows when its calculation failed with
+// `error`.
+std::string_view panchangFailureId(const std::exception& error);
 std::string_view panchangFailureText(const std::exception& error);
 
 // Records a failure that reached the command table: engine errors by their code, anything

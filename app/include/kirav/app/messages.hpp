@@ -19,10 +19,9 @@ const runtime::MessageCatalogue& messages();
 std::string msg(std::string_view id, Language language);
 std::string msg(std::string_view id, Language language, std::initializer_list<runtime::MessageArg> args);
 
-// Sets `key` to the text of a screen message in `language` and `key + "Id"` to its id (both
-// null when `english` is empty). The core keeps its errors and notices as their English text;
-// one that is not in the catalogue is shown as it is, without an id.
-void addScreenMessage(runtime::Json& view, const std::string& key, std::string_view english, Language language);
+// Sets `key` to the text of the message `id` in `language` and `key + "Id"` to the id (both
+// null when `id` is empty): how a view carries an error or a notice the core keeps by id.
+void addScreenMessage(runtime::Json& view, const std::string& key, std::string_view id, Language language);
 
 // The page's own labels: every "page.*" message, keyed by the id without the prefix in
 // camel case ("page.not-built" -> "notBuilt"), and the "error.*" and "recovery.*" messages by

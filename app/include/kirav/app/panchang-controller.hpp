@@ -86,13 +86,13 @@ class PanchangController {
     std::string calendarMode = "gregorian";
     PanchangSettings settings;
     std::string language = "en";
-    std::string error;   // shown as an alert
-    std::string notice;  // a softer message (location, place search)
+    std::string error;   // message id, shown as an alert
+    std::string notice;  // message id of a softer message (location, place search)
     bool requestLocation = false;
     bool keepDateOnLocate = false;  // the first visit's request keeps a date the address named
     std::vector<std::string> hinduDates;
     std::optional<engine::DailyPanchang> record;
-    std::string calculationError;
+    std::string calculationError;  // message id
     double calculationMs = 0;
   };
   // Starts a new generation of work: stops the calculation under way.

@@ -127,7 +127,8 @@ struct PanchangInput {
 };
 struct PanchangCalculation {
   std::optional<engine::DailyPanchang> result;
-  std::string error;  // set exactly when result is absent
+  std::string error;    // set exactly when result is absent
+  std::string errorId;  // the error's message id ("error.no-sunrise", ...)
 };
 PanchangCalculation calculatePanchang(const PanchangInput& input,
                                       const std::function<void(const std::exception&)>& onError = {});
@@ -147,10 +148,13 @@ struct HinduDateDraft {
 };
 HinduDateDraft hinduDateDraft(std::string_view date, const engine::DailyPanchang* record);
 std::optional<std::string> hinduDateInputError(const HinduDateDraft& draft, const ObserverLocation* place);
+// The same fault by message id ("error.hindu-place", "error.hindu-day").
+std::optional<std::string_view> hinduDateInputErrorId(const HinduDateDraft& draft, const ObserverLocation* place);
 const std::vector<std::string>& hinduMonthNames();
 struct HinduDateResolution {
   std::vector<std::string> dates;  // distinct local dates (YYYY-MM-DD) in the place's zone
   std::string error;               // set exactly when dates is empty
+  std::string errorId;             // the error's message id
 };
 HinduDateResolution resolveHinduDate(const HinduDateDraft& draft, const ObserverLocation& place,
                                      std::string_view ayanamsa,
