@@ -1,14 +1,15 @@
 #include "kirav/app/bridge.hpp"
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <exception>
 #include <stop_token>
-#include <thread>
 #include <utility>
 
-#include "commands.hpp"
+#include "commands/command-table.hpp"
+#include "commands/event-topics.hpp"
+#include "kirav/app/errors.hpp"
+#include "kirav/runtime/diagnostics.hpp"
 
 namespace kirav::app {
 
@@ -29,102 +30,140 @@ AppIdentity appIdentity() { return AppIdentity{}; }
 
 namespace {
 
-constexpr std::array<CommandInfo, 20> kCommands{{
-    {"app_info", CommandInput::JsonArguments},
-    {"choose_report_pdf_destination", CommandInput::JsonArguments},
-    {"commit_report_pdf", CommandInput::RawBody},
-    {"discard_report_pdf_destination", CommandInput::JsonArguments},
-    {"panchang_locate", CommandInput::JsonArguments},
-    {"panchang_manual_place", CommandInput::JsonArguments},
-    {"panchang_open", CommandInput::JsonArguments},
-    {"panchang_refresh", CommandInput::JsonArguments},
-    {"panchang_resolve_hindu", CommandInput::JsonArguments},
-    {"panchang_search_places", CommandInput::JsonArguments},
-    {"panchang_set_calendar", CommandInput::JsonArguments},
-    {"panchang_set_date", CommandInput::JsonArguments},
-    {"panchang_set_language", CommandInput::JsonArguments},
-    {"panchang_set_place", CommandInput::JsonArguments},
-    {"panchang_set_settings", CommandInput::JsonArguments},
-    {"panchang_step_date", CommandInput::JsonArguments},
-    {"reader_bootstrap", CommandInput::JsonArguments},
-    {"reader_bootstrap_retry", CommandInput::JsonArguments},
-    {"route_resolve", CommandInput::JsonArguments},
-    {"time_now", CommandInput::JsonArguments},
-}};
-
 std::int64_t systemClockMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// Wraps a reply so that it is answered once, and only with a result its schema admits: a
-// result that fails is a fault of the core and must not reach the page as if it were sound.
-Reply guardedReply(const runtime::schema::Schema* resultSchema, Reply reply) {
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  return [resultSchema, reply = std::move(reply), done](Outcome outcome) {
-    if (done->exchange(true)) return;
-    if (outcome.ok() && resultSchema && !resultSchema->check(outcome.result()).ok()) {
-      reply(Outcome::failure(std::string(kFailed)));
-      return;
+// Answers once, and only with a result its schema admits: a result that fails is a fault of
+// the core, recorded, and must not reach the page as if it were sound. A call whose task was
+// dropped (the executor or pool shut down) still answers, "failed".
+class ReplyGuard {
+ public:
+  ReplyGuard(const CommandRow& row, Reply reply) : row_(row), reply_(std::move(reply)) {}
+  ~ReplyGuard() {
+    if (!done_.exchange(true)) reply_(Outcome::failure(std::string(kFailed)));
+  }
+  ReplyGuard(const ReplyGuard&) = delete;
+  ReplyGuard& operator=(const ReplyGuard&) = delete;
+
+  void answer(Outcome outcome) {
+    if (done_.exchange(true)) return;
+    if (!outcome.ok()) return reply_(std::move(outcome));
+    // The core made the result: it is checked, not rebuilt.
+    if (const auto fault = row_.result.validate(outcome.result())) {
+      runtime::recordFault(kInvalidResultFault, row_.name, fault->text());
+      return reply_(Outcome::failure(std::string(kFailed)));
     }
-    reply(std::move(outcome));
-  };
+    reply_(std::move(outcome));
+  }
+
+ private:
+  const CommandRow& row_;
+  Reply reply_;
+  std::atomic<bool> done_{false};
+};
+
+Reply guardedReply(const CommandRow& row, Reply reply) {
+  auto guard = std::make_shared<ReplyGuard>(row, std::move(reply));
+  return [guard](Outcome outcome) { guard->answer(std::move(outcome)); };
+}
+
+// Runs a handler; what it throws has not answered (the guard drops a second answer if it had).
+template <typename Call>
+void runHandler(const CommandRow& row, const Reply& reply, Call&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    recordUnexpectedError(row.name, e);
+    reply(Outcome::failure(std::string(kFailed)));
+  }
 }
 
 }  // namespace
 
-struct Bridge::Impl {
+struct Bridge::Impl final : CommandServices {
   Clock clock;
-  std::mutex mutex;
+  std::shared_ptr<runtime::Executor> core;
+  std::shared_ptr<runtime::CalculationPool> calc;
+  EventHub* events = nullptr;
+  std::mutex mutex;  // guards `report`; the rest is touched on the core thread only
   ReportCommandHandlers report;
-  std::shared_ptr<PanchangController> panchang;
-  std::shared_ptr<ReaderBootstrapStore> reader;
-  bool readerStarted = false;
+  std::shared_ptr<PanchangController> panchangController;
+  std::shared_ptr<ReaderBootstrapStore> readerStore;
 
-  // The store, started on first use.
-  std::shared_ptr<ReaderBootstrapStore> readerStore(bool retry) {
-    std::lock_guard lock(mutex);
-    if (!reader) reader = std::make_shared<ReaderBootstrapStore>(ReaderBootstrapStore::Options{});
-    if (retry || !readerStarted) {
-      readerStarted = true;
-      reader->start();
-    }
-    return reader;
-  }
-  // The place search under way; a newer one stops it.
-  std::shared_ptr<std::stop_source> search;
-
-  std::shared_ptr<PanchangController> panchangController() {
-    std::lock_guard lock(mutex);
-    return panchang;
+  CoreThreads threadsFor(std::string_view topic) {
+    return CoreThreads{core.get(), calc.get(),
+                       [events = events, topic](const runtime::Json& snapshot, std::uint64_t revision) {
+                         events->publish(topic, snapshot, revision);
+                       }};
   }
 
-  ReportCommandHandlers reportHandlers() {
+  std::int64_t nowMs() override { return clock(); }
+  std::shared_ptr<PanchangController> panchang() override { return panchangController; }
+
+  std::shared_ptr<ReaderBootstrapStore> reader(bool retry) override {
+    if (!readerStore)
+      readerStore = std::make_shared<ReaderBootstrapStore>(ReaderBootstrapStore::Options{}, threadsFor(kReaderTopic));
+    if (retry || !readerStore->started()) readerStore->start();
+    return readerStore;
+  }
+
+  ReportCommandHandlers reportHandlers() override {
     std::lock_guard lock(mutex);
     return report;
   }
+
+  // Runs `task` on the core thread (at once when already there).
+  void onCore(runtime::Executor::Task task) {
+    if (core->isCurrent()) return task();
+    core->post(std::move(task));
+  }
 };
 
-Bridge::Bridge(Clock clock) : impl_(std::make_unique<Impl>()) {
+Bridge::Bridge(Clock clock, BridgeThreads threads) : impl_(std::make_shared<Impl>()) {
   impl_->clock = clock ? std::move(clock) : Clock(systemClockMs);
+  impl_->core = threads.core ? std::move(threads.core) : std::make_shared<runtime::ThreadExecutor>();
+  impl_->calc = threads.calc ? std::move(threads.calc) : std::make_shared<runtime::ThreadCalculationPool>(3);
+  impl_->events = &events_;
+  events_.setPayloadCheck([](std::string_view topic, runtime::Json& payload) {
+    const EventTopic* known = findEventTopic(topic);
+    if (!known) {
+      runtime::recordFault(kInvalidEventFault, topic, "no such topic");
+      return false;
+    }
+    if (const auto fault = known->payload.validate(payload)) {
+      runtime::recordFault(kInvalidEventFault, topic, fault->text());
+      return false;
+    }
+    return true;
+  });
   setPanchangServices({});
 }
 
+Bridge::~Bridge() {
+  // Controllers die after the core thread has stopped, never beside it.
+  if (auto* thread = dynamic_cast<runtime::ThreadExecutor*>(impl_->core.get())) thread->shutdown();
+  if (auto* pool = dynamic_cast<runtime::ThreadCalculationPool*>(impl_->calc.get())) pool->shutdown();
+  impl_->panchangController.reset();
+  impl_->readerStore.reset();
+}
+
 void Bridge::setReaderServices(ReaderBootstrapStore::Options options) {
-  auto store = std::make_shared<ReaderBootstrapStore>(std::move(options));
-  std::lock_guard lock(impl_->mutex);
-  impl_->reader = std::move(store);
-  impl_->readerStarted = false;
+  impl_->onCore([weak = std::weak_ptr<Impl>(impl_), options = std::move(options)]() mutable {
+    if (const auto impl = weak.lock())
+      impl->readerStore = std::make_shared<ReaderBootstrapStore>(std::move(options), impl->threadsFor(kReaderTopic));
+  });
 }
 
 void Bridge::setPanchangServices(PanchangServices services) {
   if (!services.clock) services.clock = impl_->clock;
-  auto controller = std::make_shared<PanchangController>(std::move(services));
-  std::lock_guard lock(impl_->mutex);
-  impl_->panchang = std::move(controller);
+  impl_->onCore([weak = std::weak_ptr<Impl>(impl_), services = std::move(services)]() mutable {
+    if (const auto impl = weak.lock())
+      impl->panchangController =
+          std::make_shared<PanchangController>(std::move(services), impl->threadsFor(kPanchangTopic));
+  });
 }
-
-Bridge::~Bridge() = default;
 
 void Bridge::setReportHandlers(ReportCommandHandlers handlers) {
   std::lock_guard lock(impl_->mutex);
@@ -132,98 +171,49 @@ void Bridge::setReportHandlers(ReportCommandHandlers handlers) {
 }
 
 const CommandInfo* Bridge::findCommand(std::string_view name) {
-  for (const auto& c : kCommands) {
-    if (c.name == name) return &c;
-  }
-  return nullptr;
+  const CommandRow* row = findCommandRow(name);
+  if (!row) return nullptr;
+  return &commands()[static_cast<std::size_t>(row - commandRows().data())];
 }
 
-std::span<const CommandInfo> Bridge::commands() { return kCommands; }
+std::span<const CommandInfo> Bridge::commands() {
+  static const std::vector<CommandInfo> infos = [] {
+    std::vector<CommandInfo> out;
+    for (const auto& row : commandRows()) out.push_back({row.name, row.input});
+    return out;
+  }();
+  return infos;
+}
 
 void Bridge::invoke(std::string_view name, const runtime::Json& args, Reply reply) {
-  const CommandInfo* info = findCommand(name);
-  if (!info) {
-    reply(Outcome::failure(std::string(kUnknownCommand)));
-    return;
-  }
-  if (info->input != CommandInput::JsonArguments) {
-    reply(Outcome::failure(std::string(kInvalidArguments)));
-    return;
-  }
-  const auto& contract = commandContract(name);
-  auto checked = contract.arguments.check(args.is_null() ? runtime::Json::object() : args);
-  if (!checked) {
-    reply(Outcome::failure(
-        std::string(contract.argumentsFailure.empty() ? kInvalidArguments : contract.argumentsFailure)));
-    return;
-  }
-  const runtime::Json& given = checked.value();
-  Reply guarded = guardedReply(&contract.result, std::move(reply));
-  try {
-    if (name == kAppInfo) {
-      guarded(Outcome::success(appInfoResult()));
-    } else if (name == kTimeNow) {
-      guarded(Outcome::success(timeNowResult(impl_->clock())));
-    } else if (name == kReaderBootstrap || name == kReaderBootstrapRetry) {
-      guarded(Outcome::success(impl_->readerStore(name == kReaderBootstrapRetry)->snapshot()));
-    } else if (name == kRouteResolve) {
-      guarded(Outcome::success(routeResult(given)));
-    } else if (name == kPanchangSearchPlaces) {
-      searchPlaces(given.at("text").get<std::string>(), guarded);
-    } else if (name.starts_with("panchang_")) {
-      guarded(Outcome::success(panchangCommand(*impl_->panchangController(), name, given)));
-    } else if (name == kChooseReportPdfDestination) {
-      auto handlers = impl_->reportHandlers();
-      if (!handlers.chooseDestination) return guarded(Outcome::failure(std::string(kFailed)));
-      handlers.chooseDestination(given.at("filename").get<std::string>(), guarded);
-    } else if (name == kDiscardReportPdfDestination) {
-      auto handlers = impl_->reportHandlers();
-      if (!handlers.discard) return guarded(Outcome::failure(std::string(kFailed)));
-      handlers.discard(given.at("ticket").get<std::string>(), guarded);
-    } else {
-      guarded(Outcome::failure(std::string(kFailed)));
-    }
-  } catch (const std::exception&) {
-    // A handler that throws has not answered (the guard ignores a second answer if it had).
-    guarded(Outcome::failure(std::string(kFailed)));
-  }
-}
-
-void Bridge::searchPlaces(std::string text, Reply reply) {
-  auto controller = impl_->panchangController();
-  auto stop = std::make_shared<std::stop_source>();
-  {
-    std::lock_guard lock(impl_->mutex);
-    if (impl_->search) impl_->search->request_stop();
-    impl_->search = stop;
-  }
-  // The request may wait on the network; the caller's thread goes back to its work.
-  std::thread([controller, stop, text = std::move(text), reply = std::move(reply)] {
-    try {
-      reply(Outcome::success(controller->searchPlaces(text, stop->get_token())));
-    } catch (const std::exception&) {
-      reply(Outcome::failure(std::string(kFailed)));
-    }
-  }).detach();
+  const CommandRow* row = findCommandRow(name);
+  if (!row) return reply(Outcome::failure(std::string(kUnknownCommand)));
+  if (row->input != CommandInput::JsonArguments) return reply(Outcome::failure(std::string(kInvalidArguments)));
+  auto checked = row->arguments.check(args.is_null() ? runtime::Json::object() : args);
+  if (!checked)
+    return reply(
+        Outcome::failure(std::string(row->argumentsFailure.empty() ? kInvalidArguments : row->argumentsFailure)));
+  Reply guarded = guardedReply(*row, std::move(reply));
+  // The task holds the bridge weakly: the executor it waits in may outlive the bridge.
+  auto run = [weak = std::weak_ptr<Impl>(impl_), row, given = std::move(checked).value(), guarded]() {
+    const auto impl = weak.lock();
+    if (!impl) return;  // the guard answers "failed" as the task is dropped
+    runHandler(*row, guarded, [&] { row->handler(*impl, given, guarded); });
+  };
+  // A core row runs on the core thread, with the controllers it reaches; a shell row's
+  // handler is the shell's own and runs where the shell called.
+  if (row->thread == CommandThread::Core) return impl_->onCore(std::move(run));
+  run();
 }
 
 void Bridge::invokeText(std::string_view name, std::string_view argsText, Reply reply) {
-  if (!findCommand(name)) {
-    reply(Outcome::failure(std::string(kUnknownCommand)));
-    return;
-  }
-  if (argsText.size() > kMaxArgumentsBytes) {
-    reply(Outcome::failure(std::string(kInvalidArguments)));
-    return;
-  }
+  if (!findCommandRow(name)) return reply(Outcome::failure(std::string(kUnknownCommand)));
+  if (argsText.size() > kMaxArgumentsBytes) return reply(Outcome::failure(std::string(kInvalidArguments)));
   runtime::Json args;
   if (argsText.find_first_not_of(" \t\r\n") != std::string_view::npos) {
-    // Bounded in size and depth: the arguments of our commands are small flat objects.
+    // Bounded in size and depth: the arguments of our commands are small, nearly flat objects.
     auto parsed = runtime::parseJson(argsText, {.maxBytes = kMaxArgumentsBytes, .maxDepth = 8});
-    if (!parsed) {
-      reply(Outcome::failure(std::string(kInvalidArguments)));
-      return;
-    }
+    if (!parsed) return reply(Outcome::failure(std::string(kInvalidArguments)));
     args = std::move(parsed).value();
   }
   invoke(name, args, std::move(reply));
@@ -231,37 +221,17 @@ void Bridge::invokeText(std::string_view name, std::string_view argsText, Reply 
 
 void Bridge::invokeRaw(std::string_view name, std::optional<std::string_view> ticketHeader,
                        std::span<const std::uint8_t> body, Reply reply) {
-  const CommandInfo* info = findCommand(name);
-  if (!info) {
-    reply(Outcome::failure(std::string(kUnknownCommand)));
-    return;
-  }
-  if (info->input != CommandInput::RawBody) {
-    reply(Outcome::failure(std::string(kInvalidArguments)));
-    return;
-  }
-  Reply guarded = guardedReply(&commandContract(name).result, std::move(reply));
-  // No ticket is that long, and no PDF we write is that large.
-  if (ticketHeader && ticketHeader->size() > kMaxHeaderValueBytes) {
-    guarded(Outcome::failure("cancelled"));
-    return;
-  }
-  if (body.size() > kMaxRawBodyBytes) {
-    guarded(Outcome::failure("invalid_pdf"));
-    return;
-  }
-  auto handlers = impl_->reportHandlers();
-  if (!handlers.commit) {
-    guarded(Outcome::failure(std::string(kFailed)));
-    return;
-  }
-  try {
-    std::optional<std::string> ticket;
-    if (ticketHeader) ticket.emplace(*ticketHeader);
-    handlers.commit(std::move(ticket), std::vector<std::uint8_t>(body.begin(), body.end()), guarded);
-  } catch (const std::exception&) {
-    guarded(Outcome::failure(std::string(kFailed)));
-  }
+  const CommandRow* row = findCommandRow(name);
+  if (!row) return reply(Outcome::failure(std::string(kUnknownCommand)));
+  if (row->input != CommandInput::RawBody) return reply(Outcome::failure(std::string(kInvalidArguments)));
+  Reply guarded = guardedReply(*row, std::move(reply));
+  // Raw bodies are the shell's (report saving): the bytes are handed over on the caller's thread.
+  runHandler(*row, guarded, [&] {
+    RawCall call;
+    if (ticketHeader) call.ticket.emplace(*ticketHeader);
+    call.bytes = body;
+    row->raw(*impl_, std::move(call), guarded);
+  });
 }
 
 }  // namespace kirav::app

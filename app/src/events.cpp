@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 
 #include "kirav/app/bridge.hpp"
 
@@ -48,8 +49,11 @@ std::uint64_t EventHub::currentGeneration(std::string_view topic) const {
   return floor_;
 }
 
+void EventHub::setPayloadCheck(PayloadCheck check) { check_ = std::move(check); }
+
 bool EventHub::publish(std::string_view topic, runtime::Json payload, std::uint64_t generation) {
   if (topic.empty() || topic.size() > kMaxTopicBytes) return false;
+  if (check_ && !check_(topic, payload)) return false;
   std::vector<std::shared_ptr<EventSink>> targets;
   {
     std::lock_guard lock(mutex_);
@@ -64,7 +68,9 @@ bool EventHub::publish(std::string_view topic, runtime::Json payload, std::uint6
     for (const auto& entry : sinks_) targets.push_back(entry.second);
   }
   // Delivered outside the lock: a sink may publish or disconnect in turn.
-  const Event event{std::string(topic), std::move(payload), generation};
+  const double sentAtMs =
+      std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const Event event{std::string(topic), std::move(payload), generation, sentAtMs};
   for (const auto& sink : targets) sink->deliver(event);
   return true;
 }

@@ -6,6 +6,8 @@
 #include <exception>
 #include <thread>
 
+#include "kirav/app/errors.hpp"
+#include "kirav/app/messages.hpp"
 #include "kirav/app/panchang-screen.hpp"
 #include "kirav/engine/hindu-calendar.hpp"
 #include "kirav/engine/time-zones.hpp"
@@ -105,29 +107,34 @@ std::optional<engine::DailyPanchang> getDailyPanchangInZone(engine::Instant noon
   return record;
 }
 
+namespace {
+
+PanchangCalculation failedCalculation(std::string_view id) {
+  return {std::nullopt, std::string(messages().text(id, Language::English)), std::string(id)};
+}
+
+}  // namespace
+
 PanchangCalculation calculatePanchang(const PanchangInput& input,
                                       const std::function<void(const std::exception&)>& onError) {
   const auto lat = numberFromText(input.latitude);
   const auto lng = numberFromText(input.longitude);
-  if (!lat || !lng || !validCoordinates(*lat, *lng))
-    return {std::nullopt, "Enter a latitude from −90° to 90° and a longitude from −180° to 180°."};
+  if (!lat || !lng || !validCoordinates(*lat, *lng)) return failedCalculation("error.coordinates");
   const std::string zone = runtime::trimText(input.timezone);
-  if (!validTimezone(zone)) return {std::nullopt, "Enter a valid IANA timezone for this location."};
+  if (!validTimezone(zone)) return failedCalculation("error.timezone");
   const auto noon = panchangCivilNoon(input.date, zone);
-  if (!noon) return {std::nullopt, "Enter a valid civil date for this location."};
+  if (!noon) return failedCalculation("error.civil-date");
   try {
     engine::PanchangOptions options;
     options.ayanamsa = input.ayanamsa;
     options.language = input.language;
     options.timezone = engine::Timezone(zone);
     auto record = getDailyPanchangInZone(*noon, engine::GeoLocation{*lat, *lng, std::nullopt}, options);
-    if (!record)
-      return {std::nullopt,
-              "No local sunrise is available for this date and location, so a Panchang cannot be calculated."};
-    return {std::move(record), {}};
+    if (!record) return failedCalculation("error.no-sunrise");
+    return {std::move(record), {}, {}};
   } catch (const std::exception& e) {
     if (onError) onError(e);
-    return {std::nullopt, "The Panchang could not be calculated. Check the selected date and location."};
+    return failedCalculation(panchangFailureId(e));
   }
 }
 
@@ -167,18 +174,27 @@ HinduDateDraft hinduDateDraft(std::string_view date, const engine::DailyPanchang
   return d;
 }
 
-std::optional<std::string> hinduDateInputError(const HinduDateDraft& draft, const ObserverLocation* place) {
-  if (!place || !isObserverLocation(*place)) return "Set a valid location before choosing a Hindu date.";
+std::optional<std::string_view> hinduDateInputErrorId(const HinduDateDraft& draft, const ObserverLocation* place) {
+  if (!place || !isObserverLocation(*place)) return "error.hindu-place";
   if (draft.vikramSamvat <= 0 || draft.pakshaTithi < 1 || draft.pakshaTithi > 15 || draft.masaIndex < 0 ||
       draft.masaIndex > 11 || (draft.paksha != "shukla" && draft.paksha != "krishna"))
-    return "We could not find that Hindu calendar day.";
+    return "error.hindu-day";
   return std::nullopt;
+}
+
+std::optional<std::string> hinduDateInputError(const HinduDateDraft& draft, const ObserverLocation* place) {
+  const auto id = hinduDateInputErrorId(draft, place);
+  if (!id) return std::nullopt;
+  return std::string(messages().text(*id, Language::English));
 }
 
 HinduDateResolution resolveHinduDate(const HinduDateDraft& draft, const ObserverLocation& place,
                                      std::string_view ayanamsa,
                                      const std::function<void(const std::exception&)>& onError) {
-  if (const auto error = hinduDateInputError(draft, &place)) return {{}, *error};
+  const auto failed = [](std::string_view id) {
+    return HinduDateResolution{{}, std::string(messages().text(id, Language::English)), std::string(id)};
+  };
+  if (const auto id = hinduDateInputErrorId(draft, &place)) return failed(*id);
   try {
     engine::CalendarOptions options;
     options.ayanamsa = std::string(ayanamsa);
@@ -191,11 +207,11 @@ HinduDateResolution resolveHinduDate(const HinduDateDraft& draft, const Observer
       std::string date = formatPanchangDateInTimezone(t, place.timezone);
       if (std::find(out.dates.begin(), out.dates.end(), date) == out.dates.end()) out.dates.push_back(std::move(date));
     }
-    if (out.dates.empty()) out.error = "That Hindu date does not occur in this lunar month.";
+    if (out.dates.empty()) return failed("error.hindu-month");
     return out;
   } catch (const std::exception& e) {
     if (onError) onError(e);
-    return {{}, "We could not find that Hindu calendar day."};
+    return failed("error.hindu-day");
   }
 }
 

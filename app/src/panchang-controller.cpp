@@ -25,21 +25,33 @@ Json draftJson(const HinduDateDraft& d) {
 
 }  // namespace
 
-std::variant<ObserverLocation, std::string> deviceObserverLocation(const DeviceLocationReport& report) {
-  if (report.status == "unsupported") return std::string(kNoGeolocation);
-  if (!validTimezone(report.timezone)) return std::string(kNoDeviceZone);
+namespace {
+
+constexpr std::string_view kSomethingWentWrongId = "error.something-went-wrong";
+
+std::optional<std::string_view> deviceLocationErrorId(const DeviceLocationReport& report) {
+  if (report.status == "unsupported") return "error.no-geolocation";
+  if (!validTimezone(report.timezone)) return "error.no-device-zone";
   if (report.status != "ok" || !validCoordinates(report.latitude, report.longitude))
-    return std::string(kLocationUnavailable);
+    return "error.location-unavailable";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<ObserverLocation, std::string> deviceObserverLocation(const DeviceLocationReport& report) {
+  if (const auto id = deviceLocationErrorId(report)) return std::string(messages().text(*id, Language::English));
   ObserverLocation p;
   p.label = runtime::toFixed(report.latitude, 4) + "°, " + runtime::toFixed(report.longitude, 4) + "°";
-  p.detail = "Current location";
+  p.detail = msg("place.current", Language::English);
   p.latitude = report.latitude;
   p.longitude = report.longitude;
   p.timezone = report.timezone;
   return p;
 }
 
-PanchangController::PanchangController(PanchangServices services) : services_(std::move(services)) {
+PanchangController::PanchangController(PanchangServices services, CoreThreads threads)
+    : services_(std::move(services)), threads_(std::move(threads)), self_(std::make_shared<PanchangController*>(this)) {
   if (!services_.store) services_.store = std::make_shared<runtime::MemoryKeyValueStore>();
   if (!services_.clock) {
     services_.clock = [] {
@@ -49,15 +61,14 @@ PanchangController::PanchangController(PanchangServices services) : services_(st
   }
 }
 
-std::string PanchangController::today(std::string_view zone) const { return todayInTimezone(zone, services_.clock()); }
-
-std::uint64_t PanchangController::generation() const {
-  std::lock_guard lock(mutex_);
-  return generation_;
+PanchangController::~PanchangController() {
+  running_.request_stop();
+  search_.request_stop();
 }
 
-Json PanchangController::open(std::string_view search) {
-  std::lock_guard lock(mutex_);
+std::string PanchangController::today(std::string_view zone) const { return todayInTimezone(zone, services_.clock()); }
+
+void PanchangController::open(std::string_view search) {
   State next;
   next.language = state_.language;
   const PanchangQuery query = readPanchangQuery(search);
@@ -76,7 +87,7 @@ Json PanchangController::open(std::string_view search) {
   } else if (stored) {
     next.place = stored->place;
   }
-  if (!query.valid || (storageFailed && !(query.valid && query.place))) next.error = std::string(kSomethingWentWrong);
+  if (!query.valid || (storageFailed && !(query.valid && query.place))) next.error = std::string(kSomethingWentWrongId);
   if (query.valid) {
     bool changed = false;
     if (query.ayanamsa && *query.ayanamsa != next.settings.ayanamsa)
@@ -87,7 +98,7 @@ Json PanchangController::open(std::string_view search) {
       try {
         writePanchangSettings(*services_.store, next.settings);
       } catch (const std::exception&) {
-        next.error = std::string(kSomethingWentWrong);
+        next.error = std::string(kSomethingWentWrongId);
       }
     }
   }
@@ -112,7 +123,6 @@ Json PanchangController::open(std::string_view search) {
                                                         : "gregorian";
   state_ = std::move(next);
   recalculate();
-  return snapshotLocked();
 }
 
 void PanchangController::storeObserver() {
@@ -121,12 +131,11 @@ void PanchangController::storeObserver() {
     writeObserverState(*services_.store, ObserverState{*state_.place, state_.date, state_.calendarMode});
     state_.placeIsDefault = false;
   } catch (const std::exception&) {
-    state_.error = std::string(kSomethingWentWrong);
+    state_.error = std::string(kSomethingWentWrongId);
   }
 }
 
-Json PanchangController::setPlace(const ObserverLocation& given) {
-  std::lock_guard lock(mutex_);
+void PanchangController::setPlace(const ObserverLocation& given) {
   // Stored places are read back with these bounds; a longer text would be lost on the next visit.
   ObserverLocation place = given;
   place.label = runtime::truncateUtf16(runtime::toWellFormedUtf8(place.label), kMaxPlaceLabelUnits);
@@ -134,218 +143,280 @@ Json PanchangController::setPlace(const ObserverLocation& given) {
   state_.error.clear();
   state_.notice.clear();
   if (!isObserverLocation(place)) {
-    state_.error = std::string(kSomethingWentWrong);
-    return snapshotLocked();
+    state_.error = std::string(kSomethingWentWrongId);
+    return changed();
   }
   state_.place = place;
   state_.requestLocation = false;
   if (!validPanchangDate(state_.date)) state_.date = today(place.timezone);
   storeObserver();
   recalculate();
-  return snapshotLocked();
 }
 
-Json PanchangController::setManualPlace(const ManualLocationTexts& given) {
-  std::unique_lock lock(mutex_);
+void PanchangController::setManualPlace(const ManualLocationTexts& given) {
   ManualLocationTexts texts = given;
-  if (runtime::isBlank(texts.label)) texts.label = "Custom location";
+  if (runtime::isBlank(texts.label)) texts.label = msg("place.custom", Language::English);
   const auto place = manualObserverLocation(texts);
   if (!place) {
     state_.error.clear();
-    // The same texts the calculation gives for the same faults.
+    // The same texts the calculation gives for the same faults; they fail before any
+    // astronomy starts, so this stays on the core thread.
     const auto check = calculatePanchang({"", texts.latitude, texts.longitude, texts.timezone, "lahiri", "en"});
-    state_.notice = check.error.empty() || check.error.starts_with("Enter a valid civil")
-                        ? "Enter a latitude from −90° to 90° and a longitude from −180° to 180°."
-                        : check.error;
-    return snapshotLocked();
+    state_.notice = check.errorId.empty() || check.errorId == "error.civil-date" ? "error.coordinates" : check.errorId;
+    return changed();
   }
-  lock.unlock();
-  return setPlace(*place);
+  setPlace(*place);
 }
 
-Json PanchangController::locate(const DeviceLocationReport& report) {
-  std::unique_lock lock(mutex_);
+void PanchangController::locate(const DeviceLocationReport& report) {
   const bool keepDate = state_.keepDateOnLocate && validPanchangDate(state_.date);
   state_.requestLocation = false;
   state_.keepDateOnLocate = false;
-  auto located = deviceObserverLocation(report);
-  if (auto* text = std::get_if<std::string>(&located)) {
-    state_.notice = *text;
-    return snapshotLocked();
+  if (const auto id = deviceLocationErrorId(report)) {
+    state_.notice = std::string(*id);
+    return changed();
   }
-  auto place = std::get<ObserverLocation>(located);
+  auto place = std::get<ObserverLocation>(deviceObserverLocation(report));
   if (!keepDate) state_.date = today(place.timezone);
   state_.place = place;
   state_.error.clear();
   state_.notice.clear();
   storeObserver();
   recalculate();
-  return snapshotLocked();
 }
 
-Json PanchangController::setDate(std::string_view date) {
-  std::lock_guard lock(mutex_);
+void PanchangController::setDate(std::string_view date) {
   if (!validPanchangDate(date)) {
-    state_.notice = "Enter a valid civil date for this location.";
-    return snapshotLocked();
+    state_.notice = "error.civil-date";
+    return changed();
   }
   state_.notice.clear();
   state_.hinduDates.clear();
   state_.date = std::string(date);
   storeObserver();
   recalculate();
-  return snapshotLocked();
 }
 
-Json PanchangController::stepDate(int days) {
-  std::unique_lock lock(mutex_);
+void PanchangController::stepDate(int days) {
   const auto next = shiftCivilDate(state_.date, days);
-  if (!next) return snapshotLocked();
-  lock.unlock();
-  return setDate(*next);
+  if (!next) return changed();
+  setDate(*next);
 }
 
-Json PanchangController::setCalendarMode(std::string_view mode) {
-  std::lock_guard lock(mutex_);
+void PanchangController::setCalendarMode(std::string_view mode) {
   if (mode == "gregorian" || mode == "hindu") {
     state_.calendarMode = std::string(mode);
     storeObserver();
   }
-  return snapshotLocked();
+  changed();
 }
 
-Json PanchangController::resolveHindu(const HinduDateDraft& draft) {
-  std::unique_lock lock(mutex_);
+void PanchangController::resolveHindu(const HinduDateDraft& draft) {
   state_.hinduDates.clear();
   const auto* place = state_.place ? &*state_.place : nullptr;
-  if (const auto error = hinduDateInputError(draft, place)) {
-    state_.notice = *error;
-    return snapshotLocked();
+  if (const auto id = hinduDateInputErrorId(draft, place)) {
+    state_.notice = std::string(*id);
+    return changed();
   }
-  auto resolved = resolveHinduDate(draft, *place, state_.settings.ayanamsa);
+  // The search over the year's lunar months takes a while: it runs on the pool.
+  const std::uint64_t mine = supersede();
+  calculating_ = true;
+  running_ = threads_.calc->submit([draft, place = *place, ayanamsa = state_.settings.ayanamsa, core = threads_.core,
+                                    self = std::weak_ptr(self_), mine](std::stop_token stop) {
+    if (stop.stop_requested()) return;
+    auto resolved = resolveHinduDate(draft, place, ayanamsa);
+    if (stop.stop_requested()) return;
+    core->post([self, mine, resolved = std::move(resolved)]() mutable {
+      if (auto alive = self.lock()) (*alive)->hinduResolved(mine, std::move(resolved));
+    });
+  });
+}
+
+void PanchangController::hinduResolved(std::uint64_t generation, HinduDateResolution resolved) {
+  if (generation != generation_) return;  // superseded
+  calculating_ = false;
   if (!resolved.error.empty()) {
-    state_.notice = resolved.error;
-    return snapshotLocked();
+    state_.notice = resolved.errorId;
+    return changed();
   }
   state_.notice.clear();
   if (resolved.dates.size() > 1) {
     state_.hinduDates = std::move(resolved.dates);
-    return snapshotLocked();
+    return changed();
   }
-  lock.unlock();
-  return setDate(resolved.dates.front());
+  setDate(resolved.dates.front());
 }
 
-Json PanchangController::setSettings(std::optional<std::string> ayanamsa, std::optional<std::string> timeFormat) {
-  std::lock_guard lock(mutex_);
+void PanchangController::setSettings(std::optional<std::string> ayanamsa, std::optional<std::string> timeFormat) {
   if (ayanamsa) state_.settings.ayanamsa = *ayanamsa;
   if (timeFormat) state_.settings.timeFormat = *timeFormat;
   try {
     writePanchangSettings(*services_.store, state_.settings);
   } catch (const std::exception&) {
-    state_.error = std::string(kSomethingWentWrong);
+    state_.error = std::string(kSomethingWentWrongId);
   }
-  if (ayanamsa) recalculate();
-  return snapshotLocked();
+  if (ayanamsa) return recalculate();
+  changed();
 }
 
-Json PanchangController::setLanguage(std::string_view language) {
-  std::lock_guard lock(mutex_);
+void PanchangController::setLanguage(std::string_view language) {
   if (language == "en" || language == "hi") state_.language = std::string(language);
   recalculate();
-  return snapshotLocked();
 }
 
-Json PanchangController::refresh() {
-  std::lock_guard lock(mutex_);
-  recalculate();
-  return snapshotLocked();
+void PanchangController::refresh() { recalculate(); }
+
+Json PanchangController::snapshot() const { return buildSnapshot(); }
+
+void PanchangController::whenSettled(Done done) {
+  if (!done) return;
+  if (!calculating_) return done(buildSnapshot());
+  waiting_.push_back(std::move(done));
 }
 
-Json PanchangController::snapshot() {
-  std::lock_guard lock(mutex_);
-  return snapshotLocked();
+std::uint64_t PanchangController::supersede() {
+  running_.request_stop();
+  running_ = std::stop_source(std::nostopstate);
+  return ++generation_;
 }
 
 void PanchangController::recalculate() {
-  ++generation_;
+  const std::uint64_t mine = supersede();
   state_.record.reset();
   state_.calculationError.clear();
-  if (!state_.place) return;
-  const auto started = std::chrono::steady_clock::now();
-  auto calc = calculatePanchang({state_.date, runtime::numberToString(state_.place->latitude),
-                                 runtime::numberToString(state_.place->longitude), state_.place->timezone,
-                                 state_.settings.ayanamsa, state_.language});
-  state_.calculationMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-  state_.record = std::move(calc.result);
-  state_.calculationError = std::move(calc.error);
+  if (!state_.place) {
+    calculating_ = false;
+    return changed();
+  }
+  calculating_ = true;
+  PanchangInput input{state_.date,
+                      runtime::numberToString(state_.place->latitude),
+                      runtime::numberToString(state_.place->longitude),
+                      state_.place->timezone,
+                      state_.settings.ayanamsa,
+                      state_.language};
+  running_ = threads_.calc->submit(
+      [input = std::move(input), core = threads_.core, self = std::weak_ptr(self_), mine](std::stop_token stop) {
+        const auto started = std::chrono::steady_clock::now();
+        PanchangCalculation calc;
+        try {
+          calc = calculateLocalDailyPanchang(input, stop);
+        } catch (const runtime::AbortError&) {
+          return;  // a later action has its own calculation under way
+        }
+        if (stop.stop_requested()) return;
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        core->post([self, mine, calc = std::move(calc), ms]() mutable {
+          if (auto alive = self.lock()) (*alive)->landed(mine, std::move(calc), ms);
+        });
+      });
 }
 
-Json PanchangController::snapshotLocked() {
+void PanchangController::landed(std::uint64_t generation, PanchangCalculation calc, double ms) {
+  if (generation != generation_) return;  // superseded: never published
+  calculating_ = false;
+  state_.calculationMs = ms;
+  state_.record = std::move(calc.result);
+  state_.calculationError = std::move(calc.errorId);
+  changed();
+}
+
+void PanchangController::changed() {
+  if (calculating_) return;  // the calculation's landing publishes
+  ++revision_;
+  Json s = buildSnapshot();
+  if (threads_.publish) threads_.publish(s, revision_);
+  auto waiting = std::move(waiting_);
+  waiting_.clear();
+  for (auto& done : waiting) done(s);
+}
+
+Json PanchangController::buildSnapshot() const {
   Json s = Json::object();
-  s["generation"] = generation_;
+  // The page keeps the snapshot of the highest number, whether it came as an event or a reply.
+  s["generation"] = revision_;
   s["language"] = state_.language;
+  const Language language = runtime::languageOrEnglish(state_.language);
   s["settings"] = settingsJson(state_.settings);
   s["date"] = state_.date;
   s["calendarMode"] = state_.calendarMode;
   s["place"] = state_.place ? toJson(*state_.place) : Json(nullptr);
-  s["placeName"] = state_.place ? locationName(*state_.place) : std::string();
+  s["placeName"] = state_.place ? placeDisplayName(*state_.place, language) : std::string();
   s["placeIsDefault"] = state_.placeIsDefault;
-  s["error"] = state_.error.empty() ? Json(nullptr) : Json(state_.error);
-  s["notice"] = state_.notice.empty() ? Json(nullptr) : Json(state_.notice);
+  addScreenMessage(s, "error", state_.error, language);
+  addScreenMessage(s, "notice", state_.notice, language);
   s["requestLocation"] = state_.requestLocation;
   s["hinduDates"] = Json::array();
   for (const auto& d : state_.hinduDates)
-    s["hinduDates"].push_back({{"date", d}, {"longDate", formatPanchangLongDate(d)}});
+    s["hinduDates"].push_back({{"date", d}, {"longDate", formatPanchangLongDate(d, language)}});
   s["referencePlaces"] = Json::array();
-  for (const auto& p : panchangReferencePlaces()) s["referencePlaces"].push_back(toJson(p));
+  s["referenceChoices"] = Json::array();
+  for (const auto& p : panchangReferencePlaces()) {
+    s["referencePlaces"].push_back(toJson(p));
+    ObserverLocation name = p;  // the chip names the place alone
+    name.detail.clear();
+    s["referenceChoices"].push_back({{"id", runtime::trimText(p.label)}, {"label", placeDisplayName(name, language)}});
+  }
   s["placeSearchAvailable"] = services_.http && !services_.placeSearchBaseUrl.empty();
-  s["hinduMonths"] = hinduMonthNames();
+  s["hinduMonths"] = Json::array();
+  for (const auto& m : hinduMonthChoices(language)) s["hinduMonths"].push_back(m["label"]);
+  s["hinduMonthChoices"] = hinduMonthChoices(language);
+  s["pakshaChoices"] = pakshaChoices(language);
+  s["ayanamsaChoices"] = ayanamsaChoices(language);
   s["calculationMs"] = state_.calculationMs;
-  s["calculationError"] = state_.calculationError.empty() ? Json(nullptr) : Json(state_.calculationError);
+  addScreenMessage(s, "calculationError", state_.calculationError, language);
   s["header"] = nullptr;
   s["cards"] = Json::array();
   s["share"] = nullptr;
   s["routeSearch"] = nullptr;
-  s["longDate"] = formatPanchangLongDate(state_.date);
+  s["longDate"] = formatPanchangLongDate(state_.date, language);
   s["hinduDraft"] = draftJson(hinduDateDraft(state_.date, state_.record ? &*state_.record : nullptr));
   if (state_.place) {
     const PanchangBasis basis{*state_.place, state_.date, state_.calendarMode, state_.settings.ayanamsa,
                               state_.settings.timeFormat};
     s["routeSearch"] = panchangRouteSearch(basis);
     if (state_.record) {
-      s["header"] = panchangHeaderView(basis, *state_.record);
-      s["cards"] = panchangCardsView(basis, *state_.record);
-      localizePanchangView(s["header"], s["cards"], state_.language);
-      if (s["cards"].empty())
-        s["calculationError"] =
-            "The selected day does not provide every required Panchang Anga: Tithi, Nakshatra, Yoga, and Karana.";
-      const auto share = panchangSharePayload(basis, *state_.record, services_.websiteBaseUrl);
+      s["header"] = panchangHeaderView(basis, *state_.record, language);
+      s["cards"] = panchangCardsView(basis, *state_.record, language);
+      if (s["cards"].empty()) {
+        s["calculationError"] = msg("error.missing-angas", language);
+        s["calculationErrorId"] = "error.missing-angas";
+      }
+      const auto share = panchangSharePayload(basis, *state_.record, services_.websiteBaseUrl, language);
       s["share"] = Json{{"title", share.title}, {"url", share.url}, {"text", share.text}};
     }
   }
   return s;
 }
 
-Json PanchangController::searchPlaces(std::string_view text, std::stop_token stop) {
-  std::shared_ptr<runtime::HttpClient> http;
-  std::string base;
-  {
-    std::lock_guard lock(mutex_);
-    http = services_.http;
-    base = services_.placeSearchBaseUrl;
-  }
-  if (runtime::trimText(text).empty()) return Json{{"results", Json::array()}};
-  if (!http || base.empty()) return Json{{"error", std::string(kPlaceSearchUnavailable)}};
-  try {
-    Json results = Json::array();
-    for (const auto& p : searchObserverLocations(*http, base, text, stop)) results.push_back(toJson(p));
-    return Json{{"results", std::move(results)}};
-  } catch (const runtime::AbortError&) {
-    return Json{{"error", "cancelled"}};
-  } catch (const std::exception&) {
-    return Json{{"error", std::string(kPlaceSearchUnavailable)}};
-  }
+void PanchangController::searchPlaces(std::string text, Done done) {
+  // An error of the answer reads in the screen's language, with its id beside it.
+  done = [done = std::move(done), language = runtime::languageOrEnglish(state_.language)](const Json& answer) {
+    if (!answer.contains("errorId")) return done(answer);
+    Json shown = Json::object();
+    addScreenMessage(shown, "error", answer["errorId"].get<std::string>(), language);
+    done(shown);
+  };
+  search_.request_stop();
+  search_ = std::stop_source(std::nostopstate);
+  if (runtime::trimText(text).empty()) return done(Json{{"results", Json::array()}});
+  if (!services_.http || services_.placeSearchBaseUrl.empty()) return done(Json{{"errorId", "error.place-search"}});
+  // The request waits on the network: on the pool, answered back on the core thread.
+  search_ = threads_.calc->submit([http = services_.http, base = services_.placeSearchBaseUrl, text = std::move(text),
+                                   core = threads_.core, done = std::move(done)](std::stop_token stop) {
+    Json answer;
+    try {
+      Json results = Json::array();
+      for (const auto& p : searchObserverLocations(*http, base, text, stop)) results.push_back(toJson(p));
+      answer = Json{{"results", std::move(results)}};
+    } catch (const runtime::AbortError&) {
+      answer = Json{{"error", "cancelled"}};
+    } catch (const std::exception&) {
+      answer = Json{{"errorId", "error.place-search"}};
+    }
+    if (stop.stop_requested()) answer = Json{{"error", "cancelled"}};
+    core->post([done, answer = std::move(answer)] { done(answer); });
+  });
 }
 
 }  // namespace kirav::app

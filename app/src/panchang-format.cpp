@@ -1,9 +1,11 @@
-// Clock, date and duration texts of the almanac screen, and the small derived values.
+// Clock, date and duration texts of the almanac screen in each language, and the small derived
+// values. Every screen text with a date, a time or a duration goes through these.
 
 #include <array>
 #include <cmath>
 #include <numbers>
 
+#include "kirav/app/messages.hpp"
 #include "kirav/app/panchang-screen.hpp"
 #include "kirav/engine/time-scales.hpp"
 #include "kirav/engine/time-zones.hpp"
@@ -13,22 +15,24 @@ namespace kirav::app {
 
 namespace {
 
-constexpr std::array<const char*, 7> kWeekdays{"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                               "Thursday", "Friday", "Saturday"};
-constexpr std::array<const char*, 12> kMonths{"January", "February", "March",     "April",   "May",      "June",
-                                              "July",    "August",   "September", "October", "November", "December"};
+constexpr std::array<const char*, 7> kWeekdays{"weekday.sunday",    "weekday.monday",   "weekday.tuesday",
+                                               "weekday.wednesday", "weekday.thursday", "weekday.friday",
+                                               "weekday.saturday"};
+constexpr std::array<const char*, 12> kMonths{"month.january",   "month.february", "month.march",    "month.april",
+                                              "month.may",       "month.june",     "month.july",     "month.august",
+                                              "month.september", "month.october",  "month.november", "month.december"};
 
 bool digitsAt(std::string_view s, std::size_t at) {
   return s.size() > at + 1 && s[at] >= '0' && s[at] <= '9' && s[at + 1] >= '0' && s[at + 1] <= '9';
 }
 
-std::string clockText(int hour, int minute, std::string_view format, bool dropZeroMinutes) {
+std::string clockText(int hour, int minute, std::string_view format, bool dropZeroMinutes, Language language) {
   auto two = [](int v) { return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)}; };
   if (format == "24h") return two(hour) + ":" + two(minute);
   const int h12 = hour % 12 == 0 ? 12 : hour % 12;
-  const char* suffix = hour < 12 ? " AM" : " PM";
-  if (dropZeroMinutes && minute == 0) return std::to_string(h12) + suffix;
-  return std::to_string(h12) + ":" + two(minute) + suffix;
+  const std::string time =
+      dropZeroMinutes && minute == 0 ? std::to_string(h12) : std::to_string(h12) + ":" + two(minute);
+  return msg(hour < 12 ? "clock.am" : "clock.pm", language, {{"time", time}});
 }
 
 struct DateParts {
@@ -50,77 +54,71 @@ std::optional<DateParts> dateParts(std::string_view date) {
 
 }  // namespace
 
-std::string formatPanchangTime(const std::optional<std::string>& localIso, std::string_view format) {
-  if (!localIso || !digitsAt(*localIso, 11) || !digitsAt(*localIso, 14)) return "—";
+std::string formatPanchangTime(const std::optional<std::string>& localIso, std::string_view format, Language language) {
+  if (!localIso || !digitsAt(*localIso, 11) || !digitsAt(*localIso, 14)) return msg("no-value", language);
   const std::string& t = *localIso;
-  return clockText((t[11] - '0') * 10 + (t[12] - '0'), (t[14] - '0') * 10 + (t[15] - '0'), format, false);
+  return clockText((t[11] - '0') * 10 + (t[12] - '0'), (t[14] - '0') * 10 + (t[15] - '0'), format, false, language);
 }
 
 std::string formatPanchangEnd(const std::optional<std::string>& endLocal,
-                              const std::optional<std::string>& sunriseLocal, std::string_view format) {
-  if (!endLocal) return "Until the next reading";
-  const std::string time = formatPanchangTime(endLocal, format);
-  if (sunriseLocal && endLocal->substr(0, 10) == sunriseLocal->substr(0, 10)) return "Until " + time;
-  return "Until " + time + " tomorrow";
+                              const std::optional<std::string>& sunriseLocal, std::string_view format,
+                              Language language) {
+  if (!endLocal) return msg("value.until-next-reading", language);
+  const std::string time = formatPanchangTime(endLocal, format, language);
+  const bool sameDay = sunriseLocal && endLocal->substr(0, 10) == sunriseLocal->substr(0, 10);
+  return msg(sameDay ? "value.until" : "value.until-tomorrow", language, {{"time", time}});
 }
 
-std::string formatPanchangLongDate(std::string_view date) {
+std::string formatPanchangLongDate(std::string_view date, Language language) {
   const auto p = dateParts(date);
   if (!p) return std::string(date);
-  return std::string(kWeekdays[static_cast<std::size_t>(p->weekday)]) + ", " + std::to_string(p->day) + " " +
-         kMonths[static_cast<std::size_t>(p->month)] + " " + p->year;
+  return msg("date.long", language,
+             {{"weekday", msg(kWeekdays[static_cast<std::size_t>(p->weekday)], language)},
+              {"day", std::to_string(p->day)},
+              {"month", msg(kMonths[static_cast<std::size_t>(p->month)], language)},
+              {"year", p->year}});
 }
 
-std::string formatPanchangShortDate(std::string_view date) {
+std::string formatPanchangShortDate(std::string_view date, Language language) {
   const auto p = dateParts(date);
   if (!p) return std::string(date);
-  return std::to_string(p->day) + " " + std::string(kMonths[static_cast<std::size_t>(p->month)]).substr(0, 3) + " " +
-         p->year;
+  std::string month = msg(kMonths[static_cast<std::size_t>(p->month)], language);
+  // English abbreviates to three letters; Hindi month names are written whole.
+  if (language == Language::English) month = month.substr(0, 3);
+  return msg("date.short", language, {{"day", std::to_string(p->day)}, {"month", month}, {"year", p->year}});
 }
 
-std::string formatPanchangMonth(std::string_view date) {
+std::string formatPanchangMonth(std::string_view date, Language language) {
   const auto p = dateParts(date);
   if (!p) return std::string(date);
-  return std::string(kMonths[static_cast<std::size_t>(p->month)]) + " " + p->year;
+  return msg("date.month", language,
+             {{"month", msg(kMonths[static_cast<std::size_t>(p->month)], language)}, {"year", p->year}});
 }
 
-std::string formatPanchangDuration(double minutes) {
+std::string formatPanchangDuration(double minutes, Language language) {
   const auto total = static_cast<int64_t>(runtime::mathRound(minutes));
-  return std::to_string(total / 60) + "h " + std::to_string(total % 60) + "m";
+  return msg("duration", language, {{"hours", std::to_string(total / 60)}, {"minutes", std::to_string(total % 60)}});
 }
 
 std::string formatPanchangHorizonMarker(engine::Instant start, engine::Instant end, double fraction,
-                                        const engine::Timezone& zone, std::string_view format) {
+                                        const engine::Timezone& zone, std::string_view format, Language language) {
   const auto t = start + static_cast<engine::Instant>(std::llround(static_cast<double>(end - start) * fraction));
   const std::string local = engine::formatInZone(t, zone);
   const int hour = (local[11] - '0') * 10 + (local[12] - '0');
   const int minute = (local[14] - '0') * 10 + (local[15] - '0');
-  return clockText(hour, minute, format, true);
+  return clockText(hour, minute, format, true, language);
 }
 
-std::string getRituForMasaIndex(int solarMonth) {
-  switch (solarMonth) {
-    case 0:
-    case 1:
-      return "Vasanta (spring)";
-    case 2:
-    case 3:
-      return "Grishma (summer)";
-    case 4:
-    case 5:
-      return "Varsha (monsoon)";
-    case 6:
-    case 7:
-      return "Sharad (autumn)";
-    case 8:
-    case 9:
-      return "Hemanta (pre-winter)";
-    case 10:
-    case 11:
-      return "Shishira (winter)";
-    default:
-      return "—";
-  }
+std::optional<std::string_view> rituIdForMasaIndex(int solarMonth) {
+  static constexpr std::array<std::string_view, 6> kRitus{"ritu.vasanta", "ritu.grishma", "ritu.varsha",
+                                                          "ritu.sharad",  "ritu.hemanta", "ritu.shishira"};
+  if (solarMonth < 0 || solarMonth > 11) return std::nullopt;
+  return kRitus[static_cast<std::size_t>(solarMonth / 2)];
+}
+
+std::string getRituForMasaIndex(int solarMonth, Language language) {
+  const auto id = rituIdForMasaIndex(solarMonth);
+  return msg(id ? *id : "no-value", language);
 }
 
 int getTithiIllumination(int tithiIndex, double completionPercentage) {

@@ -1,12 +1,15 @@
 // Settings, observer locations, stored state, dates and the route's query of the almanac
 // screen.
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 
 #include "kirav/app/panchang-screen.hpp"
+#include "kirav/engine/locale.hpp"
 #include "kirav/engine/time-scales.hpp"
 #include "kirav/engine/time-zones.hpp"
 #include "kirav/runtime/js-string.hpp"
@@ -89,11 +92,17 @@ std::string formEncode(std::string_view s) {
   return out;
 }
 
-bool oneOfTexts(std::string_view v, std::initializer_list<std::string_view> options) {
-  for (auto o : options)
+template <class Options>
+bool oneOfTexts(std::string_view v, const Options& options) {
+  for (std::string_view o : options)
     if (v == o) return true;
   return false;
 }
+bool oneOfTexts(std::string_view v, std::initializer_list<std::string_view> options) {
+  return oneOfTexts<std::initializer_list<std::string_view>>(v, options);
+}
+
+constexpr std::array<std::string_view, 3> kAyanamsas{"lahiri", "raman", "krishnamurti"};
 
 std::string twoDigits(unsigned v) {
   return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
@@ -112,22 +121,11 @@ using engine::kDayMs;
 using engine::kMinuteMs;
 
 std::optional<ObserverLocation> placeFromJson(const Json& v) {
-  if (!v.is_object()) return std::nullopt;
-  for (const auto& [key, _] : v.items()) {
-    if (!oneOfTexts(key, {"label", "detail", "latitude", "longitude", "timezone"})) return std::nullopt;
-  }
-  if (!v.contains("label") || !v["label"].is_string() || !v.contains("detail") || !v["detail"].is_string() ||
-      !v.contains("latitude") || !v["latitude"].is_number() || !v.contains("longitude") ||
-      !v["longitude"].is_number() || !v.contains("timezone") || !v["timezone"].is_string())
-    return std::nullopt;
-  ObserverLocation p;
-  p.label = v["label"].get<std::string>();
-  p.detail = v["detail"].get<std::string>();
-  p.latitude = v["latitude"].get<double>();
-  p.longitude = v["longitude"].get<double>();
-  p.timezone = v["timezone"].get<std::string>();
-  if (runtime::utf16Length(p.label) > kMaxPlaceLabelUnits || runtime::utf16Length(p.detail) > kMaxPlaceDetailUnits)
-    return std::nullopt;
+  const auto checked = observerPlaceSchema().check(v);
+  if (!checked) return std::nullopt;
+  const Json& c = checked.value();
+  ObserverLocation p{c["label"].get<std::string>(), c["detail"].get<std::string>(), c["latitude"].get<double>(),
+                     c["longitude"].get<double>(), c["timezone"].get<std::string>()};
   if (!isObserverLocation(p)) return std::nullopt;
   return p;
 }
@@ -136,11 +134,56 @@ std::optional<ObserverLocation> placeFromJson(const Json& v) {
 
 PanchangSettings defaultPanchangSettings() { return {}; }
 
-std::string panchangAyanamsaLabel(std::string_view ayanamsa) {
-  if (ayanamsa == "lahiri") return "Lahiri";
-  if (ayanamsa == "raman") return "Raman";
-  if (ayanamsa == "krishnamurti") return "Krishnamurti";
-  return std::string(ayanamsa);
+std::string panchangAyanamsaLabel(std::string_view ayanamsa, Language language) {
+  if (!oneOfTexts(ayanamsa, kAyanamsas)) return std::string(ayanamsa);
+  return msg("ayanamsa." + std::string(ayanamsa), language);
+}
+
+Json ayanamsaChoices(Language language) {
+  Json out = Json::array();
+  for (auto id : kAyanamsas) out.push_back({{"id", id}, {"label", panchangAyanamsaLabel(id, language)}});
+  return out;
+}
+
+Json pakshaChoices(Language language) {
+  Json out = Json::array();
+  for (const char* id : {"shukla", "krishna"})
+    out.push_back({{"id", id}, {"label", msg(std::string("paksha.") + id, language)}});
+  return out;
+}
+
+Json hinduMonthChoices(Language language) {
+  Json out = Json::array();
+  std::size_t i = 0;
+  for (const runtime::Message& m : engine::localeMessages()) {
+    if (!m.id.starts_with("masa.")) continue;
+    // The picker's English names are its own ("Ashwin"); Hindi has one name for each month.
+    const std::string label = language == Language::English ? hinduMonthNames().at(i) : std::string(m.hi);
+    out.push_back({{"id", m.id}, {"label", label}});
+    ++i;
+  }
+  return out;
+}
+
+std::string placeDisplayName(const ObserverLocation& p, Language language) {
+  ObserverLocation shown = p;
+  for (const auto& reference : panchangReferencePlaces()) {
+    // A reference place keeps its name when it comes back through an address without detail.
+    if (runtime::trimText(p.label) != reference.label || p.latitude != reference.latitude ||
+        p.longitude != reference.longitude || p.timezone != reference.timezone)
+      continue;
+    std::string id = "place." + reference.label;
+    std::transform(id.begin(), id.end(), id.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    shown.label = msg(id, language);
+    if (runtime::trimText(p.detail) == reference.detail) shown.detail = msg(id + ".detail", language);
+    return locationName(shown);
+  }
+  // Words the screen wrote itself read in the chosen language; what the user typed stays.
+  if (runtime::trimText(p.label) == msg("place.custom", Language::English)) shown.label = msg("place.custom", language);
+  if (runtime::trimText(p.detail) == msg("place.current", Language::English))
+    shown.detail = msg("place.current", language);
+  return locationName(shown);
 }
 
 bool validCoordinates(double latitude, double longitude) {
@@ -174,6 +217,18 @@ const std::vector<ObserverLocation>& panchangReferencePlaces() {
       {"Bengaluru", "Karnataka, India", 12.9716, 77.5946, "Asia/Kolkata"},
   };
   return places;
+}
+
+const runtime::schema::Schema& observerPlaceSchema() {
+  using namespace runtime::schema;
+  static const Schema schema = object({
+      required("label", text({.max = kMaxPlaceLabelUnits})),
+      required("detail", text({.max = kMaxPlaceDetailUnits})),
+      required("latitude", number({.min = -90, .max = 90})),
+      required("longitude", number({.min = -180, .max = 180})),
+      required("timezone", text({.min = 1, .max = kMaxTimezoneUnits})),
+  });
+  return schema;
 }
 
 Json toJson(const ObserverLocation& p) {
@@ -320,7 +375,7 @@ PanchangQuery readPanchangQuery(std::string_view query) {
   if (get("lat") || get("lng") || get("tz") || get("place")) {
     const std::string* place = get("place");
     std::string label = place ? runtime::trimText(*place) : std::string();
-    if (label.empty()) label = "Custom location";
+    if (label.empty()) label = msg("place.custom", Language::English);
     q.place = manualObserverLocation(
         {label, get("lat") ? *get("lat") : "", get("lng") ? *get("lng") : "", get("tz") ? *get("tz") : ""});
     if (!q.place) q.valid = false;

@@ -37,7 +37,8 @@ std::string placeSearchUrl(std::string_view baseUrl, std::string_view text) {
   std::string base(baseUrl);
   while (!base.empty() && base.back() == '/') base.pop_back();
   const std::string name = runtime::truncateUtf16(runtime::trimText(text), kMaxPlaceQueryUnits);
-  return base + "/v1/search?name=" + encodeComponent(name) + "&count=5&language=en&format=json";
+  return base + "/v1/search?name=" + encodeComponent(name) + "&count=" + std::to_string(kMaxPlaceResults) +
+         "&language=en&format=json";
 }
 
 std::vector<ObserverLocation> placeSearchResults(const runtime::Json& answer) {
@@ -46,7 +47,7 @@ std::vector<ObserverLocation> placeSearchResults(const runtime::Json& answer) {
   const auto results = answer.find("results");
   if (results == answer.end() || !results->is_array()) return out;
   for (const auto& item : *results) {
-    if (out.size() >= 5) break;
+    if (out.size() >= kMaxPlaceResults) break;
     if (!item.is_object()) continue;
     const auto lat = item.find("latitude");
     const auto lng = item.find("longitude");

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "kirav/app/messages.hpp"
+
 namespace kirav::app {
 
 namespace {
@@ -30,10 +32,16 @@ bool slug(std::string_view s) {
   return true;
 }
 
-RouteMatch screen(std::string name, std::string tab, bool built, std::string title,
-                  std::vector<std::string> params = {}) {
-  return RouteMatch{std::move(name), std::move(tab), std::nullopt, built, std::move(title), std::move(params)};
-}
+// The screen's title is the catalogue's "route.{titleId}" in the address's language.
+struct Titles {
+  Language language;
+  RouteMatch operator()(std::string name, std::string tab, bool built, std::string_view titleId,
+                        std::vector<std::string> params = {}) const {
+    return RouteMatch{
+        std::move(name),  std::move(tab), std::nullopt, built, msg("route." + std::string(titleId), language),
+        std::move(params)};
+  }
+};
 
 RouteMatch redirect(std::string to) {
   RouteMatch m;
@@ -42,7 +50,7 @@ RouteMatch redirect(std::string to) {
   return m;
 }
 
-RouteMatch notFound() { return screen("not-found", "", true, "Page not found"); }
+RouteMatch notFound(const Titles& screen) { return screen("not-found", "", true, "not-found"); }
 
 std::string queryValue(std::string_view search, std::string_view key) {
   if (!search.empty() && search.front() == '?') search.remove_prefix(1);
@@ -59,15 +67,18 @@ std::string queryValue(std::string_view search, std::string_view key) {
 
 }  // namespace
 
-const std::vector<AppTab>& appTabs() {
-  static const std::vector<AppTab> tabs{
-      {"home", "kirav.sh", "/"},          {"search", "Search", "/search"},    {"duzeziri", "duzezIRI", "/duzeziri"},
-      {"jyotish", "Jyotish", "/jyotish"}, {"profile", "Profile", "/profile"},
+std::vector<AppTab> appTabs(Language language) {
+  std::vector<AppTab> tabs{
+      {"home", "", "/"},           {"search", "", "/search"},   {"duzeziri", "", "/duzeziri"},
+      {"jyotish", "", "/jyotish"}, {"profile", "", "/profile"},
   };
+  for (auto& tab : tabs) tab.title = msg("tab." + tab.id, language);
   return tabs;
 }
 
-RouteMatch resolveRoute(std::string_view path, std::string_view search) {
+RouteMatch resolveRoute(std::string_view path, std::string_view search, Language language) {
+  const Titles screen{language};
+  const auto notFound = [&] { return kirav::app::notFound(screen); };
   if (path.size() > kMaxPathBytes || path.empty() || path.front() != '/') return notFound();
   const auto s = segmentsOf(path);
   if (s.size() > kMaxSegments) return notFound();
@@ -77,17 +88,17 @@ RouteMatch resolveRoute(std::string_view path, std::string_view search) {
   const std::size_t n = s.size();
   if (n == 0) {
     const std::string view = queryValue(search, "view");
-    if (view == "blog") return screen("home", "home", false, "The blog");
-    if (view == "labs") return screen("home", "home", false, "Sanskrit Labs");
-    return screen("home", "home", false, "The scripture library");
+    if (view == "blog") return screen("home", "home", false, "blog");
+    if (view == "labs") return screen("home", "home", false, "labs");
+    return screen("home", "home", false, "library");
   }
   const std::string& first = s[0];
   if (n == 1) {
-    if (first == "search") return screen("search", "search", false, "Search");
-    if (first == "duzeziri") return screen("duzeziri", "duzeziri", false, "The duzezIRI assistant");
-    if (first == "jyotish") return screen("jyotish", "jyotish", false, "The Jyotish workspace");
-    if (first == "profile") return screen("profile", "profile", false, "Profile and sign-in");
-    if (first == "panchang") return screen("panchang", "jyotish", true, "Daily Panchang");
+    if (first == "search") return screen("search", "search", false, "search");
+    if (first == "duzeziri") return screen("duzeziri", "duzeziri", false, "duzeziri");
+    if (first == "jyotish") return screen("jyotish", "jyotish", false, "jyotish");
+    if (first == "profile") return screen("profile", "profile", false, "profile");
+    if (first == "panchang") return screen("panchang", "jyotish", true, "panchang");
     if (first == "blog") return redirect("/?view=blog");
     if (first == "docs") return redirect("/profile/docs");
     if (first == "labs") return redirect("/?view=labs");
@@ -95,25 +106,25 @@ RouteMatch resolveRoute(std::string_view path, std::string_view search) {
     if (first == "support") return redirect("/profile/about");
     return notFound();
   }
-  if (first == "blog" && n == 2) return screen("blog-post", "home", false, "A blog post", {s[1]});
-  if (first == "docs" && n == 3) return screen("doc-chapter", "profile", false, "A document chapter", {s[1], s[2]});
+  if (first == "blog" && n == 2) return screen("blog-post", "home", false, "blog-post", {s[1]});
+  if (first == "docs" && n == 3) return screen("doc-chapter", "profile", false, "doc-chapter", {s[1], s[2]});
   if (first == "profile") {
     if (s[1] == "docs" && n <= 4)
-      return screen("profile-docs", "profile", false, "Documents", std::vector<std::string>(s.begin() + 2, s.end()));
-    if (n == 2 && s[1] == "favourites") return screen("profile-favourites", "profile", false, "Favourite verses");
-    if (n == 2 && s[1] == "about") return screen("profile-about", "profile", false, "About kirav.sh");
-    if (n == 2 && s[1] == "settings") return screen("profile-settings", "profile", false, "Settings");
+      return screen("profile-docs", "profile", false, "profile-docs", std::vector<std::string>(s.begin() + 2, s.end()));
+    if (n == 2 && s[1] == "favourites") return screen("profile-favourites", "profile", false, "profile-favourites");
+    if (n == 2 && s[1] == "about") return screen("profile-about", "profile", false, "profile-about");
+    if (n == 2 && s[1] == "settings") return screen("profile-settings", "profile", false, "profile-settings");
     if (n == 2 && s[1] == "support") return redirect("/profile/about");
     return notFound();
   }
   if (first == "jyotish" && n == 2) {
-    if (s[1] == "charts") return screen("jyotish-charts", "jyotish", false, "Charts");
-    if (s[1] == "partner-study") return screen("jyotish-partner-study", "jyotish", false, "Partner study");
+    if (s[1] == "charts") return screen("jyotish-charts", "jyotish", false, "jyotish-charts");
+    if (s[1] == "partner-study") return screen("jyotish-partner-study", "jyotish", false, "jyotish-partner-study");
     return notFound();
   }
   if (first == "panchang" || first == "search" || first == "duzeziri") return notFound();
   // Any other address of two or more parts names a passage of a literature.
-  return screen("reader", "home", false, "The scripture reader", std::vector<std::string>(s.begin(), s.end()));
+  return screen("reader", "home", false, "reader", std::vector<std::string>(s.begin(), s.end()));
 }
 
 runtime::Json signedOutAccountContext() {

@@ -1,5 +1,7 @@
 #include "kirav/app/session.hpp"
 
+#include "kirav/app/messages.hpp"
+
 #include <chrono>
 
 #include "kirav/runtime/api-response.hpp"
@@ -49,122 +51,89 @@ std::string loadReaderToken(runtime::HttpClient* client, std::string_view apiBas
   return token->get<std::string>();
 }
 
-ReaderBootstrapStore::ReaderBootstrapStore(Options options) : options_(std::move(options)) {}
+ReaderBootstrapStore::ReaderBootstrapStore(Options options, CoreThreads threads)
+    : options_(std::move(options)),
+      threads_(std::move(threads)),
+      self_(std::make_shared<ReaderBootstrapStore*>(this)) {}
 
 ReaderBootstrapStore::~ReaderBootstrapStore() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_.request_stop();
-  }
-  if (worker_.joinable()) worker_.join();
+  stop_.request_stop();
+  if (timer_) threads_.core->cancelTimer(timer_);
 }
 
 void ReaderBootstrapStore::start() {
-  std::jthread previous;
-  std::uint64_t attempt;
-  std::stop_source stop;
-  {
-    std::lock_guard lock(mutex_);
-    stop_.request_stop();
-    stop_ = std::stop_source();
-    stop = stop_;
-    attempt = ++attempt_;
-    status_ = "loading";
-    error_.clear();
-    previous = std::move(worker_);
-  }
-  if (previous.joinable()) previous.join();  // a stopped attempt ends at its next step
-  std::jthread worker([this, attempt, stop] {
-    // The attempt runs on its own thread; this one keeps the time limit.
-    std::mutex m;
-    std::condition_variable_any done;
-    bool finished = false;
+  stop_.request_stop();  // the attempt under way ends at its next step; its answer is dropped
+  if (timer_) threads_.core->cancelTimer(timer_);
+  const std::uint64_t attempt = ++attempt_;
+  status_ = "loading";
+  error_.clear();
+  if (threads_.publish) threads_.publish(snapshot(), ++revision_);
+  auto self = std::weak_ptr(self_);
+  timer_ = threads_.core->postDelayed(static_cast<double>(options_.timeoutMs), [self, attempt] {
+    auto alive = self.lock();
+    if (!alive) return;
+    ReaderBootstrapStore& store = **alive;
+    store.timer_ = 0;
+    store.stop_.request_stop();
+    store.finish(attempt, std::nullopt,
+                 FailureReport{"reader_bootstrap", "timeout", "TimeoutError", "The reading service timed out."});
+  });
+  stop_ = threads_.calc->submit([http = options_.http, base = options_.apiBaseUrl, development = options_.development,
+                                 core = threads_.core, self, attempt](std::stop_token stop) {
     std::optional<std::string> token;
     std::optional<FailureReport> failure;
-    std::jthread request([&] {
-      std::optional<std::string> t;
-      std::optional<FailureReport> f;
-      try {
-        t = loadReaderToken(options_.http.get(), options_.apiBaseUrl, options_.development, stop.get_token());
-      } catch (const ReaderTokenError& e) {
-        f = FailureReport{"reader_bootstrap", e.stage(), "Error", e.what()};
-      } catch (const std::exception& e) {
-        f = FailureReport{"reader_bootstrap", "request", "Error", e.what()};
-      }
-      std::lock_guard lock(m);
-      token = std::move(t);
-      failure = std::move(f);
-      finished = true;
-      done.notify_all();
-    });
-    std::unique_lock lock(m);
-    std::stop_source timeoutStop = stop;
-    const bool inTime = done.wait_for(lock, std::chrono::milliseconds(options_.timeoutMs), [&] { return finished; });
-    if (!inTime) {
-      lock.unlock();
-      timeoutStop.request_stop();
-      finish(attempt, std::nullopt,
-             FailureReport{"reader_bootstrap", "timeout", "TimeoutError", "The reading service timed out."});
-      return;  // the request thread ends once it sees the stop
+    try {
+      token = loadReaderToken(http.get(), base, development, stop);
+    } catch (const ReaderTokenError& e) {
+      failure = FailureReport{"reader_bootstrap", e.stage(), "Error", e.what()};
+    } catch (const std::exception& e) {
+      failure = FailureReport{"reader_bootstrap", "request", "Error", e.what()};
     }
-    auto t = std::move(token);
-    auto f = std::move(failure);
-    lock.unlock();
-    finish(attempt, std::move(t), std::move(f));
+    if (stop.stop_requested()) return;  // timed out or retried: that path has answered
+    core->post([self, attempt, token = std::move(token), failure = std::move(failure)]() mutable {
+      if (auto alive = self.lock()) (*alive)->finish(attempt, std::move(token), std::move(failure));
+    });
   });
-  std::lock_guard lock(mutex_);
-  worker_ = std::move(worker);
 }
 
 void ReaderBootstrapStore::finish(std::uint64_t attempt, std::optional<std::string> token,
                                   std::optional<FailureReport> failure) {
-  {
-    std::lock_guard lock(mutex_);
-    if (attempt != attempt_) return;  // superseded by a retry
-    if (token) {
-      status_ = "ready";
-      token_ = std::move(*token);
-    } else {
-      status_ = "unavailable";
-      error_ = std::string(failure && failure->stage == "timeout" ? kReaderTimeout : kReaderUnreachable);
-    }
-    changed_.notify_all();
+  if (attempt != attempt_ || status_ != "loading") return;  // superseded, or already timed out
+  if (timer_) threads_.core->cancelTimer(timer_);
+  timer_ = 0;
+  if (token) {
+    status_ = "ready";
+    token_ = std::move(*token);
+  } else {
+    status_ = "unavailable";
+    error_ = failure && failure->stage == "timeout" ? "error.reader-timeout" : "error.reader-unreachable";
   }
+  if (threads_.publish) threads_.publish(snapshot(), ++revision_);
   if (failure && options_.report) options_.report(*failure);
 }
 
 runtime::Json ReaderBootstrapStore::snapshot() const {
-  std::lock_guard lock(mutex_);
   runtime::Json s = runtime::Json::object();
   s["status"] = status_;
-  s["error"] = error_.empty() ? runtime::Json(nullptr) : runtime::Json(error_);
+  // The page shows the text of `errorId` in its own language.
+  addScreenMessage(s, "error", error_, Language::English);
   return s;
 }
 
 std::optional<std::string> ReaderBootstrapStore::token() const {
-  std::lock_guard lock(mutex_);
   if (status_ != "ready") return std::nullopt;
   return token_;
 }
 
-void ReaderBootstrapStore::waitIdle() {
-  std::jthread worker;
-  {
-    std::lock_guard lock(mutex_);
-    worker = std::move(worker_);
-  }
-  if (worker.joinable()) worker.join();
-}
-
-runtime::Json destinationRecoveryView(const PublicDestination& d) {
+runtime::Json destinationRecoveryView(const PublicDestination& d, Language language) {
   runtime::Json v = runtime::Json::object();
-  v["title"] = "Something went wrong";
+  v["title"] = msg("recovery.title", language);
   v["name"] = d.name;
   v["canonical"] = d.canonical;
-  v["retry"] = "Try again";
-  v["copy"] = "Copy link";
-  v["copied"] = "Copied to clipboard";
-  v["copyFailed"] = "Could not copy to clipboard";
+  v["retry"] = msg("recovery.retry", language);
+  v["copy"] = msg("recovery.copy", language);
+  v["copied"] = msg("recovery.copied", language);
+  v["copyFailed"] = msg("recovery.copy-failed", language);
   return v;
 }
 

@@ -2,20 +2,40 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bridge-test-support.hpp"
+#include "commands/command-table.hpp"
+#include "commands/event-topics.hpp"
+#include "kirav/app/errors.hpp"
+#include "kirav/engine/errors.hpp"
+#include "kirav/runtime/diagnostics.hpp"
 #include "kirav/runtime/json-text.hpp"
 
 namespace kirav::app {
 namespace {
 
 using runtime::Json;
+
+// In tests a result or event outside its schema fails the test that produced it (a release
+// build answers "failed" and keeps the fault). Tests of that path swap in their own observer.
+class FaultsFailTests : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    runtime::setFaultObserver([](const runtime::Fault& f) {
+      if (f.code == kInvalidResultFault || f.code == kInvalidEventFault)
+        ADD_FAILURE() << f.code << " in " << f.where << ": " << f.message;
+    });
+  }
+};
+[[maybe_unused]] const auto* const kFaultsFailTests = ::testing::AddGlobalTestEnvironment(new FaultsFailTests);
+
+using testing::FaultsKept;
+using testing::TestBridge;
 
 // 2026-03-20T12:00:00Z
 constexpr std::int64_t kNoonMs = 1'774'008'000'000;
@@ -32,21 +52,22 @@ struct Capture {
   }
 };
 
-Outcome call(Bridge& bridge, std::string_view name, std::string_view argsText) {
+Outcome call(TestBridge& b, std::string_view name, std::string_view argsText) {
   Capture c;
-  bridge.invokeText(name, argsText, c.reply());
+  b.bridge.invokeText(name, argsText, c.reply());
+  b.drain();
   return c.only();
 }
 
 TEST(Bridge, AppInfoAnswersTheIdentity) {
-  Bridge bridge([] { return kNoonMs; });
+  TestBridge bridge([] { return kNoonMs; });
   const Outcome o = call(bridge, "app_info", "{}");
   ASSERT_TRUE(o.ok()) << o.error();
   EXPECT_EQ(runtime::writeJson(o.result()), R"({"name":"kirav.sh","version":"1.6.0"})");
 }
 
 TEST(Bridge, TimeNowUsesTheInjectedClockAndTheEngine) {
-  Bridge bridge([] { return kNoonMs; });
+  TestBridge bridge([] { return kNoonMs; });
   const Outcome o = call(bridge, "time_now", "");
   ASSERT_TRUE(o.ok()) << o.error();
   EXPECT_EQ(o.result().at("instantMs").get<std::int64_t>(), kNoonMs);
@@ -82,7 +103,7 @@ TEST(Bridge, RejectsWhatTheTableDoesNotHold) {
       {"choose_report_pdf_destination", R"({"filename":""})", "invalid_pdf"},
       {"choose_report_pdf_destination", R"({"filename":null})", "invalid_pdf"},
   };
-  Bridge bridge([] { return kNoonMs; });
+  TestBridge bridge([] { return kNoonMs; });
   for (const auto& c : cases) {
     const Outcome o = call(bridge, c.name, c.args);
     EXPECT_FALSE(o.ok()) << c.name << " " << c.args;
@@ -91,7 +112,7 @@ TEST(Bridge, RejectsWhatTheTableDoesNotHold) {
 }
 
 TEST(Bridge, BoundsArgumentTextSizeAndDepth) {
-  Bridge bridge;
+  TestBridge bridge;
   std::string big = R"({"ticket":")" + std::string(kMaxArgumentsBytes, 'a') + "\"}";
   EXPECT_EQ(call(bridge, "discard_report_pdf_destination", big).error(), "invalid_arguments");
   std::string deep(100000, '[');
@@ -104,7 +125,7 @@ TEST(Bridge, BoundsArgumentTextSizeAndDepth) {
     seen.push_back(filename);
     reply(Outcome::success(nullptr));
   };
-  bridge.setReportHandlers(handlers);
+  bridge.bridge.setReportHandlers(handlers);
   std::string om;
   for (int i = 0; i < 4000; ++i) om += "ॐ";
   EXPECT_TRUE(call(bridge, "choose_report_pdf_destination", R"({"filename":")" + om + "\"}").ok());
@@ -113,28 +134,28 @@ TEST(Bridge, BoundsArgumentTextSizeAndDepth) {
 }
 
 TEST(Bridge, RejectsIllFormedUtf8InTexts) {
-  Bridge bridge;
+  TestBridge bridge;
   ReportCommandHandlers handlers;
   bool called = false;
   handlers.discard = [&](std::string, Reply reply) {
     called = true;
     reply(Outcome::success(nullptr));
   };
-  bridge.setReportHandlers(handlers);
+  bridge.bridge.setReportHandlers(handlers);
   Json args = Json::object();
   args["ticket"] = std::string("\xC3\x28", 2);
   Capture c;
-  bridge.invoke("discard_report_pdf_destination", args, c.reply());
+  bridge.bridge.invoke("discard_report_pdf_destination", args, c.reply());
   EXPECT_EQ(c.only().error(), "invalid_arguments");
   EXPECT_FALSE(called);
 }
 
 TEST(Bridge, ReportCommandsFailUntilTheShellSuppliesHandlers) {
-  Bridge bridge;
+  TestBridge bridge;
   EXPECT_EQ(call(bridge, "choose_report_pdf_destination", R"({"filename":"a.pdf"})").error(), "failed");
   EXPECT_EQ(call(bridge, "discard_report_pdf_destination", R"({"ticket":"t"})").error(), "failed");
   Capture c;
-  bridge.invokeRaw("commit_report_pdf", "t", {}, c.reply());
+  bridge.bridge.invokeRaw("commit_report_pdf", "t", {}, c.reply());
   EXPECT_EQ(c.only().error(), "failed");
 }
 
@@ -165,12 +186,13 @@ struct FakeSave {
 };
 
 TEST(Bridge, ReportCommandsReachTheShellsHandlers) {
-  Bridge bridge;
+  TestBridge bridge;
   FakeSave save;
-  bridge.setReportHandlers(save.handlers());
+  bridge.bridge.setReportHandlers(save.handlers());
 
   Capture chosen;
-  bridge.invokeText("choose_report_pdf_destination", R"({"filename":"Asha-1990-04-12-kundali.pdf"})", chosen.reply());
+  bridge.bridge.invokeText("choose_report_pdf_destination", R"({"filename":"Asha-1990-04-12-kundali.pdf"})",
+                           chosen.reply());
   ASSERT_EQ(save.chosen, std::vector<std::string>{"Asha-1990-04-12-kundali.pdf"});
   EXPECT_TRUE(chosen.outcomes.empty()) << "the answer waits for the dialog";
   save.parked(Outcome::success("0f8fad5b-d9cb-469f-a165-70867728950e"));
@@ -180,10 +202,10 @@ TEST(Bridge, ReportCommandsReachTheShellsHandlers) {
 
   const std::vector<std::uint8_t> pdf{'%', 'P', 'D', 'F', '-'};
   Capture committed;
-  bridge.invokeRaw("commit_report_pdf", "0f8fad5b-d9cb-469f-a165-70867728950e", pdf, committed.reply());
+  bridge.bridge.invokeRaw("commit_report_pdf", "0f8fad5b-d9cb-469f-a165-70867728950e", pdf, committed.reply());
   EXPECT_TRUE(committed.only().ok());
   Capture noTicket;
-  bridge.invokeRaw("commit_report_pdf", std::nullopt, pdf, noTicket.reply());
+  bridge.bridge.invokeRaw("commit_report_pdf", std::nullopt, pdf, noTicket.reply());
   ASSERT_EQ(save.commits.size(), 2u);
   EXPECT_EQ(save.commits[0].first, "0f8fad5b-d9cb-469f-a165-70867728950e");
   EXPECT_EQ(save.commits[0].second, 5u);
@@ -194,22 +216,22 @@ TEST(Bridge, ReportCommandsReachTheShellsHandlers) {
 }
 
 TEST(Bridge, RawBodyCommandsAreBoundedBeforeTheShellSeesThem) {
-  Bridge bridge;
+  TestBridge bridge;
   FakeSave save;
-  bridge.setReportHandlers(save.handlers());
+  bridge.bridge.setReportHandlers(save.handlers());
   Capture longTicket;
-  bridge.invokeRaw("commit_report_pdf", std::string(kMaxHeaderValueBytes + 1, 'a'), {}, longTicket.reply());
+  bridge.bridge.invokeRaw("commit_report_pdf", std::string(kMaxHeaderValueBytes + 1, 'a'), {}, longTicket.reply());
   EXPECT_EQ(longTicket.only().error(), "cancelled");
   std::vector<std::uint8_t> huge(kMaxRawBodyBytes + 1, ' ');
   Capture tooBig;
-  bridge.invokeRaw("commit_report_pdf", "t", huge, tooBig.reply());
+  bridge.bridge.invokeRaw("commit_report_pdf", "t", huge, tooBig.reply());
   EXPECT_EQ(tooBig.only().error(), "invalid_pdf");
   EXPECT_TRUE(save.commits.empty());
   Capture wrongKind;
-  bridge.invokeRaw("app_info", std::nullopt, {}, wrongKind.reply());
+  bridge.bridge.invokeRaw("app_info", std::nullopt, {}, wrongKind.reply());
   EXPECT_EQ(wrongKind.only().error(), "invalid_arguments");
   Capture unknown;
-  bridge.invokeRaw("nope", std::nullopt, {}, unknown.reply());
+  bridge.bridge.invokeRaw("nope", std::nullopt, {}, unknown.reply());
   EXPECT_EQ(unknown.only().error(), "unknown_command");
 }
 
@@ -228,10 +250,11 @@ TEST(Bridge, AResultOutsideItsSchemaBecomesFailed) {
       {Outcome::failure("busy"), false, "busy"},
   };
   for (const auto& c : cases) {
-    Bridge bridge;
+    FaultsKept kept;  // the release path: the caller sees "failed"
+    TestBridge bridge;
     ReportCommandHandlers h;
     h.chooseDestination = [&](std::string, Reply reply) { reply(c.answer); };
-    bridge.setReportHandlers(h);
+    bridge.bridge.setReportHandlers(h);
     const Outcome o = call(bridge, "choose_report_pdf_destination", R"({"filename":"a.pdf"})");
     EXPECT_EQ(o.ok(), c.ok) << runtime::writeJson(c.answer.result());
     if (!c.ok) {
@@ -241,43 +264,47 @@ TEST(Bridge, AResultOutsideItsSchemaBecomesFailed) {
 }
 
 TEST(Bridge, AHandlerThatThrowsAnswersFailedOnce) {
-  Bridge bridge;
+  TestBridge bridge;
   ReportCommandHandlers h;
   h.discard = [](std::string, Reply) { throw std::runtime_error("disk on fire"); };
   h.commit = [](std::optional<std::string>, std::vector<std::uint8_t>, Reply reply) {
     reply(Outcome::success(nullptr));
     throw std::runtime_error("after answering");
   };
-  bridge.setReportHandlers(h);
+  bridge.bridge.setReportHandlers(h);
   EXPECT_EQ(call(bridge, "discard_report_pdf_destination", R"({"ticket":"t"})").error(), "failed");
   Capture c;
-  bridge.invokeRaw("commit_report_pdf", "t", {}, c.reply());
+  bridge.bridge.invokeRaw("commit_report_pdf", "t", {}, c.reply());
   EXPECT_TRUE(c.only().ok());
 }
 
 TEST(Bridge, TheTableListsEveryCommandOnce) {
   std::vector<std::string> names;
   for (const auto& c : Bridge::commands()) names.emplace_back(c.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"app_info",
-                                             "choose_report_pdf_destination",
-                                             "commit_report_pdf",
-                                             "discard_report_pdf_destination",
-                                             "panchang_locate",
-                                             "panchang_manual_place",
-                                             "panchang_open",
-                                             "panchang_refresh",
-                                             "panchang_resolve_hindu",
-                                             "panchang_search_places",
-                                             "panchang_set_calendar",
-                                             "panchang_set_date",
-                                             "panchang_set_language",
-                                             "panchang_set_place",
-                                             "panchang_set_settings",
-                                             "panchang_step_date",
-                                             "reader_bootstrap",
-                                             "reader_bootstrap_retry",
-                                             "route_resolve",
-                                             "time_now"}));
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  // Each file of rows registers itself; a row the linker dropped would be missing here.
+  for (const char* expected : {"app_info",
+                               "choose_report_pdf_destination",
+                               "commit_report_pdf",
+                               "discard_report_pdf_destination",
+                               "panchang_locate",
+                               "panchang_manual_place",
+                               "panchang_open",
+                               "panchang_refresh",
+                               "panchang_resolve_hindu",
+                               "panchang_search_places",
+                               "panchang_set_calendar",
+                               "panchang_set_date",
+                               "panchang_set_language",
+                               "panchang_set_place",
+                               "panchang_set_settings",
+                               "panchang_step_date",
+                               "reader_bootstrap",
+                               "reader_bootstrap_retry",
+                               "route_resolve",
+                               "time_now"})
+    EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
   ASSERT_NE(Bridge::findCommand("commit_report_pdf"), nullptr);
   EXPECT_EQ(Bridge::findCommand("commit_report_pdf")->input, CommandInput::RawBody);
   EXPECT_EQ(Bridge::findCommand("app"), nullptr);
@@ -289,17 +316,12 @@ TEST(Bridge, TheTableListsEveryCommandOnce) {
 namespace kirav::app {
 namespace {
 
-// Waits for the answer: place search answers from a thread of its own.
-Outcome callAlmanac(Bridge& bridge, std::string_view name, std::string_view args) {
-  auto answer = std::make_shared<std::promise<Outcome>>();
-  bridge.invokeText(name, args, [answer](Outcome o) { answer->set_value(std::move(o)); });
-  auto future = answer->get_future();
-  if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return Outcome::failure("no answer");
-  return future.get();
+Outcome callAlmanac(TestBridge& bridge, std::string_view name, std::string_view args) {
+  return call(bridge, name, args);
 }
 
 TEST(BridgeAlmanac, ArgumentsOutsideTheirSchemaAreRefused) {
-  Bridge bridge([] { return std::int64_t{1'736'107'200'000}; });
+  TestBridge bridge([] { return std::int64_t{1'736'107'200'000}; });
   const std::pair<const char*, const char*> refused[] = {
       {"panchang_open", R"({"search":1})"},
       {"panchang_open", R"({"query":""})"},
@@ -324,7 +346,7 @@ TEST(BridgeAlmanac, ArgumentsOutsideTheirSchemaAreRefused) {
 }
 
 TEST(BridgeAlmanac, CommandsAnswerTheControllersSnapshot) {
-  Bridge bridge([] { return std::int64_t{1'736'107'200'000}; });
+  TestBridge bridge([] { return std::int64_t{1'736'107'200'000}; });
   Outcome o = callAlmanac(bridge, "panchang_open", R"({"search":"?date=2025-01-05"})");
   ASSERT_TRUE(o.ok()) << o.error();
   EXPECT_EQ(o.result()["date"], "2025-01-05");
@@ -346,13 +368,11 @@ TEST(BridgeAlmanac, CommandsAnswerTheControllersSnapshot) {
 }
 
 TEST(BridgeAlmanac, ReadingAccessWithoutAServiceIsUnavailable) {
-  Bridge bridge;
+  TestBridge bridge;
   Outcome o = callAlmanac(bridge, "reader_bootstrap", "{}");
   ASSERT_TRUE(o.ok()) << o.error();
-  for (int i = 0; i < 200 && o.result()["status"] == "loading"; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    o = callAlmanac(bridge, "reader_bootstrap", "{}");
-  }
+  EXPECT_EQ(o.result()["status"], "loading") << "the first answer comes before the attempt has ended";
+  o = callAlmanac(bridge, "reader_bootstrap", "{}");
   EXPECT_EQ(o.result()["status"], "unavailable");
   EXPECT_EQ(o.result()["error"], std::string(kReaderUnreachable));
 }

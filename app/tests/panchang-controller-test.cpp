@@ -8,6 +8,7 @@
 
 #include "kirav/app/place-search.hpp"
 #include "kirav/app/routes.hpp"
+#include "kirav/runtime/executor.hpp"
 
 namespace kirav::app {
 namespace {
@@ -35,14 +36,42 @@ class FlakyStore final : public runtime::KeyValueStore {
   runtime::MemoryKeyValueStore inner;
 };
 
+// The controller on a manual core thread and pool: act() runs an action, lets its calculation
+// land and gives the snapshot the page would be sent.
 struct Fixture {
+  explicit Fixture(std::shared_ptr<runtime::HttpClient> http = nullptr, std::string placeSearchBase = "")
+      : controller(PanchangServices{store, [] { return kNow; }, std::move(http), std::move(placeSearchBase),
+                                    "https://kirav.sh"},
+                   CoreThreads{&core, &calc, [this](const Json& s, std::uint64_t revision) {
+                                 published.emplace_back(s, revision);
+                               }}) {}
   std::shared_ptr<FlakyStore> store = std::make_shared<FlakyStore>();
-  PanchangController controller{PanchangServices{store, [] { return kNow; }, nullptr, "", "https://kirav.sh"}};
+  runtime::ManualExecutor core;
+  runtime::ManualCalculationPool calc;
+  std::vector<std::pair<Json, std::uint64_t>> published;
+  PanchangController controller;
+
+  void settle() {
+    while (calc.runAll() + core.runPending() > 0) {
+    }
+  }
+  template <class Action>
+  Json act(Action action) {
+    core.post(action);
+    settle();
+    return controller.snapshot();
+  }
+  Json search(std::string text) {
+    Json answer;
+    core.post([&] { controller.searchPlaces(std::move(text), [&](const Json& a) { answer = a; }); });
+    settle();
+    return answer;
+  }
 };
 
 TEST(PanchangController, AFirstVisitShowsTheDefaultPlaceTodayAndAsksForTheDevice) {
   Fixture f;
-  const Json s = f.controller.open("");
+  const Json s = f.act([&] { f.controller.open(""); });
   EXPECT_EQ(s["error"], nullptr);
   EXPECT_TRUE(s["requestLocation"].get<bool>());
   EXPECT_TRUE(s["placeIsDefault"].get<bool>());
@@ -60,12 +89,12 @@ TEST(PanchangController, AFirstVisitShowsTheDefaultPlaceTodayAndAsksForTheDevice
 
 TEST(PanchangController, AnInvalidQueryShowsTheMessageAndLeavesTheStoredStateAlone) {
   Fixture f;
-  f.controller.setPlace(panchangReferencePlaces()[1]);
+  f.act([&] { f.controller.setPlace(panchangReferencePlaces()[1]); });
   const auto stored = f.store->inner.get(kPanchangObserverKey);
   ASSERT_TRUE(stored);
   for (const char* bad : {"?date=2025-01-05&date=2025-01-06", "?ayanamsa=fagan", "?lat=23&lng=75&tz=Mars/Base",
                           "?lat=123&lng=75&tz=UTC", "?date=2025-02-30"}) {
-    const Json s = f.controller.open(bad);
+    const Json s = f.act([&] { f.controller.open(bad); });
     EXPECT_EQ(s["error"], "Something went wrong") << bad;
     EXPECT_EQ(s["place"]["label"], "Varanasi") << bad << ": the stored place still shows";
     EXPECT_EQ(s["cards"].size(), 8u) << bad;
@@ -76,9 +105,11 @@ TEST(PanchangController, AnInvalidQueryShowsTheMessageAndLeavesTheStoredStateAlo
 
 TEST(PanchangController, AValidQueryWinsAndItsSettingsAreKept) {
   Fixture f;
-  const Json s = f.controller.open(
-      "?date=2025-03-09&lat=40.7128&lng=-74.006&tz=America%2FNew_York&ayanamsa=raman&time=24h&"
-      "place=%3Cscript%3Ealert(1)%3C%2Fscript%3E");
+  const Json s = f.act([&] {
+    f.controller.open(
+        "?date=2025-03-09&lat=40.7128&lng=-74.006&tz=America%2FNew_York&ayanamsa=raman&time=24h&"
+        "place=%3Cscript%3Ealert(1)%3C%2Fscript%3E");
+  });
   EXPECT_EQ(s["error"], nullptr);
   EXPECT_FALSE(s["requestLocation"].get<bool>());
   EXPECT_EQ(s["place"]["label"], "<script>alert(1)</script>");  // text, which the page shows as text
@@ -91,15 +122,15 @@ TEST(PanchangController, AValidQueryWinsAndItsSettingsAreKept) {
 
 TEST(PanchangController, PlaceDateAndModeChangesAreStored) {
   Fixture f;
-  f.controller.open("");
-  Json s = f.controller.setPlace(panchangReferencePlaces()[2]);
+  f.act([&] { f.controller.open(""); });
+  Json s = f.act([&] { f.controller.setPlace(panchangReferencePlaces()[2]); });
   EXPECT_EQ(s["place"]["label"], "Bengaluru");
   EXPECT_EQ(s["date"], "2025-01-06");
-  s = f.controller.stepDate(1);
+  s = f.act([&] { f.controller.stepDate(1); });
   EXPECT_EQ(s["date"], "2025-01-07");
-  s = f.controller.stepDate(-2);
+  s = f.act([&] { f.controller.stepDate(-2); });
   EXPECT_EQ(s["date"], "2025-01-05");
-  s = f.controller.setCalendarMode("hindu");
+  s = f.act([&] { f.controller.setCalendarMode("hindu"); });
   EXPECT_EQ(s["calendarMode"], "hindu");
   const auto back = readObserverState(f.store->inner);
   ASSERT_TRUE(back);
@@ -107,23 +138,23 @@ TEST(PanchangController, PlaceDateAndModeChangesAreStored) {
   EXPECT_EQ(back->date, "2025-01-05");
   EXPECT_EQ(back->calendarMode, "hindu");
   // Entering again without a query restores all of it.
-  s = f.controller.open("");
+  s = f.act([&] { f.controller.open(""); });
   EXPECT_EQ(s["place"]["label"], "Bengaluru");
   EXPECT_EQ(s["date"], "2025-01-05");
   EXPECT_FALSE(s["requestLocation"].get<bool>());
-  s = f.controller.setDate("2025-13-01");
+  s = f.act([&] { f.controller.setDate("2025-13-01"); });
   EXPECT_EQ(s["notice"], "Enter a valid civil date for this location.");
   EXPECT_EQ(s["date"], "2025-01-05");
 }
 
 TEST(PanchangController, ALongPlaceNameIsCutSoThatItSurvivesTheNextVisit) {
   Fixture f;
-  f.controller.open("");
+  f.act([&] { f.controller.open(""); });
   ObserverLocation p = panchangReferencePlaces()[0];
   p.label = std::string(300, 'a');
   p.detail = std::string(300, 'b');
-  f.controller.setPlace(p);
-  const Json s = f.controller.open("");
+  f.act([&] { f.controller.setPlace(p); });
+  const Json s = f.act([&] { f.controller.open(""); });
   EXPECT_EQ(s["place"]["label"].get<std::string>().size(), kMaxPlaceLabelUnits);
   EXPECT_EQ(s["place"]["detail"].get<std::string>().size(), kMaxPlaceDetailUnits);
   EXPECT_FALSE(s["placeIsDefault"].get<bool>());
@@ -131,14 +162,14 @@ TEST(PanchangController, ALongPlaceNameIsCutSoThatItSurvivesTheNextVisit) {
 
 TEST(PanchangController, AFailedWriteSaysSo) {
   Fixture f;
-  f.controller.open("");
+  f.act([&] { f.controller.open(""); });
   f.store->failWrites = true;
-  const Json s = f.controller.setPlace(panchangReferencePlaces()[1]);
+  const Json s = f.act([&] { f.controller.setPlace(panchangReferencePlaces()[1]); });
   EXPECT_EQ(s["error"], "Something went wrong");
   EXPECT_EQ(s["place"]["label"], "Varanasi");
   f.store->failReads = true;
-  EXPECT_EQ(f.controller.open("")["error"], "Something went wrong");
-  EXPECT_EQ(f.controller.open("?lat=1&lng=2&tz=UTC&place=Here")["error"], nullptr);
+  EXPECT_EQ(f.act([&] { f.controller.open(""); })["error"], "Something went wrong");
+  EXPECT_EQ(f.act([&] { f.controller.open("?lat=1&lng=2&tz=UTC&place=Here"); })["error"], nullptr);
 }
 
 TEST(PanchangController, DeviceLocationOutcomes) {
@@ -158,8 +189,8 @@ TEST(PanchangController, DeviceLocationOutcomes) {
   };
   for (const auto& c : cases) {
     Fixture f;
-    f.controller.open("");
-    const Json s = f.controller.locate(c.report);
+    f.act([&] { f.controller.open(""); });
+    const Json s = f.act([&] { f.controller.locate(c.report); });
     EXPECT_FALSE(s["requestLocation"].get<bool>());
     if (c.notice) {
       EXPECT_EQ(s["notice"], c.notice);
@@ -178,35 +209,36 @@ TEST(PanchangController, TheFirstVisitsLocationKeepsADateFromTheAddress) {
   const DeviceLocationReport london{"ok", 51.5, -0.12, "Europe/London"};
   {
     Fixture f;
-    EXPECT_TRUE(f.controller.open("?date=2024-06-21")["requestLocation"].get<bool>());
-    EXPECT_EQ(f.controller.locate(london)["date"], "2024-06-21");
+    EXPECT_TRUE(f.act([&] { f.controller.open("?date=2024-06-21"); })["requestLocation"].get<bool>());
+    EXPECT_EQ(f.act([&] { f.controller.locate(london); })["date"], "2024-06-21");
     // Asked for by the user later, the location brings today in its zone.
-    EXPECT_EQ(f.controller.locate(london)["date"], "2025-01-05");
+    EXPECT_EQ(f.act([&] { f.controller.locate(london); })["date"], "2025-01-05");
   }
   {
     Fixture f;
-    f.controller.open("");
-    EXPECT_EQ(f.controller.locate(london)["date"], "2025-01-05");
+    f.act([&] { f.controller.open(""); });
+    EXPECT_EQ(f.act([&] { f.controller.locate(london); })["date"], "2025-01-05");
   }
 }
 
 TEST(PanchangController, ManualEntryExplainsWhatIsWrong) {
   Fixture f;
-  f.controller.open("");
-  Json s = f.controller.setManualPlace({"", "95", "10", "UTC"});
+  f.act([&] { f.controller.open(""); });
+  Json s = f.act([&] { f.controller.setManualPlace({"", "95", "10", "UTC"}); });
   EXPECT_EQ(s["notice"], "Enter a latitude from −90° to 90° and a longitude from −180° to 180°.");
-  s = f.controller.setManualPlace({"Cabin", "61.2", "-149.9", "America/Anchorag"});
+  s = f.act([&] { f.controller.setManualPlace({"Cabin", "61.2", "-149.9", "America/Anchorag"}); });
   EXPECT_EQ(s["notice"], "Enter a valid IANA timezone for this location.");
-  s = f.controller.setManualPlace({"Cabin", "61.2", "-149.9", "America/Anchorage"});
+  s = f.act([&] { f.controller.setManualPlace({"Cabin", "61.2", "-149.9", "America/Anchorage"}); });
   EXPECT_EQ(s["notice"], nullptr);
   EXPECT_EQ(s["placeName"], "Cabin");
-  s = f.controller.setManualPlace({" ", "1", "2", "UTC"});
+  s = f.act([&] { f.controller.setManualPlace({" ", "1", "2", "UTC"}); });
   EXPECT_EQ(s["placeName"], "Custom location");
 }
 
 TEST(PanchangCards, TitlesAndFixedTextsOfTheEightCards) {
   Fixture f;
-  const Json s = f.controller.open("?date=2025-01-05&lat=23.1765&lng=75.7885&tz=Asia%2FKolkata&place=Ujjain");
+  const Json s =
+      f.act([&] { f.controller.open("?date=2025-01-05&lat=23.1765&lng=75.7885&tz=Asia%2FKolkata&place=Ujjain"); });
   const std::pair<const char*, const char*> cards[] = {
       {"daily-panchang", "Daily Panchang"},
       {"daily-panchang-transitions", "Changes within this day"},
@@ -246,26 +278,26 @@ TEST(PanchangCards, TitlesAndFixedTextsOfTheEightCards) {
     EXPECT_LE(bar["left"].get<double>(), 100);
   }
   // Hindu mode swaps heading and description.
-  const Json h = f.controller.setCalendarMode("hindu");
+  const Json h = f.act([&] { f.controller.setCalendarMode("hindu"); });
   EXPECT_TRUE(h["cards"][7]["title"].get<std::string>().starts_with("Pausha, "));
   EXPECT_EQ(h["cards"][7]["description"], "Sunday, 5 January 2025");
 }
 
 TEST(PanchangCards, HindiNamesComeFromTheEngine) {
   Fixture f;
-  f.controller.open("?date=2025-01-05&lat=23.1765&lng=75.7885&tz=Asia%2FKolkata&place=Ujjain");
-  const Json s = f.controller.setLanguage("hi");
+  f.act([&] { f.controller.open("?date=2025-01-05&lat=23.1765&lng=75.7885&tz=Asia%2FKolkata&place=Ujjain"); });
+  const Json s = f.act([&] { f.controller.setLanguage("hi"); });
   EXPECT_EQ(s["language"], "hi");
   const std::string tithi = s["cards"][0]["title"];
   ASSERT_GE(tithi.size(), 3u);
   EXPECT_EQ(static_cast<unsigned char>(tithi[0]), 0xE0) << tithi;  // Devanagari block, U+0900..U+097F
-  // The screen's own words follow, the share text stays as it is written.
+  // The screen's own words follow, the share summary too.
   EXPECT_EQ(s["header"]["title"], "दैनिक पंचांग");
   EXPECT_EQ(s["cards"][1]["title"], "दैनिक परिवर्तन");
   EXPECT_EQ(s["cards"][0]["sections"][0]["rows"][0]["label"], "सूर्योदय");
   EXPECT_TRUE(s["cards"][1]["sections"][0]["rows"][0]["label"].get<std::string>().starts_with("तिथि: "));
-  EXPECT_TRUE(s["share"]["text"].get<std::string>().starts_with("Panchang for "));
-  const Json en = f.controller.setLanguage("en");
+  EXPECT_TRUE(s["share"]["text"].get<std::string>().starts_with("रविवार, 5 जनवरी 2025 का पंचांग")) << s["share"]["text"];
+  const Json en = f.act([&] { f.controller.setLanguage("en"); });
   EXPECT_EQ(en["header"]["title"], "Daily Panchang");
   EXPECT_EQ(en["cards"][1]["title"], "Daily transitions");
 }
@@ -330,9 +362,8 @@ TEST(PlaceSearch, TheRequestIsEncodedAndEveryResultChecked) {
     {"name":"Luxembourg","latitude":49.61,"longitude":6.13,"timezone":"Europe/Luxembourg","admin1":"Luxembourg","country":"Luxembourg"},
     {"name":"No coordinates","timezone":"UTC"}
   ]})"});
-  PanchangController c{PanchangServices{std::make_shared<runtime::MemoryKeyValueStore>(), [] { return kNow; }, client,
-                                        "http://127.0.0.1:9/", "https://kirav.sh"}};
-  const Json found = c.searchPlaces("  São Paulo & Rio/1  ");
+  Fixture f(client, "http://127.0.0.1:9/");
+  const Json found = f.search("  São Paulo & Rio/1  ");
   ASSERT_EQ(client->urls.size(), 1u);
   EXPECT_EQ(client->urls[0],
             "http://127.0.0.1:9/v1/search?name=S%C3%A3o%20Paulo%20%26%20Rio%2F1&count=5&language=en&format=json");
@@ -345,18 +376,18 @@ TEST(PlaceSearch, TheRequestIsEncodedAndEveryResultChecked) {
   const FakeAnswer failures[] = {{503, "{}"}, {200, "not json"}, {200, "", true}};
   for (const auto& failure : failures) {
     client->answers.push_back(failure);
-    EXPECT_EQ(c.searchPlaces("Pune")["error"], "Place search is unavailable. Try again.") << failure.status;
+    EXPECT_EQ(f.search("Pune")["error"], "Place search is unavailable. Try again.") << failure.status;
   }
   client->answers.push_back({200, R"({"generationtime_ms":0.2})"});
-  EXPECT_EQ(c.searchPlaces("Nowhere")["results"].size(), 0u);
+  EXPECT_EQ(f.search("Nowhere")["results"].size(), 0u);
   const auto asked = client->urls.size();
-  EXPECT_EQ(c.searchPlaces("   ")["results"].size(), 0u);
+  EXPECT_EQ(f.search("   ")["results"].size(), 0u);
   EXPECT_EQ(client->urls.size(), asked) << "a blank text asks nobody";
 }
 
 TEST(PlaceSearch, WithoutAServiceItSaysSo) {
   Fixture f;
-  EXPECT_EQ(f.controller.searchPlaces("Pune")["error"], "Place search is unavailable. Try again.");
+  EXPECT_EQ(f.search("Pune")["error"], "Place search is unavailable. Try again.");
   EXPECT_FALSE(f.controller.snapshot()["placeSearchAvailable"].get<bool>());
 }
 
@@ -446,18 +477,18 @@ TEST(PanchangHinduDate, ResolutionGivesLocalDatesOrItsTexts) {
 
 TEST(PanchangHinduDate, TheControllerAppliesOneDateAndOffersSeveral) {
   Fixture f;
-  f.controller.open("?lat=28.6139&lng=77.209&tz=Asia%2FKolkata&place=Delhi");
-  Json s = f.controller.resolveHindu({2081, 7, "krishna", 14, false});
+  f.act([&] { f.controller.open("?lat=28.6139&lng=77.209&tz=Asia%2FKolkata&place=Delhi"); });
+  Json s = f.act([&] { f.controller.resolveHindu({2081, 7, "krishna", 14, false}); });
   EXPECT_EQ(s["date"], "2024-10-31");
   EXPECT_EQ(s["hinduDates"].size(), 0u);
   // Shravana 2080 was adhika: Shukla Panchami falls in the adhika and in the nija month.
-  s = f.controller.resolveHindu({2080, 4, "shukla", 5, false});
+  s = f.act([&] { f.controller.resolveHindu({2080, 4, "shukla", 5, false}); });
   ASSERT_EQ(s["hinduDates"].size(), 2u) << s["notice"];
   EXPECT_EQ(s["date"], "2024-10-31");  // nothing applied until one is chosen
-  s = f.controller.resolveHindu({2080, 4, "shukla", 5, true});
+  s = f.act([&] { f.controller.resolveHindu({2080, 4, "shukla", 5, true}); });
   EXPECT_EQ(s["hinduDates"].size(), 0u);
   EXPECT_EQ(s["date"].get<std::string>().substr(0, 7), "2023-07");
-  s = f.controller.resolveHindu({2080, 4, "shukla", 0, false});
+  s = f.act([&] { f.controller.resolveHindu({2080, 4, "shukla", 0, false}); });
   EXPECT_EQ(s["notice"], "We could not find that Hindu calendar day.");
 }
 

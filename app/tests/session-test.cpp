@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "kirav/runtime/cancellation.hpp"
+#include "kirav/runtime/executor.hpp"
 
 namespace kirav::app {
 namespace {
@@ -63,6 +64,16 @@ class ApiPeer final : public runtime::HttpClient {
   std::vector<Answer> answers_;
 };
 
+// A manual core thread and pool, and the events published on them.
+struct Threads {
+  runtime::ManualExecutor core;
+  runtime::ManualCalculationPool calc;
+  std::vector<runtime::Json> published;
+  CoreThreads threads() {
+    return {&core, &calc, [this](const runtime::Json& s, std::uint64_t) { published.push_back(s); }};
+  }
+};
+
 TEST(ReaderBootstrap, OutcomesTextsAndStages) {
   struct Case {
     const char* what;
@@ -96,11 +107,20 @@ TEST(ReaderBootstrap, OutcomesTextsAndStages) {
   for (const auto& c : cases) {
     auto peer = std::make_shared<ApiPeer>(c.answers);
     std::vector<FailureReport> reports;
-    ReaderBootstrapStore store({peer, c.base, false, 100, [&](const FailureReport& r) { reports.push_back(r); }});
+    Threads t;
+    ReaderBootstrapStore store({peer, c.base, false, 100, [&](const FailureReport& r) { reports.push_back(r); }},
+                               t.threads());
     EXPECT_EQ(store.snapshot()["status"], "loading");
-    store.start();
-    store.waitIdle();
+    t.core.post([&] { store.start(); });
+    t.core.runPending();
+    const bool hangs = c.answers.front().hang;
+    if (!hangs) t.calc.runAll();  // a hanging request is only run once the time limit stopped it
+    t.core.advance(100);
+    t.calc.runAll();
+    t.core.runPending();
     const auto s = store.snapshot();
+    ASSERT_FALSE(t.published.empty()) << c.what;
+    EXPECT_EQ(t.published.back(), s) << c.what << ": the last event is the final status";
     EXPECT_EQ(s["status"], c.status) << c.what;
     if (c.stage) {
       EXPECT_EQ(s["error"], std::string(c.error)) << c.what;
@@ -126,13 +146,36 @@ TEST(ReaderBootstrap, OutcomesTextsAndStages) {
 
 TEST(ReaderBootstrap, ARetryReplacesTheAttemptUnderWay) {
   auto peer = std::make_shared<ApiPeer>(std::vector<Answer>{{0, "", false, true}, {200, R"({"accessToken":"t2"})"}});
-  ReaderBootstrapStore store({peer, "https://api.example.test", false, 10'000, {}});
-  store.start();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  store.start();  // stops the hanging attempt
-  store.waitIdle();
+  Threads t;
+  ReaderBootstrapStore store({peer, "https://api.example.test", false, 10'000, {}}, t.threads());
+  t.core.post([&] { store.start(); });
+  t.core.advance(20);
+  t.core.post([&] { store.start(); });  // stops the hanging attempt
+  t.core.runPending();
+  EXPECT_TRUE(t.calc.stopRequested(0));
+  t.calc.runAll();
+  t.core.runPending();
   EXPECT_EQ(store.snapshot()["status"], "ready");
   EXPECT_EQ(store.token(), "t2");
+  // The first attempt's time limit was dropped with it: nothing changes when it would have run.
+  t.core.advance(20'000);
+  EXPECT_EQ(store.snapshot()["status"], "ready");
+}
+
+TEST(ReaderBootstrap, TheTimeLimitIsATimerOnTheCoreClock) {
+  auto peer = std::make_shared<ApiPeer>(std::vector<Answer>{{0, "", false, true}});
+  Threads t;
+  ReaderBootstrapStore store({peer, "https://api.example.test", false, kReaderTimeoutMs, {}}, t.threads());
+  t.core.post([&] { store.start(); });
+  t.core.advance(kReaderTimeoutMs - 1);
+  EXPECT_EQ(store.snapshot()["status"], "loading");
+  t.core.advance(1);
+  EXPECT_EQ(store.snapshot()["status"], "unavailable");
+  EXPECT_EQ(store.snapshot()["error"], std::string(kReaderTimeout));
+  EXPECT_TRUE(t.calc.stopRequested(0)) << "the request is told to stop";
+  const std::vector<std::string> statuses{"loading", "unavailable"};
+  ASSERT_EQ(t.published.size(), statuses.size());
+  for (std::size_t i = 0; i < statuses.size(); ++i) EXPECT_EQ(t.published[i]["status"], statuses[i]);
 }
 
 TEST(PublicDestinations, TheRecoveryViewNamesTheDestination) {

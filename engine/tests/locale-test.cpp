@@ -105,5 +105,22 @@ TEST(LocaleTable, NamesSitAtTheirIndicesAndKeys) {
   EXPECT_EQ(hi.misc.at("purnima"), "पूर्णिमा");
 }
 
+TEST(LocaleTable, NamesAreCatalogueMessagesWithStableIds) {
+  const runtime::MessageCatalogue catalogue({localeMessages()});  // throws on a repeated id
+  struct Case {
+    const char* id;
+    const char* en;
+    const char* hi;
+  };
+  for (const Case& c : {Case{"nakshatra.purva-ashadha", "Purva Ashadha", "पूर्वाषाढ़ा"},
+                        Case{"graha.venus", "Venus", "शुक्र"}, Case{"choghadiya.amrit", "Amrit", "अमृत"},
+                        Case{"doghati-night.brahma", "Brahma", "ब्रह्म"}, Case{"quality.neutral", "Neutral", "सामान्य"},
+                        Case{"special-yoga.amrit_siddhi", "Amrit Siddhi Yoga", "अमृत सिद्धि योग"},
+                        Case{"samvatsara.kalayukta", "Kalayukta", "कालयुक्त"}}) {
+    EXPECT_EQ(catalogue.text(c.id, runtime::Language::English), c.en) << c.id;
+    EXPECT_EQ(catalogue.text(c.id, runtime::Language::Hindi), c.hi) << c.id;
+  }
+}
+
 }  // namespace
 }  // namespace kirav::engine

@@ -4,25 +4,27 @@
 # build/artifacts/. The server is started on a free port by the test and stops by itself.
 set -euo pipefail
 root="$(pwd)"
-bin="$root/build/bin/kirav-sh"
+bindir="$(realpath -m "${KIRAV_BIN_DIR:-$root/build/bin}")"
+bin="$bindir/kirav-sh"
 args="--serve --port 0 --lifetime 240"
 if [ ! -x "$bin" ]; then
   # Builds without the desktop window still have the stand-alone server.
-  bin="$root/build/bin/kirav_serve_probe"
+  bin="$bindir/kirav_serve_probe"
   args="--lifetime 240"
 fi
 if [ ! -x "$bin" ]; then
-  echo "30-browser: no server executable in build/bin" >&2
+  echo "30-browser: no server executable in $bindir" >&2
   exit 1
 fi
 if [ ! -x /usr/bin/chromium ]; then
   echo "30-browser: /usr/bin/chromium is missing (Debian package chromium)" >&2
   exit 1
 fi
-mkdir -p "$root/build/artifacts"
+artifacts="$(realpath -m "${KIRAV_ARTIFACTS_DIR:-$root/build/artifacts}")"
+mkdir -p "$artifacts"
 cd app/web
 [ -x node_modules/.bin/tsc ] || npm ci --no-audit --no-fund --loglevel=error
-probe="$root/build/bin/kirav_serve_probe"
+probe="$bindir/kirav_serve_probe"
 [ -x "$probe" ] || probe=""
-KIRAV_SERVE_BIN="$bin" KIRAV_SERVE_ARGS="$args" KIRAV_PROBE_BIN="$probe" KIRAV_ARTIFACTS="$root/build/artifacts" \
+KIRAV_SERVE_BIN="$bin" KIRAV_SERVE_ARGS="$args" KIRAV_PROBE_BIN="$probe" KIRAV_ARTIFACTS="$artifacts" \
   timeout 300 node --test --test-concurrency=1 tests/

@@ -2,10 +2,11 @@
 // screen it names. The core resolves every address; the page follows its answer.
 import { useCallback, useEffect, useState } from "preact/hooks";
 import { Button, Card, Notice, TabBar, type TabItem } from "@kirav/web-ui";
-import { BridgeError, invoke, subscribe, transport } from "./bridge";
+import { BridgeError, invoke, transport } from "./bridge";
+import { offer, startEvents, useEventCount, useTopic } from "./events";
 import { PanchangScreen } from "./panchang";
 import { navigate, useLocation } from "./router";
-import { texts } from "./texts";
+import { fill, useTexts } from "./texts";
 
 interface AppInfo {
   name: string;
@@ -30,31 +31,27 @@ function failure(error: unknown): { phase: "failed"; code: string } {
   return { phase: "failed", code: error instanceof BridgeError ? error.code : "failed" };
 }
 
-const FALLBACK_TABS: TabItem[] = [
-  { id: "home", title: "kirav.sh", path: "/" },
-  { id: "search", title: "Search", path: "/search" },
-  { id: "duzeziri", title: "duzezIRI", path: "/duzeziri" },
-  { id: "jyotish", title: "Jyotish", path: "/jyotish" },
-  { id: "profile", title: "Profile", path: "/profile" },
-];
+// The tabs are the core's, in the page's language; none are drawn before its first answer.
+const NO_TABS: TabItem[] = [];
 
 export function App() {
   const location = useLocation();
   const [info, setInfo] = useState<Load<AppInfo>>({ phase: "loading" });
   const [route, setRoute] = useState<Load<RouteAnswer>>({ phase: "loading" });
-  const [events, setEvents] = useState(0);
+  const events = useEventCount();
+  const { language, t } = useTexts();
 
   useEffect(() => {
-    invoke<AppInfo>("app_info").then(
+    invoke("app_info", {}).then(
       (value) => setInfo({ phase: "ready", value }),
       (error) => setInfo(failure(error)),
     );
-    return subscribe(() => setEvents((n) => n + 1));
+    return startEvents();
   }, []);
 
   useEffect(() => {
     let live = true;
-    invoke<RouteAnswer>("route_resolve", { path: location.path.slice(0, 2048), search: location.search.slice(0, 4096) }).then(
+    invoke("route_resolve", { path: location.path.slice(0, 2048), search: location.search.slice(0, 4096), language }).then(
       (value) => {
         if (!live) return;
         if (value.route.redirect) {
@@ -68,7 +65,7 @@ export function App() {
     return () => {
       live = false;
     };
-  }, [location.path, location.search]);
+  }, [location.path, location.search, language]);
 
   const answer = route.phase === "ready" ? route.value : null;
   const screen = answer?.route.screen;
@@ -98,23 +95,23 @@ export function App() {
           </span>
         </a>
         <TabBar
-          tabs={answer?.tabs ?? FALLBACK_TABS}
+          tabs={answer?.tabs ?? NO_TABS}
           current={answer?.route.tab ?? ""}
           onSelect={(tab) => navigate(tab.path)}
-          label={texts("en").tabs}
+          label={t.tabs ?? ""}
         />
       </header>
       <main class="frame__main">
         {route.phase === "failed" ? (
           <div class="screen">
             <Notice tone="alert" testId="bridge-error">
-              Something went wrong. Try again. ({route.code})
+              {fill(t.bridgeError, { code: route.code })}
             </Notice>
           </div>
         ) : null}
         {answer && screen === "panchang" ? <PanchangScreen search={location.search} /> : null}
         {answer && screen === "home" ? <HomeScreen title={answer.route.title} /> : null}
-        {answer && screen === "not-found" ? <NotFound /> : null}
+        {answer && screen === "not-found" ? <NotFound title={answer.route.title} /> : null}
         {answer && screen !== "panchang" && screen !== "home" && screen !== "not-found" ? (
           <NotBuilt title={answer.route.title} />
         ) : null}
@@ -122,8 +119,8 @@ export function App() {
       <footer class="frame__status">
         <span data-testid="app-version">{info.phase === "ready" ? info.value.version : "…"}</span>
         <span data-testid="transport">
-          Connected through the {transport() === "desktop" ? "desktop window" : "local server"}
-          {events > 0 ? ` · ${events} event${events === 1 ? "" : "s"}` : ""}
+          {transport() === "desktop" ? t.connectedDesktop : t.connectedServed}
+          {events === 1 ? t.oneEvent : events > 1 ? fill(t.events, { n: events }) : ""}
         </span>
       </footer>
     </div>
@@ -131,7 +128,7 @@ export function App() {
 }
 
 function PanchangLink() {
-  const t = texts("en");
+  const { t } = useTexts();
   return (
     <Button kind="primary" onClick={() => navigate("/panchang")} testId="open-panchang">
       {t.openPanchang}
@@ -140,7 +137,7 @@ function PanchangLink() {
 }
 
 function NotBuilt({ title }: { title: string }) {
-  const t = texts("en");
+  const { t } = useTexts();
   return (
     <div class="screen narrow" data-testid="not-built">
       <Card title={title} description={t.notBuilt}>
@@ -151,11 +148,11 @@ function NotBuilt({ title }: { title: string }) {
   );
 }
 
-function NotFound() {
-  const t = texts("en");
+function NotFound({ title }: { title: string }) {
+  const { t } = useTexts();
   return (
     <div class="screen narrow" data-testid="not-found">
-      <Card title="Page not found" description={t.notFound}>
+      <Card title={title} description={t.notFound}>
         <Button onClick={() => navigate("/")}>{t.goHome}</Button>
       </Card>
     </div>
@@ -165,47 +162,44 @@ function NotFound() {
 interface ReaderAccess {
   status: "loading" | "ready" | "unavailable";
   error: string | null;
+  errorId?: string | null;
 }
 
-// The reading service's token is asked for at start-up; the library needs it.
+// The reading service's token is asked for at start-up; the library needs it. The core
+// publishes each change of its status on the "reader" topic.
 function ReaderNotice() {
-  const [access, setAccess] = useState<ReaderAccess | null>(null);
+  const { t } = useTexts();
+  const published = useTopic("reader");
+  const [failed, setFailed] = useState(false);
   const ask = useCallback((retry: boolean) => {
-    let polls = 0;
-    let live = true;
-    const poll = (name: string) =>
-      invoke<ReaderAccess>(name).then(
-        (value) => {
-          if (!live) return;
-          setAccess(value);
-          // The core answers at once and keeps loading; look again shortly, a bounded number of times.
-          if (value.status === "loading" && ++polls < 40) setTimeout(() => poll("reader_bootstrap"), 500);
-        },
-        () => live && setAccess({ status: "unavailable", error: "Something went wrong" }),
-      );
-    void poll(retry ? "reader_bootstrap_retry" : "reader_bootstrap");
-    return () => {
-      live = false;
-    };
+    setFailed(false);
+    invoke(retry ? "reader_bootstrap_retry" : "reader_bootstrap", {}).then(
+      // The answer is the status at the time of asking; any event already held is newer.
+      (value) => offer("reader", 0, value),
+      () => setFailed(true),
+    );
   }, []);
+  const access: ReaderAccess | null = failed
+    ? { status: "unavailable", error: null, errorId: "error.something-went-wrong" }
+    : published;
   useEffect(() => ask(false), [ask]);
   if (access?.status !== "unavailable") return null;
   return (
     <Notice tone="info" testId="reader-notice">
-      {access.error}{" "}
+      {(access.errorId && t[access.errorId]) ?? access.error}{" "}
       <Button onClick={() => ask(true)} testId="reader-retry">
-        Try again
+        {t["recovery.retry"]}
       </Button>
     </Notice>
   );
 }
 
 function HomeScreen({ title }: { title: string }) {
-  const t = texts("en");
+  const { t } = useTexts();
   const [time, setTime] = useState<Load<TimeNow>>({ phase: "loading" });
   const askTime = useCallback(() => {
     setTime({ phase: "loading" });
-    invoke<TimeNow>("time_now").then(
+    invoke("time_now", {}).then(
       (value) => setTime({ phase: "ready", value }),
       (error) => setTime(failure(error)),
     );
@@ -218,24 +212,26 @@ function HomeScreen({ title }: { title: string }) {
         <p class="quiet">{t.notBuiltHint}</p>
         <PanchangLink />
       </Card>
-      <Card title="This machine" description="Calculated here, by the core.">
+      <Card title={t.thisMachine ?? ""} description={t.calculatedHere}>
         {time.phase === "failed" ? (
           <Notice tone="alert" testId="bridge-error">
-            Something went wrong. Try again. ({time.code})
+            {fill(t.bridgeError, { code: time.code })}
           </Notice>
         ) : null}
         <dl class="facts">
-          <dt>Now (UTC)</dt>
+          <dt>{t.nowUtc}</dt>
           <dd data-testid="time-iso">
             {time.phase === "ready" ? new Date(time.value.instantMs).toISOString().slice(0, 19).replace("T", " ") : "…"}
           </dd>
-          <dt>Julian day (UT)</dt>
+          <dt>{t.julianDay}</dt>
           <dd data-testid="time-jd">{time.phase === "ready" ? time.value.julianDayUT.toFixed(5) : "…"}</dd>
-          <dt>ΔT</dt>
-          <dd data-testid="time-delta-t">{time.phase === "ready" ? `${time.value.deltaTSeconds.toFixed(1)} s` : "…"}</dd>
+          <dt>{t.deltaT}</dt>
+          <dd data-testid="time-delta-t">
+            {time.phase === "ready" ? fill(t.seconds, { n: time.value.deltaTSeconds.toFixed(1) }) : "…"}
+          </dd>
         </dl>
         <Button onClick={askTime} disabled={time.phase === "loading"}>
-          Ask again
+          {t.askAgain}
         </Button>
       </Card>
     </div>

@@ -1,6 +1,16 @@
 // The page's only way into the core: commands answered with a result or an error text, and
 // events pushed by the core. In the desktop window the web view carries both; in a browser
-// (kirav-sh --serve) they travel over HTTP on the page's own origin.
+// (kirav-sh --serve) they travel over HTTP on the page's own origin. The names, arguments and
+// results are typed from the core's own command table (generated/bridge-types.ts).
+import type { EventPayloads, JsonCommands, RawCommands } from "./generated/bridge-types";
+
+export type { ObserverPlace, PanchangSnapshot, ReaderStatus } from "./generated/bridge-types";
+
+export { argumentBounds } from "./generated/bridge-types";
+export type CommandName = keyof JsonCommands;
+export type CommandArgs<N extends CommandName> = JsonCommands[N]["args"];
+export type CommandResult<N extends CommandName> = JsonCommands[N]["result"];
+export type EventTopic = keyof EventPayloads;
 
 export interface BridgeEvent {
   topic: string;
@@ -56,11 +66,11 @@ function errorCode(value: unknown): string {
   return "failed";
 }
 
-export async function invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+export async function invoke<N extends CommandName>(name: N, args: CommandArgs<N>): Promise<CommandResult<N>> {
   const desktop = desktopHandler();
   if (desktop) {
     try {
-      return (await desktop.postMessage({ command: name, args })) as T;
+      return (await desktop.postMessage({ command: name, args })) as CommandResult<N>;
     } catch (error) {
       throw new BridgeError(errorCode(error));
     }
@@ -70,10 +80,10 @@ export async function invoke<T>(name: string, args: Record<string, unknown> = {}
 
 // A raw-body command (commit_report_pdf): the bytes travel as they are, never as JSON. Both
 // transports take it as a POST on the page's own origin.
-export async function invokeBytes<T>(
-  name: string,
+export async function invokeBytes<N extends keyof RawCommands>(
+  name: N,
   body: Uint8Array<ArrayBuffer>,
-  headers: Record<string, string> = {}): Promise<T> {
+  headers: Record<string, string> = {}): Promise<RawCommands[N]["result"]> {
   return post(name, body, { ...headers, "content-type": "application/octet-stream" });
 }
 

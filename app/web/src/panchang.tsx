@@ -3,19 +3,13 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { JSX } from "preact";
 import { Button, Card, FactRows, Notice, type FactRow } from "@kirav/web-ui";
-import { invoke } from "./bridge";
+import { argumentBounds, invoke, type CommandArgs, type CommandName, type ObserverPlace, type PanchangSnapshot } from "./bridge";
+import { offer, useTopic } from "./events";
 import { replaceSearchQuietly } from "./router";
-import { texts, type Language } from "./texts";
-
-interface ObserverPlace {
-  label: string;
-  detail: string;
-  latitude: number;
-  longitude: number;
-  timezone: string;
-}
+import { setPageLanguage, useTexts } from "./texts";
 
 interface CardSection {
+  id?: string;
   heading?: string;
   rows: FactRow[];
   collapsible?: boolean;
@@ -23,7 +17,7 @@ interface CardSection {
 
 interface Horizon {
   sunset: number;
-  bars: { label: string; left: number; width: number }[];
+  bars: { id?: string; label: string; tone?: FactRow["tone"]; left: number; width: number }[];
   markers: { at: number; text: string }[];
 }
 
@@ -44,38 +38,8 @@ interface HinduDraft {
   isAdhika: boolean;
 }
 
-interface Snapshot {
-  generation: number;
-  language: Language;
-  settings: { ayanamsa: string; timeFormat: string };
-  date: string;
-  calendarMode: "gregorian" | "hindu";
-  place: ObserverPlace | null;
-  placeName: string;
-  placeIsDefault: boolean;
-  error: string | null;
-  notice: string | null;
-  requestLocation: boolean;
-  hinduDates: { date: string; longDate: string }[];
-  hinduDraft: HinduDraft;
-  hinduMonths: string[];
-  referencePlaces: ObserverPlace[];
-  placeSearchAvailable: boolean;
-  calculationMs: number;
-  calculationError: string | null;
-  header: {
-    title: string;
-    place: string;
-    longDate: string;
-    basis: string;
-    zone: string;
-    ayanamsa: string;
-    ayanamsaAtSunrise: string;
-  } | null;
-  cards: CardView[];
-  share: { title: string; url: string; text: string } | null;
-  routeSearch: string | null;
-}
+// The snapshot is the core's own type, generated from its schema.
+type Snapshot = PanchangSnapshot;
 
 // How long the page waits for the device's position, and how long it waits at most in all.
 const LOCATION_TIMEOUT_MS = 10_000;
@@ -117,28 +81,32 @@ declare global {
 }
 
 export function PanchangScreen(props: { search: string }) {
-  const [snapshot, setSnapshot] = useState<Snapshot | null>(null);
+  // Drawn from the core's events; a reply that carries a snapshot joins the same store.
+  const snapshot = useTopic("panchang");
   const [failure, setFailure] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  // Marked on the element itself: re-rendering every card to say "busy" would hold up the very
+  // event the page is waiting for.
+  const screen = useRef<HTMLDivElement>(null);
+  const setBusy = (busy: boolean) => screen.current?.setAttribute("aria-busy", String(busy));
   const sequence = useRef(0);
   const startedAt = useRef<number | null>(null);
   const lastSearchSent = useRef<string | null>(null);
 
   // Every action carries a number; an answer to an older one is dropped.
-  const run = useCallback((name: string, args: Record<string, unknown> = {}) => {
+  const run: Run = useCallback((name, args) => {
     const mine = ++sequence.current;
     startedAt.current = performance.now();
     setBusy(true);
-    return invoke<Snapshot>(name, args).then(
+    return invoke(name, args).then(
       (next) => {
         if (mine !== sequence.current) return;
         setFailure(null);
-        setSnapshot(next);
+        offer("panchang", next.generation, next);
         setBusy(false);
       },
       () => {
         if (mine !== sequence.current) return;
-        setFailure("Something went wrong");
+        setFailure("error.something-went-wrong");
         setBusy(false);
       },
     );
@@ -183,18 +151,23 @@ export function PanchangScreen(props: { search: string }) {
     });
   }, [snapshot]);
 
+  // The whole page speaks the language of the almanac.
+  useEffect(() => {
+    if (snapshot) setPageLanguage(snapshot.language);
+  }, [snapshot?.language]);
+  const { t } = useTexts();
+
   if (!snapshot) {
     return (
       <div class="screen" aria-busy="true">
-        {failure ? <Notice tone="alert" testId="panchang-error">{failure}</Notice> : <p class="quiet">…</p>}
+        {failure ? <Notice tone="alert" testId="panchang-error">{t[failure]}</Notice> : <p class="quiet">…</p>}
       </div>
     );
   }
-  const t = texts(snapshot.language);
   return (
-    <div class="screen panchang" lang={snapshot.language} data-testid="panchang-screen" aria-busy={busy}>
+    <div class="screen panchang" lang={snapshot.language} data-testid="panchang-screen" ref={screen} aria-busy="false">
       <PanchangHeader snapshot={snapshot} run={run} />
-      {failure ? <Notice tone="alert" testId="panchang-error">{failure}</Notice> : null}
+      {failure ? <Notice tone="alert" testId="panchang-error">{t[failure]}</Notice> : null}
       {snapshot.error ? <Notice tone="alert" testId="panchang-error">{snapshot.error}</Notice> : null}
       {snapshot.notice ? <Notice tone="info" testId="panchang-notice">{snapshot.notice}</Notice> : null}
       <div class="panchang__layout">
@@ -217,7 +190,7 @@ export function PanchangScreen(props: { search: string }) {
 }
 
 function PanchangHeader({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
-  const t = texts(snapshot.language);
+  const { t } = useTexts();
   const h = snapshot.header;
   const [copy, setCopy] = useState<string | null>(null);
   const share = () => {
@@ -230,7 +203,7 @@ function PanchangHeader({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
   return (
     <header class="panchang__header">
       <div>
-        <p class="eyebrow">{h?.title ?? "Daily Panchang"}</p>
+        <p class="eyebrow">{h?.title}</p>
         <h1 data-testid="panchang-place">{h?.place ?? snapshot.placeName}</h1>
         <p class="panchang__date" data-testid="panchang-date">
           {h?.longDate ?? snapshot.date}
@@ -267,7 +240,11 @@ function PanchangHeader({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
   );
 }
 
-type Run = (name: string, args?: Record<string, unknown>) => Promise<void>;
+// Every almanac command but the place search answers with the snapshot.
+type SnapshotCommand = Exclude<Extract<CommandName, `panchang_${string}`>, "panchang_search_places">;
+// The settings' selects offer only the values the core lists.
+type Settings = CommandArgs<"panchang_set_settings">;
+type Run = <N extends SnapshotCommand>(name: N, args: CommandArgs<N>) => Promise<void>;
 
 function samePlace(a: ObserverPlace | null, b: ObserverPlace) {
   return !!a && a.label === b.label && a.latitude === b.latitude && a.longitude === b.longitude;
@@ -275,7 +252,7 @@ function samePlace(a: ObserverPlace | null, b: ObserverPlace) {
 
 function PlacePanel(props: { snapshot: Snapshot; run: Run; locate: () => void; locating: boolean }) {
   const { snapshot, run } = props;
-  const t = texts(snapshot.language);
+  const { t } = useTexts();
   const [query, setQuery] = useState("");
   const [results, setResults] = useState<ObserverPlace[] | null>(null);
   const [searchError, setSearchError] = useState<string | null>(null);
@@ -288,18 +265,18 @@ function PlacePanel(props: { snapshot: Snapshot; run: Run; locate: () => void; l
     const mine = ++searchSequence.current;
     setSearching(true);
     setSearchError(null);
-    invoke<{ results?: ObserverPlace[]; error?: string }>("panchang_search_places", { text: query.slice(0, 200) }).then(
+    invoke("panchang_search_places", { text: query.slice(0, argumentBounds.panchang_search_places.text) }).then(
       (answer) => {
         if (mine !== searchSequence.current) return;
         setSearching(false);
-        if (answer.error === "cancelled") return;
-        setResults(answer.results ?? []);
-        setSearchError(answer.error ?? null);
+        if ("error" in answer && answer.error === "cancelled") return;
+        setResults("results" in answer ? answer.results : []);
+        setSearchError("error" in answer ? answer.error : null);
       },
       () => {
         if (mine !== searchSequence.current) return;
         setSearching(false);
-        setSearchError("Place search is unavailable. Try again.");
+        setSearchError(t["error.place-search"] ?? null);
       },
     );
   };
@@ -314,7 +291,7 @@ function PlacePanel(props: { snapshot: Snapshot; run: Run; locate: () => void; l
         <span class="quiet"> · {snapshot.place?.timezone}</span>
       </p>
       <div class="chips" role="group" aria-label={t.referencePlaces}>
-        {snapshot.referencePlaces.map((place) => (
+        {snapshot.referencePlaces.map((place, i) => (
           <Button
             kind="chip"
             key={place.label}
@@ -322,7 +299,7 @@ function PlacePanel(props: { snapshot: Snapshot; run: Run; locate: () => void; l
             onClick={() => void run("panchang_set_place", { place })}
             testId={`reference-${place.label}`}
           >
-            {place.label}
+            {snapshot.referenceChoices[i]?.label ?? place.label}
           </Button>
         ))}
         <Button kind="chip" onClick={props.locate} disabled={props.locating} testId="locate">
@@ -385,7 +362,7 @@ function PlacePanel(props: { snapshot: Snapshot; run: Run; locate: () => void; l
               <span>{t[key]}</span>
               <input
                 value={manual[key]}
-                maxLength={key === "label" ? 120 : 64}
+                maxLength={argumentBounds.panchang_manual_place[key]}
                 inputMode={key === "latitude" || key === "longitude" ? "decimal" : undefined}
                 onInput={(e) => setManual({ ...manual, [key]: e.currentTarget.value })}
                 data-testid={`manual-${key}`}
@@ -402,7 +379,7 @@ function PlacePanel(props: { snapshot: Snapshot; run: Run; locate: () => void; l
 }
 
 function DatePanel({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
-  const t = texts(snapshot.language);
+  const { t } = useTexts();
   return (
     <section class="panel" aria-labelledby="date-title">
       <h2 id="date-title" class="panel__title">
@@ -414,7 +391,7 @@ function DatePanel({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
         </Button>
         <input
           type="date"
-          title={snapshot.calendarMode === "hindu" ? "CE · Gregorian calendar" : undefined}
+          title={snapshot.calendarMode === "hindu" ? t.gregorianDate : undefined}
           value={snapshot.date}
           min="0001-01-01"
           max="9999-12-31"
@@ -449,6 +426,7 @@ function HinduDatePicker({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
   // A new day shown refills the picker from it.
   useEffect(() => setDraft(snapshot.hinduDraft), [snapshot.date, snapshot.place?.label]);
   const number = (text: string) => (/^-?\d{1,7}$/.test(text.trim()) ? Number(text.trim()) : 0);
+  const { t } = useTexts();
   return (
     <form
       class="hindu"
@@ -459,7 +437,7 @@ function HinduDatePicker({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
       }}
     >
       <label class="field">
-        <span>VS · Hindu calendar</span>
+        <span>{t.hinduYear}</span>
         <input
           inputMode="numeric"
           value={String(draft.vikramSamvat)}
@@ -469,7 +447,7 @@ function HinduDatePicker({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
         />
       </label>
       <label class="field">
-        <span>Masa</span>
+        <span>{t.masa}</span>
         <select
           value={String(draft.masaIndex)}
           onChange={(e) => setDraft({ ...draft, masaIndex: Number(e.currentTarget.value) })}
@@ -483,18 +461,21 @@ function HinduDatePicker({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
         </select>
       </label>
       <label class="field">
-        <span>Paksha</span>
+        <span>{t.paksha}</span>
         <select
           value={draft.paksha}
           onChange={(e) => setDraft({ ...draft, paksha: e.currentTarget.value === "krishna" ? "krishna" : "shukla" })}
           data-testid="hindu-paksha"
         >
-          <option value="shukla">Shukla</option>
-          <option value="krishna">Krishna</option>
+          {snapshot.pakshaChoices.map((choice) => (
+            <option value={choice.id} key={choice.id}>
+              {choice.label}
+            </option>
+          ))}
         </select>
       </label>
       <label class="field">
-        <span>Tithi number</span>
+        <span>{t.tithiNumber}</span>
         <input
           inputMode="numeric"
           value={String(draft.pakshaTithi)}
@@ -510,13 +491,13 @@ function HinduDatePicker({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
           onChange={(e) => setDraft({ ...draft, isAdhika: e.currentTarget.checked })}
           data-testid="hindu-adhika"
         />
-        <span>Adhika masa only (the extra lunar month)</span>
+        <span>{t.adhikaOnly}</span>
       </label>
       <Button type="submit" kind="primary" testId="hindu-apply">
-        Apply Hindu date
+        {t.applyHinduDate}
       </Button>
       {snapshot.hinduDates.length ? (
-        <div class="chips" role="group" aria-label="CE · Gregorian calendar" data-testid="hindu-dates">
+        <div class="chips" role="group" aria-label={t.gregorianDate} data-testid="hindu-dates">
           {snapshot.hinduDates.map((d) => (
             <Button kind="chip" key={d.date} onClick={() => void run("panchang_set_date", { date: d.date })}>
               {d.longDate}
@@ -529,30 +510,32 @@ function HinduDatePicker({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
 }
 
 function SettingsPanel({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
-  const t = texts(snapshot.language);
+  const { t } = useTexts();
   return (
     <section class="panel settings">
       <label class="field">
         <span>{t.ayanamsa}</span>
         <select
           value={snapshot.settings.ayanamsa}
-          onChange={(e) => void run("panchang_set_settings", { ayanamsa: e.currentTarget.value })}
+          onChange={(e) => void run("panchang_set_settings", { ayanamsa: e.currentTarget.value as Settings["ayanamsa"] })}
           data-testid="ayanamsa"
         >
-          <option value="lahiri">Lahiri</option>
-          <option value="raman">Raman</option>
-          <option value="krishnamurti">Krishnamurti</option>
+          {snapshot.ayanamsaChoices.map((choice) => (
+            <option value={choice.id} key={choice.id}>
+              {choice.label}
+            </option>
+          ))}
         </select>
       </label>
       <label class="field">
         <span>{t.timeFormat}</span>
         <select
           value={snapshot.settings.timeFormat}
-          onChange={(e) => void run("panchang_set_settings", { timeFormat: e.currentTarget.value })}
+          onChange={(e) => void run("panchang_set_settings", { timeFormat: e.currentTarget.value as Settings["timeFormat"] })}
           data-testid="time-format"
         >
-          <option value="12h">12h</option>
-          <option value="24h">24h</option>
+          <option value="12h">{t.clock12}</option>
+          <option value="24h">{t.clock24}</option>
         </select>
       </label>
       <div class="chips" role="group" aria-label={t.language}>
@@ -562,7 +545,7 @@ function SettingsPanel({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
           onClick={() => void run("panchang_set_language", { language: "en" })}
           testId="language-en"
         >
-          English
+          <span lang="en">{t.languageEnglish}</span>
         </Button>
         <Button
           kind="chip"
@@ -570,9 +553,9 @@ function SettingsPanel({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
           onClick={() => void run("panchang_set_language", { language: "hi" })}
           testId="language-hi"
         >
-          <span lang="hi">हिन्दी</span>
+          <span lang="hi">{t.languageHindi}</span>
         </Button>
-        <Button onClick={() => void run("panchang_refresh")} testId="refresh">
+        <Button onClick={() => void run("panchang_refresh", {})} testId="refresh">
           {t.refresh}
         </Button>
       </div>
@@ -587,7 +570,7 @@ function HorizonView({ horizon }: { horizon: Horizon }) {
         <div class="horizon__day" style={{ width: `${horizon.sunset}%` }} />
         {horizon.bars.map((bar) => (
           <div
-            class={`horizon__bar${bar.label.startsWith("Abhijit") ? " horizon__bar--good" : ""}`}
+            class={`horizon__bar horizon__bar--${bar.id ?? "window"}${bar.tone === "auspicious" ? " horizon__bar--good" : ""}`}
             key={bar.label}
             style={{ left: `${bar.left}%`, width: `${bar.width}%` }}
             title={bar.label}
@@ -617,12 +600,12 @@ function AlmanacCard({ card }: { card: CardView }) {
       <div class={card.id === "day-divisions" ? "divisions" : undefined}>
         {card.sections.map((section, i) =>
           section.collapsible ? (
-            <details class="more" key={i}>
+            <details class="more" key={section.id ?? i} data-section={section.id}>
               <summary>{section.heading}</summary>
               <FactRows rows={section.rows} />
             </details>
           ) : (
-            <FactRows rows={section.rows} heading={section.heading} key={i} />
+            <FactRows rows={section.rows} heading={section.heading} key={section.id ?? i} id={section.id} />
           ),
         )}
       </div>

@@ -1,87 +1,58 @@
-// The page's own words (labels of controls); the almanac's texts come from the core.
+// The page's own words come from the core (app_texts) in the chosen language: the page keeps
+// no text of its own. Until the first answer arrives, labels read as empty.
+import { useEffect, useState } from "preact/hooks";
+import { invoke } from "./bridge";
+
 export type Language = "en" | "hi";
+export type Texts = Readonly<Record<string, string>>;
 
-const en = {
-  tabs: "Sections",
-  notBuilt: "This part of kirav.sh is not in this build yet.",
-  notBuiltHint: "The daily Panchang is ready now.",
-  openPanchang: "Open today's Panchang",
-  notFound: "There is nothing at this address.",
-  goHome: "Go to the start",
-  place: "Place",
-  referencePlaces: "Reference places",
-  useMyLocation: "Use my location",
-  locating: "Locating…",
-  searchPlace: "Search a place",
-  searchButton: "Search",
-  searching: "Searching…",
-  noResults: "No place matches that name.",
-  manualEntry: "Enter coordinates",
-  label: "Name",
-  latitude: "Latitude",
-  longitude: "Longitude",
-  timezone: "IANA timezone",
-  usePlace: "Use these coordinates",
-  date: "Date",
-  previousDay: "Previous day",
-  nextDay: "Next day",
-  today: "Today",
-  calendar: "Calendar",
-  gregorian: "Gregorian",
-  hindu: "Hindu",
-  ayanamsa: "Ayanamsa",
-  timeFormat: "Clock",
-  language: "Language",
-  refresh: "Refresh",
-  share: "Copy summary",
-  copied: "Copied to clipboard",
-  copyFailed: "Could not copy to clipboard",
-  calculating: "Calculating…",
-  defaultPlace: "Showing Ujjain until you choose a place.",
-  hinduDateHint: "Headings follow the Hindu calendar.",
-};
+const EMPTY: Texts = {};
+const loaded = new Map<Language, Texts>();
+const asked = new Set<Language>();
+const watchers = new Set<() => void>();
+let current: Language = "en";
 
-const hi: typeof en = {
-  tabs: "अनुभाग",
-  notBuilt: "kirav.sh का यह भाग इस संस्करण में अभी नहीं है।",
-  notBuiltHint: "दैनिक पंचांग अभी उपलब्ध है।",
-  openPanchang: "आज का पंचांग खोलें",
-  notFound: "इस पते पर कुछ नहीं है।",
-  goHome: "आरम्भ पर जाएँ",
-  place: "स्थान",
-  referencePlaces: "संदर्भ स्थान",
-  useMyLocation: "मेरा स्थान",
-  locating: "स्थान खोजा जा रहा है…",
-  searchPlace: "स्थान खोजें",
-  searchButton: "खोजें",
-  searching: "खोज जारी…",
-  noResults: "इस नाम का कोई स्थान नहीं मिला।",
-  manualEntry: "निर्देशांक दर्ज करें",
-  label: "नाम",
-  latitude: "अक्षांश",
-  longitude: "देशांतर",
-  timezone: "IANA समय-क्षेत्र",
-  usePlace: "ये निर्देशांक लें",
-  date: "तिथि",
-  previousDay: "पिछला दिन",
-  nextDay: "अगला दिन",
-  today: "आज",
-  calendar: "पंचांग पद्धति",
-  gregorian: "ग्रेगोरियन",
-  hindu: "हिन्दू",
-  ayanamsa: "अयनांश",
-  timeFormat: "घड़ी",
-  language: "भाषा",
-  refresh: "फिर से गणना",
-  share: "सारांश कॉपी करें",
-  copied: "क्लिपबोर्ड पर कॉपी हुआ",
-  copyFailed: "कॉपी नहीं हो सका",
-  calculating: "गणना जारी…",
-  defaultPlace: "स्थान चुनने तक उज्जैन दिखाया जा रहा है।",
-  hinduDateHint: "शीर्षक हिन्दू पंचांग के अनुसार हैं।",
-};
+function notify() {
+  watchers.forEach((w) => w());
+}
 
-export type Texts = typeof en;
-export function texts(language: Language): Texts {
-  return language === "hi" ? hi : en;
+function load(language: Language) {
+  if (loaded.has(language) || asked.has(language)) return;
+  asked.add(language);
+  invoke("app_texts", { language }).then(
+    (answer) => {
+      loaded.set(answer.language, answer.texts);
+      notify();
+    },
+    // A failed ask may be repeated by the next render that needs the language.
+    () => asked.delete(language),
+  );
+}
+
+// The language the core's last almanac snapshot was in; the whole page follows it.
+export function setPageLanguage(language: Language): void {
+  if (language === current) return;
+  current = language;
+  load(language);
+  notify();
+}
+
+// The page's labels in the current language (the English ones while a switch is on its way).
+export function useTexts(): { language: Language; t: Texts } {
+  const [, setTick] = useState(0);
+  useEffect(() => {
+    const watch = () => setTick((n) => n + 1);
+    watchers.add(watch);
+    load(current);
+    return () => {
+      watchers.delete(watch);
+    };
+  }, []);
+  const t = loaded.get(current) ?? loaded.get("en") ?? EMPTY;
+  return { language: loaded.has(current) ? current : "en", t };
+}
+
+// A label with its "{name}" parameters filled.
+export function fill(text: string | undefined, values: Record<string, string | number>): string {
+  return (text ?? "").replace(/\{([a-z]+)\}/g, (whole, name: string) => (name in values ? String(values[name]) : whole));
 }

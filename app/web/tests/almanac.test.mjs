@@ -194,9 +194,6 @@ test("reference places, place search, day steps, Hindi, and a deep link that com
     // The Devanagari face is the page's own, not whatever the machine has.
     await page.evaluate(() => document.fonts.ready);
     assert.ok(await page.evaluate(() => document.fonts.check('16px "Noto Sans Devanagari"', "पंचांग")));
-    await page.setViewportSize({ width: 390, height: 640 });
-    await page.screenshot({ path: path.join(artifacts, "almanac-hindi-390x640.png") });
-    await page.setViewportSize({ width: 1280, height: 800 });
     await page.getByTestId("language-en").click();
     await page.locator('[data-testid=panchang-screen][lang="en"]').waitFor({ timeout: 10_000 });
 
@@ -206,6 +203,60 @@ test("reference places, place search, day steps, Hindi, and a deep link that com
     await cards(page).nth(7).waitFor({ timeout: 10_000 });
     assert.equal(page.url(), deepLink);
     assert.equal(await page.getByTestId("panchang-cards").innerText(), before);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// Latin letters a Hindi page may still show: the product's names, the language switch's own
+// name, zone names and the place the user typed.
+function latinOutsideAllowList(text, typed = []) {
+  let rest = text;
+  for (const name of typed) rest = rest.split(name).join("");
+  rest = rest.replace(/kirav\.sh|duzezIRI|English|[A-Z][A-Za-z_]+(\/[A-Za-z_+-]+)+/g, "");
+  return rest.match(/[A-Za-z]+/g) ?? [];
+}
+
+test("the Hindi almanac shows no English, in the Hindu-date mode too, wide and narrow", async () => {
+  const { context, page, errors } = await open(
+    `${origin}/panchang?date=2025-01-05&lat=28.6139&lng=77.209&tz=Asia%2FKolkata&place=Delhi&token=${token}`,
+  );
+  try {
+    await cards(page).nth(7).waitFor({ timeout: 10_000 });
+    await page.getByTestId("language-hi").click();
+    await page.locator('[data-testid=panchang-screen][lang="hi"]').waitFor({ timeout: 10_000 });
+    // The page's own labels arrive from the core a moment after the almanac.
+    await page.locator("#place-title").filter({ hasText: "स्थान" }).waitFor({ timeout: 10_000 });
+    await page.getByTestId("tab-search").filter({ hasText: "खोज" }).waitFor({ timeout: 10_000 });
+    await page.getByTestId("calendar-hindu").click();
+    await page.getByTestId("hindu-picker").waitFor({ timeout: 10_000 });
+    await page.evaluate(() => document.fonts.ready);
+    await page.evaluate(() => window.scrollTo(0, 0));
+    mkdirSync(artifacts, { recursive: true });
+    await page.screenshot({ path: path.join(artifacts, "almanac-hindi-1280x800.png") });
+    assert.deepEqual(latinOutsideAllowList(await page.locator("body").innerText(), ["Delhi"]), []);
+    await page.setViewportSize({ width: 390, height: 640 });
+    await page.waitForFunction(() => window.innerWidth === 390);
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.screenshot({ path: path.join(artifacts, "almanac-hindi-390x640.png") });
+    assert.deepEqual(latinOutsideAllowList(await page.locator("body").innerText(), ["Delhi"]), []);
+    // Options of the pickers are shown when opened: they are Hindi too.
+    const options = await page.locator("select option").allTextContents();
+    assert.deepEqual(latinOutsideAllowList(options.join(" ")), []);
+    // The frame follows: the start screen and the reading notice speak Hindi as well.
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.getByTestId("tab-home").click();
+    await page.getByTestId("reader-notice").waitFor({ timeout: 10_000 });
+    await page.getByTestId("time-jd").filter({ hasText: /\d/ }).waitFor({ timeout: 10_000 });
+    await page.screenshot({ path: path.join(artifacts, "home-hindi-1280x800.png") });
+    assert.deepEqual(latinOutsideAllowList(await page.locator("body").innerText()), []);
+    await page.getByTestId("open-panchang").click();
+    await page.getByTestId("panchang-screen").waitFor({ timeout: 10_000 });
+    // The language is the core's: the tests after this one expect English.
+    await page.getByTestId("calendar-gregorian").click();
+    await page.getByTestId("language-en").click();
+    await page.locator('[data-testid=panchang-screen][lang="en"]').waitFor({ timeout: 10_000 });
     assert.deepEqual(errors, []);
   } finally {
     await context.close();

@@ -3,8 +3,12 @@
 
     desktop-almanac.py KIRAV_SH SCREENSHOT
 
-Opens a deep link to the almanac, waits for its eight cards and keeps a screenshot.
+Opens a deep link to the almanac, waits for its eight cards and keeps a screenshot, then
+steps through a few days and prints two figures measured in the page: how long an event of the
+core takes to reach the page (window.__kiravEventMs) and how long a day step takes to show
+(window.__kiravAlmanacMs).
 """
+import statistics
 import sys
 
 from selenium import webdriver
@@ -37,8 +41,27 @@ def main():
         wait.until(EC.presence_of_element_located((By.CSS_SELECTOR, "[data-testid=day-horizon]")))
         driver.get_screenshot_as_file(shot)
         print(f"desktop almanac: ok ({place}, {date}); screenshot {shot}")
+        step_days(driver, wait)
     finally:
         driver.quit()
+
+
+def step_days(driver, wait):
+    expected = [f"{day}, {n} January 2025" for n, day in
+                zip(range(6, 16), ["Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday",
+                                   "Monday", "Tuesday", "Wednesday"])]
+    for date in expected:
+        before = driver.execute_script("return (window.__kiravAlmanacMs || []).length")
+        driver.find_element(By.CSS_SELECTOR, "[data-testid=next-day]").click()
+        wait.until(lambda d: d.find_element(By.CSS_SELECTOR, "[data-testid=panchang-date]").text == date)
+        wait.until(lambda d: d.execute_script("return (window.__kiravAlmanacMs || []).length") > before)
+    steps = driver.execute_script("return (window.__kiravAlmanacMs || []).slice(-%d)" % len(expected))
+    events = driver.execute_script("return window.__kiravEventMs || []")
+    assert events, "no event of the core reached the page"
+    print(f"desktop almanac: day step on screen ms: median {statistics.median(steps):.1f}, max {max(steps):.1f} "
+          f"({len(steps)} steps)")
+    print(f"desktop almanac: core event to page ms: median {statistics.median(events):.2f}, max {max(events):.2f} "
+          f"({len(events)} events: {', '.join(f'{e:.2f}' for e in events)})")
 
 
 if __name__ == "__main__":

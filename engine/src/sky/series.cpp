@@ -7,7 +7,9 @@
 // Terms go four to a vector, two vectors side by side, so independent sine chains overlap.
 // Each lane does exactly the scalar kernel's operations, so the AVX2 and the baseline clones
 // give the same bits (neither has fused multiply-add to contract into).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// ThreadSanitizer builds take the baseline only: the clones' ifunc resolver runs before the
+// sanitizer's runtime is set up and crashes the program at load.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define KIRAV_SERIES_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define KIRAV_SERIES_CLONES

@@ -47,19 +47,28 @@ export function Card(props: {
   );
 }
 
+// A row names its item by `id` (stable across languages) and may carry the tone its item has.
 export interface FactRow {
+  id?: string;
   label: string;
   value: string;
   detail?: string;
+  tone?: "auspicious" | "inauspicious" | "neutral";
 }
 
-export function FactRows(props: { rows: FactRow[]; heading?: string }) {
+function rowClass(row: FactRow): string {
+  let name = row.value || row.detail ? "ui-facts__row" : "ui-facts__row ui-facts__row--note";
+  if (row.tone) name += ` ui-facts__row--${row.tone}`;
+  return name;
+}
+
+export function FactRows(props: { rows: FactRow[]; heading?: string; id?: string }) {
   return (
-    <div class="ui-facts">
+    <div class="ui-facts" data-section={props.id}>
       {props.heading ? <h3 class="ui-facts__heading">{props.heading}</h3> : null}
       <dl>
         {props.rows.map((row, i) => (
-          <div class={row.value || row.detail ? "ui-facts__row" : "ui-facts__row ui-facts__row--note"} key={i}>
+          <div class={rowClass(row)} key={i} data-item={row.id}>
             <dt>{row.label}</dt>
             {row.value || row.detail ? (
               <dd>

@@ -141,11 +141,17 @@ void openUrl(JSCValue* message, WebKitScriptMessageReply* reply) {
 
 void ViewEventSink::deliver(const app::Event& event) {
   if (queued_.load() >= kMaxQueuedEvents) return;  // the page is not keeping up; drop
-  Json detail = Json::object();
-  detail["topic"] = event.topic;
-  detail["payload"] = Json(event.payload);
-  detail["generation"] = event.generation;
-  std::string text = runtime::writeJson(detail);
+  // Written around the payload's own text: a snapshot is large, and a copy of its tree would
+  // only delay the event.
+  Json head = Json::object();
+  head["topic"] = event.topic;
+  head["generation"] = event.generation;
+  head["sentAtMs"] = event.sentAtMs;
+  std::string text = runtime::writeJson(head);
+  text.pop_back();  // the closing brace
+  text += ",\"payload\":";
+  text += runtime::writeJson(event.payload);
+  text += '}';
   ++queued_;
   runOnMain([this, alive = alive_, text = std::move(text)]() {
     if (!alive->load()) return;

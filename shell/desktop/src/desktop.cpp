@@ -23,11 +23,12 @@ std::int64_t monotonicNanos() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-// Runs `fn` on the main thread: at once when called there, else from its event loop.
+// Runs `fn` on the main thread: at once when called there, else from its event loop, ahead of
+// drawing and input (replies and events of the core are what the page is waiting for).
 void runOnMain(std::function<void()> fn) {
   auto* heap = new std::function<void()>(std::move(fn));
   g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+      nullptr, G_PRIORITY_HIGH,
       [](gpointer p) -> gboolean {
         (*static_cast<std::function<void()>*>(p))();
         return G_SOURCE_REMOVE;

@@ -186,8 +186,9 @@ TEST_F(ServeTest, EventsStreamToTheBrowserAndStopWithTheServer) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_EQ(bridge.events().sinkCount(), 1u);
-  const auto generation = bridge.events().beginGeneration("panchang.day");
-  bridge.events().publish("panchang.day", "ready", generation);
+  // The bridge publishes only its own topics, with payloads their schemas admit.
+  const auto generation = bridge.events().beginGeneration("reader");
+  bridge.events().publish("reader", runtime::Json{{"status", "ready"}, {"error", nullptr}}, generation);
   while (!gotEvent && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -195,7 +196,8 @@ TEST_F(ServeTest, EventsStreamToTheBrowserAndStopWithTheServer) {
   server->stop();
   reader.join();
   EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(3)) << "an open stream held the server";
-  EXPECT_NE(received.find(R"(data: {"topic":"panchang.day","payload":"ready","generation":1})"), std::string::npos)
+  EXPECT_NE(received.find(R"(data: {"topic":"reader","payload":{"status":"ready","error":null},"generation":1})"),
+            std::string::npos)
       << received;
   EXPECT_EQ(bridge.events().sinkCount(), 0u);
 }

@@ -17,6 +17,7 @@
 
 #include "kirav/app/panchang-controller.hpp"
 #include "kirav/app/session.hpp"
+#include "kirav/runtime/executor.hpp"
 #include "kirav/runtime/json-text.hpp"
 
 namespace kirav::app {
@@ -34,6 +35,7 @@ inline constexpr std::string_view kCommitReportPdf = "commit_report_pdf";
 inline constexpr std::string_view kDiscardReportPdfDestination = "discard_report_pdf_destination";
 // The application frame and the almanac screen.
 inline constexpr std::string_view kRouteResolve = "route_resolve";
+inline constexpr std::string_view kAppTexts = "app_texts";
 inline constexpr std::string_view kReaderBootstrap = "reader_bootstrap";
 inline constexpr std::string_view kReaderBootstrapRetry = "reader_bootstrap_retry";
 inline constexpr std::string_view kPanchangOpen = "panchang_open";
@@ -107,6 +109,8 @@ struct Event {
   std::string topic;
   kirav::runtime::Json payload;
   std::uint64_t generation = 0;
+  // Wall time of publishing, UTC milliseconds with a fraction: the page measures delivery with it.
+  double sentAtMs = 0;
 };
 
 // Where events go (the desktop view, each server-sent-event client). Called from the
@@ -117,7 +121,10 @@ class EventSink {
   virtual void deliver(const Event& event) = 0;
 };
 
-// Fans events out to the connected sinks and drops events of superseded generations.
+// Fans events out to the connected sinks and drops events of superseded generations. The
+// controllers publish on the core thread; sinks connect and leave from the transports' threads
+// (the window's main thread, each event stream of the served mode), so the hub keeps a lock of
+// its own instead of moving every connect onto the core executor.
 class EventHub {
  public:
   using SinkId = std::uint64_t;
@@ -138,7 +145,13 @@ class EventHub {
   // to the sinks (also when none is connected). Generation 0 means "not tied to work".
   bool publish(std::string_view topic, kirav::runtime::Json payload, std::uint64_t generation = 0);
 
+  // Checks every payload before publishing (and may normalise it); false drops the event. The
+  // bridge's hub checks against its table of topics; a hub without a check delivers anything.
+  using PayloadCheck = std::function<bool(std::string_view topic, kirav::runtime::Json& payload)>;
+  void setPayloadCheck(PayloadCheck check);
+
  private:
+  PayloadCheck check_;  // set before the first publish
   mutable std::mutex mutex_;
   SinkId nextId_ = 1;
   std::vector<std::pair<SinkId, std::shared_ptr<EventSink>>> sinks_;
@@ -153,17 +166,24 @@ struct AppIdentity {
 };
 AppIdentity appIdentity();
 
+// Where the bridge's core runs: the core executor (controllers, stores, core rows of the table)
+// and the calculation pool. Tests give manual ones; empty members get real threads.
+struct BridgeThreads {
+  std::shared_ptr<kirav::runtime::Executor> core;
+  std::shared_ptr<kirav::runtime::CalculationPool> calc;
+};
+
 class Bridge {
  public:
   // clock: UTC milliseconds since the epoch (injected so tests need no real time).
   using Clock = std::function<std::int64_t()>;
-  explicit Bridge(Clock clock = {});
+  explicit Bridge(Clock clock = {}, BridgeThreads threads = {});
   ~Bridge();
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
-  // The shell installs these before the first call; until then the report commands fail with
-  // "failed".
+  // The shell installs these before the first call (and the services below before the page
+  // loads); until then the report commands fail with "failed".
   void setReportHandlers(ReportCommandHandlers handlers);
   // Storage, clock and place search of the almanac screen (default: memory storage, the
   // bridge's clock, no place search).
@@ -188,10 +208,8 @@ class Bridge {
   EventHub& events() noexcept { return events_; }
 
  private:
-  void searchPlaces(std::string text, Reply reply);
-
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<Impl> impl_;  // shared with handlers posted to the executor
   EventHub events_;
 };
 

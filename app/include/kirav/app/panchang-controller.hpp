@@ -1,17 +1,20 @@
 #pragma once
 // The almanac screen's controller: its state, one method per action of the page, and the
-// snapshot the page renders. Storage, clock and the place-search client are injected, so the
-// tests need no browser, no network and no sleep. Safe to call from several threads (one
-// lock; a calculation takes a few milliseconds).
+// snapshot the page renders. Storage, clock, place-search client and threads are injected, so
+// the tests need no browser, no network and no sleep. It lives on the core thread (no lock):
+// the daily calculation, the Hindu-date resolution and the place search run on the calculation
+// pool, and an action that supersedes them stops them; their results come back through the
+// core executor and are dropped when a later action superseded them. Each settled state is
+// published as a snapshot.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
 
+#include "kirav/app/core-threads.hpp"
 #include "kirav/app/panchang-screen.hpp"
 #include "kirav/runtime/http.hpp"
 #include "kirav/runtime/key-value-store.hpp"
@@ -44,26 +47,36 @@ std::variant<ObserverLocation, std::string> deviceObserverLocation(const DeviceL
 
 class PanchangController {
  public:
-  explicit PanchangController(PanchangServices services);
+  using Done = std::function<void(const runtime::Json&)>;
+  // `threads.core` and `threads.calc` must outlive the controller; destroy it on the core
+  // thread, or once that thread has stopped.
+  PanchangController(PanchangServices services, CoreThreads threads);
+  ~PanchangController();
+  PanchangController(const PanchangController&) = delete;
+  PanchangController& operator=(const PanchangController&) = delete;
 
   // Entering the screen, or the address's query changed from outside.
-  runtime::Json open(std::string_view search);
-  runtime::Json setPlace(const ObserverLocation& place);
-  runtime::Json setManualPlace(const ManualLocationTexts& texts);
-  runtime::Json locate(const DeviceLocationReport& report);
-  runtime::Json setDate(std::string_view date);
-  runtime::Json stepDate(int days);
-  runtime::Json setCalendarMode(std::string_view mode);
+  void open(std::string_view search);
+  void setPlace(const ObserverLocation& place);
+  void setManualPlace(const ManualLocationTexts& texts);
+  void locate(const DeviceLocationReport& report);
+  void setDate(std::string_view date);
+  void stepDate(int days);
+  void setCalendarMode(std::string_view mode);
   // One matching day becomes the date; several are offered as choices (hinduDates).
-  runtime::Json resolveHindu(const HinduDateDraft& draft);
-  runtime::Json setSettings(std::optional<std::string> ayanamsa, std::optional<std::string> timeFormat);
-  runtime::Json setLanguage(std::string_view language);
-  runtime::Json refresh();
-  runtime::Json snapshot();
-  // {results: [...]} or {error: text}; blocks on the network (call it off the page's thread).
-  runtime::Json searchPlaces(std::string_view text, std::stop_token stop = {});
+  void resolveHindu(const HinduDateDraft& draft);
+  void setSettings(std::optional<std::string> ayanamsa, std::optional<std::string> timeFormat);
+  void setLanguage(std::string_view language);
+  void refresh();
+  // Calls `done` with the snapshot once no calculation is under way: at once when none is.
+  void whenSettled(Done done);
+  runtime::Json snapshot() const;
+  // `done` gets {results: [...]} or {error: text}; a newer search stops this one ({error:
+  // "cancelled"}).
+  void searchPlaces(std::string text, Done done);
 
-  std::uint64_t generation() const;
+  std::uint64_t generation() const { return generation_; }
+  bool calculating() const { return calculating_; }
 
  private:
   struct State {
@@ -73,24 +86,37 @@ class PanchangController {
     std::string calendarMode = "gregorian";
     PanchangSettings settings;
     std::string language = "en";
-    std::string error;   // shown as an alert
-    std::string notice;  // a softer message (location, place search)
+    std::string error;   // message id, shown as an alert
+    std::string notice;  // message id of a softer message (location, place search)
     bool requestLocation = false;
     bool keepDateOnLocate = false;  // the first visit's request keeps a date the address named
     std::vector<std::string> hinduDates;
     std::optional<engine::DailyPanchang> record;
-    std::string calculationError;
+    std::string calculationError;  // message id
     double calculationMs = 0;
   };
+  // Starts a new generation of work: stops the calculation under way.
+  std::uint64_t supersede();
   void recalculate();
+  void landed(std::uint64_t generation, PanchangCalculation calc, double ms);
+  void hinduResolved(std::uint64_t generation, HinduDateResolution resolved);
+  // Publishes the state and answers the waiting callers unless a calculation is under way.
+  void changed();
   void storeObserver();
-  runtime::Json snapshotLocked();
+  runtime::Json buildSnapshot() const;
   std::string today(std::string_view zone) const;
 
   PanchangServices services_;
-  mutable std::mutex mutex_;
+  CoreThreads threads_;
   State state_;
   std::uint64_t generation_ = 0;
+  std::uint64_t revision_ = 0;
+  bool calculating_ = false;
+  std::stop_source running_;
+  std::stop_source search_;
+  std::vector<Done> waiting_;
+  // Tasks posted back from the pool hold a weak copy: a result for a destroyed controller is dropped.
+  std::shared_ptr<PanchangController*> self_;
 };
 
 }  // namespace kirav::app

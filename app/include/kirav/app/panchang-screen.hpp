@@ -12,7 +12,9 @@
 #include <variant>
 #include <vector>
 
+#include "kirav/app/messages.hpp"
 #include "kirav/engine/panchang.hpp"
+#include "kirav/runtime/json-schema.hpp"
 #include "kirav/runtime/json-text.hpp"
 #include "kirav/runtime/key-value-store.hpp"
 
@@ -20,9 +22,12 @@ namespace kirav::app {
 
 inline constexpr std::string_view kPanchangSettingsKey = "panchang.settings.v1";
 inline constexpr std::string_view kPanchangObserverKey = "panchang.observer.v1";
-// A place label from outside (a URL, a search answer) is cut to this many UTF-16 units.
+// The one home of a place's bounds (UTF-16 units): the bridge's schemas, the storage reader
+// and the controller use these, and the page receives them as generated constants. A label
+// from outside (a URL, a search answer) is cut to its bound.
 inline constexpr std::size_t kMaxPlaceLabelUnits = 120;
 inline constexpr std::size_t kMaxPlaceDetailUnits = 200;
+inline constexpr std::size_t kMaxTimezoneUnits = 64;
 inline constexpr std::size_t kMaxQueryBytes = 4096;
 
 struct PanchangSettings {
@@ -32,7 +37,7 @@ struct PanchangSettings {
 };
 PanchangSettings defaultPanchangSettings();
 // "Lahiri", "Raman", "Krishnamurti"; the name itself for anything else.
-std::string panchangAyanamsaLabel(std::string_view ayanamsa);
+std::string panchangAyanamsaLabel(std::string_view ayanamsa, Language language = Language::English);
 
 struct ObserverLocation {
   std::string label;
@@ -42,6 +47,9 @@ struct ObserverLocation {
   std::string timezone;
   bool operator==(const ObserverLocation&) const = default;
 };
+// {label, detail, latitude, longitude, timezone} within the bounds above (the zone's name is
+// checked against the zone database separately, by isObserverLocation).
+const runtime::schema::Schema& observerPlaceSchema();
 bool validCoordinates(double latitude, double longitude);
 // A zone name the zone database lists (never a path, never a numeric offset).
 bool validTimezone(std::string_view zone);
@@ -119,7 +127,8 @@ struct PanchangInput {
 };
 struct PanchangCalculation {
   std::optional<engine::DailyPanchang> result;
-  std::string error;  // set exactly when result is absent
+  std::string error;    // set exactly when result is absent
+  std::string errorId;  // the error's message id ("error.no-sunrise", ...)
 };
 PanchangCalculation calculatePanchang(const PanchangInput& input,
                                       const std::function<void(const std::exception&)>& onError = {});
@@ -139,30 +148,40 @@ struct HinduDateDraft {
 };
 HinduDateDraft hinduDateDraft(std::string_view date, const engine::DailyPanchang* record);
 std::optional<std::string> hinduDateInputError(const HinduDateDraft& draft, const ObserverLocation* place);
+// The same fault by message id ("error.hindu-place", "error.hindu-day").
+std::optional<std::string_view> hinduDateInputErrorId(const HinduDateDraft& draft, const ObserverLocation* place);
 const std::vector<std::string>& hinduMonthNames();
 struct HinduDateResolution {
   std::vector<std::string> dates;  // distinct local dates (YYYY-MM-DD) in the place's zone
   std::string error;               // set exactly when dates is empty
+  std::string errorId;             // the error's message id
 };
 HinduDateResolution resolveHinduDate(const HinduDateDraft& draft, const ObserverLocation& place,
                                      std::string_view ayanamsa,
                                      const std::function<void(const std::exception&)>& onError = {});
 
-// Formatting.
-std::string formatPanchangTime(const std::optional<std::string>& localIso, std::string_view format);
+// Formatting, in English or Hindi ("6:05 AM" / "6:05 पूर्वाह्न", "Sunday, 5 January 2025" /
+// "रविवार, 5 जनवरी 2025"); digits are international in both.
+std::string formatPanchangTime(const std::optional<std::string>& localIso, std::string_view format,
+                               Language language = Language::English);
 std::string formatPanchangEnd(const std::optional<std::string>& endLocal,
-                              const std::optional<std::string>& sunriseLocal, std::string_view format);
-std::string formatPanchangLongDate(std::string_view date);
-std::string formatPanchangShortDate(std::string_view date);  // "5 Jan 2025"
-std::string formatPanchangDuration(double minutes);          // "{h}h {m}m"
+                              const std::optional<std::string>& sunriseLocal, std::string_view format,
+                              Language language = Language::English);
+std::string formatPanchangLongDate(std::string_view date, Language language = Language::English);
+std::string formatPanchangShortDate(std::string_view date, Language language = Language::English);  // "5 Jan 2025"
+std::string formatPanchangDuration(double minutes, Language language = Language::English);          // "{h}h {m}m"
 std::string formatPanchangHorizonMarker(engine::Instant start, engine::Instant end, double fraction,
-                                        const engine::Timezone& zone, std::string_view format);
-std::string getRituForMasaIndex(int solarMonth);
+                                        const engine::Timezone& zone, std::string_view format,
+                                        Language language = Language::English);
+// "ritu.vasanta", ... for a solar month 0..11.
+std::optional<std::string_view> rituIdForMasaIndex(int solarMonth);
+std::string getRituForMasaIndex(int solarMonth, Language language = Language::English);
 int getTithiIllumination(int tithiIndex, double completionPercentage);
 std::optional<std::string> lunarLandmark(std::string_view name);
 
 // Day horizon: percentages of [sunrise, next sunrise].
 struct HorizonBar {
+  std::string id;  // "abhijit", "rahu-kalam", "yamaganda", "gulika-kalam", "varjyam"
   std::string label;
   double left = 0;
   double width = 1;
@@ -172,42 +191,60 @@ struct PanchangDayHorizon {
   std::vector<HorizonBar> bars;
   std::vector<std::pair<double, std::string>> markers;  // percent, clock text
 };
-PanchangDayHorizon panchangDayHorizon(const engine::DailyPanchang& record, std::string_view format);
+PanchangDayHorizon panchangDayHorizon(const engine::DailyPanchang& record, std::string_view format,
+                                      Language language = Language::English);
 
 struct PanchangShare {
   std::string title, url, text;
 };
 PanchangShare panchangSharePayload(const PanchangBasis& basis, const engine::DailyPanchang& record,
-                                   std::string_view websiteBase);
+                                   std::string_view websiteBase, Language language = Language::English);
 
-// Card values, as rows {label, value, detail?} for the page.
-runtime::Json panchangSunriseValues(const engine::DailyPanchang& record, std::string_view format);
-runtime::Json panchangSunriseAngas(const engine::DailyPanchang& record, std::string_view format);
-runtime::Json panchangTransitions(const engine::DailyPanchang& record, std::string_view format);
+// Card values, as rows {id, label, value, detail?, tone?} for the page. The id names the item
+// ("sunrise", "rahu-kalam", "choghadiya.amrit", "hora.sun"); tone is the quality the page
+// colours ("auspicious", "inauspicious", "neutral").
+runtime::Json panchangSunriseValues(const engine::DailyPanchang& record, std::string_view format,
+                                    Language language = Language::English);
+runtime::Json panchangSunriseAngas(const engine::DailyPanchang& record, std::string_view format,
+                                   Language language = Language::English);
+runtime::Json panchangTransitions(const engine::DailyPanchang& record, std::string_view format,
+                                  Language language = Language::English);
 struct PanchangTimeWindows {
   runtime::Json main;        // Abhijit Muhurta, Rahu Kalam, Yamaganda, Gulika Kalam
   runtime::Json additional;  // Brahma, Godhuli, Nishita, Vijaya, Amrit Kala, the two sandhyas
 };
-PanchangTimeWindows panchangTimeWindows(const engine::DailyPanchang& record, std::string_view format);
+PanchangTimeWindows panchangTimeWindows(const engine::DailyPanchang& record, std::string_view format,
+                                        Language language = Language::English);
 // Ganda Mula, Panchaka and an active Bhadra at sunrise, or the sentence that none is reported.
-std::vector<std::string> panchangCautionMessages(const engine::DailyPanchang& record);
-runtime::Json panchangCautionWindows(const engine::DailyPanchang& record, std::string_view format);
+std::vector<std::string> panchangCautionMessages(const engine::DailyPanchang& record,
+                                                 Language language = Language::English);
+runtime::Json panchangCautionWindows(const engine::DailyPanchang& record, std::string_view format,
+                                     Language language = Language::English);
 struct PanchangDaySummary {
   std::string heading, description;
   runtime::Json limbs, sky, notes;  // rows
 };
-PanchangDaySummary panchangDaySummary(const PanchangBasis& basis, const engine::DailyPanchang& record);
+PanchangDaySummary panchangDaySummary(const PanchangBasis& basis, const engine::DailyPanchang& record,
+                                      Language language = Language::English);
 // "January 2025"
-std::string formatPanchangMonth(std::string_view date);
+std::string formatPanchangMonth(std::string_view date, Language language = Language::English);
 inline std::optional<std::string> adjustPanchangDate(std::string_view date, int days) {
   return shiftCivilDate(date, days);
 }
 
 // The screen's view model: header, the eight cards and the share summary, as JSON for the page.
-runtime::Json panchangHeaderView(const PanchangBasis& basis, const engine::DailyPanchang& record);
-runtime::Json panchangCardsView(const PanchangBasis& basis, const engine::DailyPanchang& record);
+runtime::Json panchangHeaderView(const PanchangBasis& basis, const engine::DailyPanchang& record,
+                                 Language language = Language::English);
+runtime::Json panchangCardsView(const PanchangBasis& basis, const engine::DailyPanchang& record,
+                                Language language = Language::English);
 runtime::Json horizonJson(const PanchangDayHorizon& horizon);
-// The screen's own texts of a header and cards in `language` ("en" leaves them as they are).
-void localizePanchangView(runtime::Json& header, runtime::Json& cards, std::string_view language);
+// A place as the screen names it: a reference place, or a label or detail the screen wrote
+// itself ("Custom location", "Current location"), in `language`; any other text as it is.
+std::string placeDisplayName(const ObserverLocation& place, Language language);
+// The picker's choices in `language`: [{id, label}] of the months (id "masa.chaitra", ...),
+// of the two pakshas and of the three ayanamsas.
+runtime::Json hinduMonthChoices(Language language);
+runtime::Json pakshaChoices(Language language);
+runtime::Json ayanamsaChoices(Language language);
 
 }  // namespace kirav::app

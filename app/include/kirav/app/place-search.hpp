@@ -15,6 +15,7 @@ namespace kirav::app {
 
 inline constexpr std::string_view kPlaceSearchUnavailable = "Place search is unavailable. Try again.";
 inline constexpr std::size_t kMaxPlaceQueryUnits = 100;
+inline constexpr std::size_t kMaxPlaceResults = 5;
 inline constexpr std::uint64_t kMaxPlaceAnswerBytes = 256 * 1024;
 
 // Thrown with kPlaceSearchUnavailable for any failure but a cancellation (AbortError).

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kirav/app/messages.hpp"
 #include "kirav/runtime/json-text.hpp"
 
 namespace kirav::app {
@@ -15,20 +16,20 @@ struct AppTab {
   std::string title;
   std::string path;
 };
-// kirav.sh (home), Search, duzezIRI, Jyotish, Profile.
-const std::vector<AppTab>& appTabs();
+// kirav.sh (home), Search, duzezIRI, Jyotish, Profile; titles in `language`.
+std::vector<AppTab> appTabs(Language language = Language::English);
 
 struct RouteMatch {
   std::string screen;                   // "home", "panchang", "not-found", ...
   std::string tab;                      // the tab the screen belongs to ("" for none)
   std::optional<std::string> redirect;  // the address to go to instead (path and query)
   bool built = false;                   // false: the screen is not part of this build yet
-  std::string title;                    // what the screen is, in a few words
+  std::string title;                    // what the screen is, in a few words, in the address's language
   std::vector<std::string> params;      // the path's named parts (doc, chapter, post, ...)
 };
 
 // `path` is the address's path ("/profile/docs/gita"); `search` its query with or without "?".
-RouteMatch resolveRoute(std::string_view path, std::string_view search = {});
+RouteMatch resolveRoute(std::string_view path, std::string_view search = {}, Language language = Language::English);
 
 // The account context while nobody is signed in: {session, profile, graphqlToken,
 // accountError, isLoading, isLoggedIn}.

@@ -2,16 +2,15 @@
 // Start-up services of the application frame: the anonymous reading token and the recovery
 // view of a destination that could not be opened.
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
-#include <thread>
 
+#include "kirav/app/core-threads.hpp"
+#include "kirav/app/messages.hpp"
 #include "kirav/runtime/http.hpp"
 #include "kirav/runtime/json-text.hpp"
 
@@ -45,8 +44,10 @@ class ReaderTokenError : public std::runtime_error {
 std::string loadReaderToken(runtime::HttpClient* client, std::string_view apiBaseUrl, bool development,
                             std::stop_token stop = {});
 
-// The reading access of this run: loading, ready or unavailable (with the text to show). A
-// retry stops the attempt under way; answers of a stopped attempt are dropped.
+// The reading access of this run: loading, ready or unavailable (with the text to show). It
+// lives on the core thread: the request waits on the calculation pool, the time limit is a
+// timer of the core executor, and a retry stops the attempt under way, whose answer is then
+// dropped. Every change of status is published.
 class ReaderBootstrapStore {
  public:
   struct Options {
@@ -56,30 +57,32 @@ class ReaderBootstrapStore {
     std::int64_t timeoutMs = kReaderTimeoutMs;
     std::function<void(const FailureReport&)> report;
   };
-  explicit ReaderBootstrapStore(Options options);
+  // `threads.core` and `threads.calc` must outlive the store; destroy it on the core thread,
+  // or once that thread has stopped.
+  ReaderBootstrapStore(Options options, CoreThreads threads);
   ~ReaderBootstrapStore();
   ReaderBootstrapStore(const ReaderBootstrapStore&) = delete;
   ReaderBootstrapStore& operator=(const ReaderBootstrapStore&) = delete;
 
   void start();  // also a retry
+  bool started() const { return attempt_ > 0; }
   // {status: "loading"|"ready"|"unavailable", error: text|null}; the token never leaves the core.
   runtime::Json snapshot() const;
   std::optional<std::string> token() const;
-  // Waits until the attempt under way has ended (tests).
-  void waitIdle();
 
  private:
   void finish(std::uint64_t attempt, std::optional<std::string> token, std::optional<FailureReport> failure);
 
   Options options_;
-  mutable std::mutex mutex_;
-  std::condition_variable_any changed_;
+  CoreThreads threads_;
   std::uint64_t attempt_ = 0;
+  std::uint64_t revision_ = 0;
   std::string status_ = "loading";
   std::string error_;
   std::string token_;
-  std::stop_source stop_;
-  std::jthread worker_;
+  std::stop_source stop_{std::nostopstate};
+  std::uint64_t timer_ = 0;
+  std::shared_ptr<ReaderBootstrapStore*> self_;
 };
 
 // A destination of the public pages: {name, href, canonical, external}.
@@ -88,6 +91,6 @@ struct PublicDestination {
   bool external = false;
 };
 // The texts of the recovery view shown when opening a destination failed.
-runtime::Json destinationRecoveryView(const PublicDestination& destination);
+runtime::Json destinationRecoveryView(const PublicDestination& destination, Language language = Language::English);
 
 }  // namespace kirav::app

@@ -1,11 +1,16 @@
 #pragma once
 // The engine's name tables, one per language ("en", "hi"). Lists are indexed by the engine's
 // index conventions (nakshatras from Ashwini, signs from Mesha, grahas in hora order, ...).
+// The texts are catalogue messages ("nakshatra.ashwini", "graha.sun", "quality.auspicious",
+// "samvatsara.prabhava", ...), so a screen can name an item by id in either language.
 
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "kirav/runtime/messages.hpp"
 
 namespace kirav::engine {
 
@@ -43,6 +48,9 @@ struct LocaleTable {
   NameMap festivalNames;
   NameMap misc;
 };
+
+// Every name of the tables as catalogue messages, lists in index order.
+std::span<const runtime::Message> localeMessages();
 
 // The table for "en" or "hi"; any other code gives "en".
 const LocaleTable& localeTable(std::string_view language);

@@ -21,6 +21,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +34,7 @@ namespace kirav::runtime::schema {
 namespace detail {
 struct Walk;
 }
+struct Description;
 
 class Schema {
  public:
@@ -42,14 +44,24 @@ class Schema {
 
   // The normalised value, or the first fault with its path. Never throws.
   JsonResult check(const Json& value) const;
+  // The first fault, or nothing when the value is admitted as it is, without building the
+  // normalised copy (for values the core made itself: results, event payloads). Never throws.
+  std::optional<JsonError> validate(const Json& value) const;
   // This schema, then `accept` on the value it produced; false (or an exception) fails with `message`.
   Schema refine(std::function<bool(const Json&)> accept, std::string message) const;
 
   // Runs the rule inside another schema's walk (for new building blocks).
   bool run(const Json& in, Json& out, detail::Walk& walk) const { return (*rule_)(in, out, walk); }
 
+  // What the schema admits, for generators of other languages' types. A schema built from a
+  // bare rule describes itself as `custom`; a refinement describes its inner schema.
+  const Description& describe() const { return *description_; }
+  // The same rule with this description (for new building blocks).
+  Schema(Rule rule, std::shared_ptr<const Description> description);
+
  private:
   std::shared_ptr<const Rule> rule_;
+  std::shared_ptr<const Description> description_;
 };
 
 struct TextRules {
@@ -110,6 +122,36 @@ Schema object(std::vector<Member> members);
 // checks the whole object (and so declares the tag member itself).
 Schema tagged(std::string tag, std::vector<std::pair<std::string, Schema>> alternatives);
 
+// What a schema admits. Only the fields of its kind are set.
+struct Description {
+  enum class Kind {
+    custom,
+    text,
+    boolean,
+    number,
+    integer,
+    oneOf,
+    literal,
+    nullable,
+    list,
+    dictionary,
+    anyOf,
+    object,
+    tagged
+  };
+  Kind kind = Kind::custom;
+  TextRules text;                                     // text
+  ListRules list;                                     // list (and maxEntries of a dictionary in list.max)
+  NumberRules number;                                 // number
+  int64_t integerMin = 0, integerMax = 0;             // integer
+  std::vector<std::string> texts;                     // oneOf
+  Json literal;                                       // literal
+  std::vector<Schema> items;                          // nullable, list: the inner; dictionary: key, value; anyOf
+  std::vector<Member> members;                        // object
+  std::string tag;                                    // tagged
+  std::vector<std::pair<std::string, Schema>> forms;  // tagged
+};
+
 // parseJson (bounded) and then check.
 JsonResult parse(const Schema& schema, std::string_view text, const JsonLimits& limits = {});
 
@@ -122,6 +164,7 @@ struct Walk {
   };
   std::vector<Step> path;
   JsonError error;
+  bool build = true;               // false: only check, leave `out` as it is
   bool fail(std::string message);  // records the fault at the current path; returns false
   std::string pathText() const;
 };

@@ -1,0 +1,14 @@
+#pragma once
+// Schemas that several commands and event topics share.
+
+#include "kirav/runtime/json-schema.hpp"
+
+namespace kirav::app {
+
+// The almanac screen's snapshot: the result of every panchang_* command but the place search,
+// and the payload of the "panchang" event.
+const runtime::schema::Schema& panchangSnapshotSchema();
+// {status, error, errorId?} of the reading access.
+const runtime::schema::Schema& readerStatusSchema();
+
+}  // namespace kirav::app
