@@ -122,7 +122,7 @@ void startBridgeCheck(Desktop* d) {
   g_variant_dict_init(&args, nullptr);
   g_variant_dict_insert_value(&args, "save", g_variant_new_string(d->options.selfTestSave ? "yes" : "no"));
   webkit_web_view_call_async_javascript_function(d->view, kBridgeCheckScript, -1, g_variant_dict_end(&args), nullptr,
-                                                 nullptr, nullptr, onBridgeCheckDone, d);
+                                                 nullptr, nullptr, &Guarded<&onBridgeCheckDone>::call, d);
 }
 
 // Tries to leave the packaged origin in every way a page can; none may succeed.
@@ -183,7 +183,7 @@ void onEscapeDone(GObject* object, GAsyncResult* result, gpointer data) {
 void startGuardCheck(Desktop* d) {
   d->guardCheckStarted = true;
   webkit_web_view_call_async_javascript_function(d->view, kEscapeScript, -1, nullptr, nullptr, nullptr, nullptr,
-                                                 onEscapeDone, d);
+                                                 &Guarded<&onEscapeDone>::call, d);
 }
 
 }  // namespace
@@ -197,7 +197,7 @@ void checkSelfTestProgress(Desktop* d) {
 void onFrameMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
   auto* d = static_cast<Desktop*>(data);
   if (d->framePainted || d->drawHandler) return;
-  d->drawHandler = g_signal_connect_after(d->view, "draw", G_CALLBACK(onDrawAfterFrame), d);
+  d->drawHandler = g_signal_connect_after(d->view, "draw", G_CALLBACK(&Guarded<&onDrawAfterFrame>::call), d);
   gtk_widget_queue_draw(GTK_WIDGET(d->view));
 }
 
