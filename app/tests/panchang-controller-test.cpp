@@ -342,7 +342,12 @@ TEST(PlaceSearch, TheRequestIsEncodedAndEveryResultChecked) {
   EXPECT_EQ(found["results"][0]["detail"], "Maharashtra, India");
   EXPECT_EQ(found["results"][1]["detail"], "");  // admin1 and country repeat the name
 
-  const FakeAnswer failures[] = {{503, "{}"}, {200, "not json"}, {200, "", true}};
+  const FakeAnswer failures[] = {{503, "{}"},
+                                 {200, "not json"},
+                                 {200, "", true},
+                                 {200, std::string(R"({"results":[]})") + '\0' + "junk"},
+                                 // Far deeper than any stack, inside the answer's size bound.
+                                 {200, std::string(131'000, '[') + std::string(131'000, ']')}};
   for (const auto& failure : failures) {
     client->answers.push_back(failure);
     EXPECT_EQ(c.searchPlaces("Pune")["error"], "Place search is unavailable. Try again.") << failure.status;

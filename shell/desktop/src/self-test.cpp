@@ -98,8 +98,8 @@ void onBridgeCheckDone(GObject* object, GAsyncResult* result, gpointer data) {
                          {"again", "cancelled"},
                          {"discard", "ok"}});
   }
-  Json got = Json::parse(text, nullptr, false);
-  if (!got.is_object()) got = Json::object();
+  runtime::JsonResult parsed = runtime::parseJson(text);
+  Json got = parsed && parsed.value().is_object() ? parsed.value() : Json::object();
   bool ok = true;
   for (const auto& [key, want] : expected.items()) {
     if (!got.contains(key) || got[key] != want) {
