@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <deque>
 #include <memory>
 #include <string>
@@ -139,6 +141,29 @@ TEST(PanchangController, AFailedWriteSaysSo) {
   f.store->failReads = true;
   EXPECT_EQ(f.controller.open("")["error"], "Something went wrong");
   EXPECT_EQ(f.controller.open("?lat=1&lng=2&tz=UTC&place=Here")["error"], nullptr);
+}
+
+// After a full disk is freed, the next action that writes clears the old failure.
+TEST(PanchangController, AWriteThatSucceedsAgainClearsTheFailure) {
+  struct Case {
+    const char* what;
+    std::function<Json(PanchangController&)> action;
+  };
+  const Case cases[] = {
+      {"date", [](PanchangController& c) { return c.setDate("2025-02-01"); }},
+      {"step", [](PanchangController& c) { return c.stepDate(1); }},
+      {"calendar", [](PanchangController& c) { return c.setCalendarMode("hindu"); }},
+      {"settings", [](PanchangController& c) { return c.setSettings("raman", std::nullopt); }},
+      {"place", [](PanchangController& c) { return c.setPlace(panchangReferencePlaces()[2]); }},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.controller.open("");
+    f.store->failWrites = true;
+    ASSERT_EQ(c.action(f.controller)["error"], "Something went wrong") << c.what;
+    f.store->failWrites = false;
+    EXPECT_EQ(c.action(f.controller)["error"], nullptr) << c.what;
+  }
 }
 
 TEST(PanchangController, DeviceLocationOutcomes) {
