@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "kirav/app/bridge.hpp"
+#include "kirav/app/panchang-controller.hpp"
+#include "kirav/runtime/key-value-store.hpp"
 #include "kirav/shell/assets.hpp"
+#include "kirav/shell/http-client.hpp"
 
 namespace kirav::shell {
 namespace {
@@ -485,6 +488,36 @@ TEST_F(SlowClients, StopEndsTheServerWhateverTheClientsDo) {
   EXPECT_NE(answer.find(R"({"ok":false,"error":"failed"})"), std::string::npos) << answer.substr(0, 200);
   ::close(waiting);
   for (const int fd : clients) ::close(fd);
+}
+
+// A place-search service that accepts and never answers: the HTTP client's answer time-out,
+// not the served mode's long wait for a command, bounds the search.
+TEST_F(ServeTest, ASilentPlaceSearchServiceEndsWithinTheClientsTimeOut) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);  // the kernel completes the handshake; nobody reads
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  HttpClientOptions http;
+  http.allows = [](std::string_view) { return true; };
+  http.development = true;
+  http.firstByteTimeout = std::chrono::milliseconds(300);
+  app::PanchangServices services;
+  services.store = std::make_shared<runtime::MemoryKeyValueStore>();
+  services.clock = [] { return std::int64_t{1'774'008'000'000}; };
+  services.http = createHttpClient(std::move(http));
+  services.placeSearchBaseUrl = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  bridge.setPanchangServices(std::move(services));
+  const auto started = std::chrono::steady_clock::now();
+  auto res =
+      client->Post("/bridge/invoke/panchang_search_places", withToken(), R"({"text":"Pune"})", "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_NE(res->body.find("Place search is unavailable. Try again."), std::string::npos) << res->body;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  ::close(listener);
 }
 
 TEST(Serve, RefusesATokenThatIsNotWellFormed) {
