@@ -9,11 +9,14 @@ seconds="${KIRAV_FUZZ_SECONDS:-30}"
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 
+# Every folder's fuzz/ holds its targets (NAME-fuzz.cpp) and their seeds (fuzz/corpus/NAME/).
+declare -A corpus
 targets=()
-for src in engine/fuzz/*-fuzz.cpp; do
-  [ -e "$src" ] || continue
-  targets+=("$(basename "$src" .cpp)")
-done
+while IFS= read -r src; do
+  t="$(basename "$src" .cpp)"
+  targets+=("$t")
+  corpus[$t]="$(dirname "$src")/corpus/$t"
+done < <(find . \( -name node_modules -o -name 'build*' -o -name .git \) -prune -o -path '*/fuzz/*-fuzz.cpp' -print | sort)
 [ ${#targets[@]} -eq 0 ] && exit 0
 
 cmake --preset fuzz >/dev/null
@@ -25,7 +28,7 @@ status=0
 for t in "${targets[@]}"; do
   work="$scratch/$t"
   mkdir -p "$work/corpus" "$work/artifacts"
-  if [ -d "engine/fuzz/corpus/$t" ]; then cp engine/fuzz/corpus/"$t"/* "$work/corpus/" 2>/dev/null || true; fi
+  if [ -d "${corpus[$t]}" ]; then cp "${corpus[$t]}"/* "$work/corpus/" 2>/dev/null || true; fi
   echo "-- $t for ${seconds}s"
   if ! build-fuzz/bin/"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
       -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log" 2>&1; then
