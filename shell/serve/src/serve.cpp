@@ -186,7 +186,6 @@ struct Peer {
 // reply (from any thread) resumes the connection, and the listener answers.
 struct Call {
   MHD_Connection* connection = nullptr;
-  Peer* peer = nullptr;
   const app::CommandInfo* command = nullptr;
   std::string name;
   std::string body;

@@ -26,6 +26,17 @@ def check(ok, text):
         failures.append(text)
 
 
+def first_answer(s):
+    """What the server said before it closed (empty when it just closed), and the close."""
+    answer = b""
+    try:
+        answer = s.recv(4096)
+    except OSError:
+        pass
+    s.close()
+    return answer
+
+
 def main():
     proc, port, token = serve_peer.start(ROOT, lifetime=120)
     try:
@@ -54,12 +65,7 @@ def run(proc, port, token):
         s.sendall((head + headers + "\r\n").encode())
     except OSError:
         pass  # refused part-way: the server closed
-    answer = b""
-    try:
-        answer = s.recv(4096)
-    except OSError:
-        pass
-    s.close()
+    answer = first_answer(s)
     check(answer.startswith(b"HTTP/1.1 431"), "40,000 headers refused with 431 (%r)" % answer[:20])
 
     # A chunked body of 512 MiB, sent as fast as the server takes it.
@@ -78,12 +84,7 @@ def run(proc, port, token):
             sent += 0x100000
     except OSError:
         pass
-    answer = b""
-    try:
-        answer = s.recv(4096)
-    except OSError:
-        pass
-    s.close()
+    answer = first_answer(s)
     print("     chunked body: %d MiB taken before the server closed" % (sent // (1024 * 1024)))
     check(answer.startswith(b"HTTP/1.1 411") or answer == b"", "a chunked body is refused (%r)" % answer[:20])
     peak = serve_peer.vm_hwm_kib(proc.pid)

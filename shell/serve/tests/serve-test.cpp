@@ -32,12 +32,14 @@ class ServeTest : public ::testing::Test {
     ServeOptions options;
     options.bridge = &bridge;
     options.token = kToken;
+    adjust(options);
     server = std::make_unique<Server>(options);
     ASSERT_TRUE(server->start());
     host = "127.0.0.1:" + std::to_string(server->port());
     client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
     client->set_read_timeout(5, 0);
   }
+  virtual void adjust(ServeOptions&) {}
 
   httplib::Headers withToken(httplib::Headers more = {}) {
     more.emplace("x-kirav-token", kToken);
@@ -206,9 +208,7 @@ TEST_F(ServeTest, EventsStreamToTheBrowserAndStopWithTheServer) {
   EXPECT_EQ(bridge.events().sinkCount(), 0u);
 }
 
-// Sends `request` on a fresh connection and returns the head of the answer (empty when the
-// server closes or two seconds pass first).
-std::string rawExchange(std::uint16_t port, const std::string& request) {
+int connectTo(std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -216,16 +216,28 @@ std::string rawExchange(std::uint16_t port, const std::string& request) {
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     ::close(fd);
-    return "connect failed";
+    return -1;
   }
-  timeval timeout{2, 0};
+  timeval timeout{3, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  std::size_t sent = 0;
-  while (sent < request.size()) {
-    const auto n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) break;
-    sent += static_cast<std::size_t>(n);
+  return fd;
+}
+
+bool sendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const auto n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
+}
+
+// Sends `request` on a fresh connection and returns the head of the answer (empty when the
+// server closes or the wait runs out first).
+std::string rawExchange(std::uint16_t port, const std::string& request) {
+  const int fd = connectTo(port);
+  if (fd < 0) return "connect failed";
+  sendAll(fd, request);
   std::string answer;
   char buf[4096];
   // The whole head is enough: a kept-alive connection would only time out after it.
@@ -269,30 +281,6 @@ TEST_F(ServeTest, MalformedRequestsGetAnErrorAndTheServerGoesOn) {
   auto res = client->Post("/bridge/invoke/app_info", withToken(), "{}", "application/json");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
-}
-
-int connectTo(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  timeval timeout{3, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  return fd;
-}
-
-bool sendAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const auto n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // Everything the server sends until it closes (or three seconds of silence).
@@ -390,17 +378,11 @@ TEST_F(ServeTest, AnUnreadBodyClosesTheConnection) {
 }
 
 // Clients that trickle their bytes hold neither the listener nor its shutdown.
-class SlowClients : public ::testing::Test {
+class SlowClients : public ServeTest {
  protected:
-  void SetUp() override {
-    ServeOptions options;
-    options.bridge = &bridge;
-    options.token = kToken;
+  void adjust(ServeOptions& options) override {
     options.requestDeadline = std::chrono::milliseconds(1500);
     options.maxConnections = 64;
-    server = std::make_unique<Server>(options);
-    ASSERT_TRUE(server->start());
-    host = "127.0.0.1:" + std::to_string(server->port());
   }
 
   std::chrono::milliseconds timedRequest() {
@@ -411,10 +393,6 @@ class SlowClients : public ::testing::Test {
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 80);
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   }
-
-  app::Bridge bridge{[] { return std::int64_t{1'774'008'000'000}; }};
-  std::unique_ptr<Server> server;
-  std::string host;
 };
 
 TEST_F(SlowClients, TrickledHeadersMeetTheRequestDeadline) {
