@@ -55,7 +55,10 @@ bool plainUrl(std::string_view text) {
     if (std::isalpha(static_cast<unsigned char>(c))) letter = true;
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') return false;
   }
-  if (!letter) return false;  // all-digit hosts are IPv4 numbers to one and names to the other
+  // A host whose last label is a number ("1", "0x", "0x1f") is an IPv4 address to one parser
+  // and a name to the other.
+  const std::string_view last = host.substr(host.rfind('.') == std::string_view::npos ? 0 : host.rfind('.') + 1);
+  if (!letter || last.empty() || !std::isalpha(static_cast<unsigned char>(last.front()))) return false;
   for (char c : path) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '/' && c != '_' && c != '~' && c != '-') return false;
   }

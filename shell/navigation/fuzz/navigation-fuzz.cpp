@@ -1,6 +1,8 @@
 // The navigation guard and the external-URL check on any text: never a crash (GLib's lenient
 // reading must not reach a NULL write-back), and what they let through holds its promises.
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,8 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   const auto decision = ks::decideNavigation(ks::kMainWindowLabel, text, ks::NavigationRequest::Navigation);
+  std::string scheme(text.substr(0, std::min<std::size_t>(text.find(':'), 8)));
+  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (decision == ks::NavigationDecision::Allow && text != "about:blank" && text != "about:srcdoc" &&
-      !text.starts_with("blob:")) {
+      scheme != "blob") {
     fuzz::check(ks::same_origin(text, ks::kPackagedOrigin));
   }
   fuzz::check(ks::decideNavigation("main", text, ks::NavigationRequest::NewWindow) == ks::NavigationDecision::Refuse);

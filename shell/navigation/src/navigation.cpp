@@ -138,6 +138,12 @@ std::optional<std::string> checkExternalUrl(std::string_view url) {
   std::string copy(url);
   UriPtr uri(g_uri_parse(copy.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED), nullptr));
   if (!uri || orEmpty(g_uri_get_scheme(uri.get())) != origin->scheme) return std::nullopt;
+  // Both readings must see the same host: the lenient one splits "a;b" where the strict one
+  // does not.
+  std::string lenientHost(orEmpty(g_uri_get_host(uri.get())));
+  std::transform(lenientHost.begin(), lenientHost.end(), lenientHost.begin(),
+                 [](unsigned char c) { return g_ascii_tolower(c); });
+  if ((g_uri_get_host(uri.get()) != nullptr) != origin->hasHost || lenientHost != origin->host) return std::nullopt;
   std::string path(orEmpty(g_uri_get_path(uri.get())));
   if (origin->scheme == "https" && path.empty()) path.push_back('/');
   // The lenient reading can split an authority the strict one kept whole ("https://a;b/"
