@@ -143,6 +143,27 @@ constexpr const char* kEscapeScript =
     "setTimeout(() => { location.href = 'https://example.invalid/top'; }, 50); "
     "return opened === null && inlineText === 'inline' && frameBridge === undefined;";
 
+// The guard had its time: the page must still be on the packaged origin.
+gboolean onGuardCheckDue(gpointer p) {
+  auto* d = static_cast<Desktop*>(p);
+  bool stayed = onPackagedOrigin(d->view);
+  // The top-level address (the outside frame is already refused by the page's policy); the
+  // pop-up and the _blank link.
+  if (stayed && d->refusedNavigations >= 1 && d->refusedWindows >= 2 && d->cancelledDownloads >= 1) {
+    std::printf("self-test: guard ok (%d navigation(s), %d window(s) and %d download(s) refused)\n",
+                d->refusedNavigations, d->refusedWindows, d->cancelledDownloads);
+    std::fflush(stdout);
+    startBridgeCheck(d);
+  } else {
+    std::fprintf(stderr,
+                 "self-test: the guard let the page leave (uri %s, refused %d navigations, %d windows, %d "
+                 "downloads)\n",
+                 webkit_web_view_get_uri(d->view), d->refusedNavigations, d->refusedWindows, d->cancelledDownloads);
+    quit(d, 1);
+  }
+  return G_SOURCE_REMOVE;
+}
+
 void onEscapeDone(GObject* object, GAsyncResult* result, gpointer data) {
   auto* d = static_cast<Desktop*>(data);
   GError* error = nullptr;
@@ -155,29 +176,7 @@ void onEscapeDone(GObject* object, GAsyncResult* result, gpointer data) {
                  "self-test: window.open returned a window, or the inline frame did not load or saw the bridge\n");
     return quit(d, 1);
   }
-  g_timeout_add(
-      1500,
-      [](gpointer p) -> gboolean {
-        auto* d = static_cast<Desktop*>(p);
-        bool stayed = onPackagedOrigin(d->view);
-        // The top-level address (the outside frame is already refused by the page's policy); the
-        // pop-up and the _blank link.
-        if (stayed && d->refusedNavigations >= 1 && d->refusedWindows >= 2 && d->cancelledDownloads >= 1) {
-          std::printf("self-test: guard ok (%d navigation(s), %d window(s) and %d download(s) refused)\n",
-                      d->refusedNavigations, d->refusedWindows, d->cancelledDownloads);
-          std::fflush(stdout);
-          startBridgeCheck(d);
-        } else {
-          std::fprintf(stderr,
-                       "self-test: the guard let the page leave (uri %s, refused %d navigations, %d windows, %d "
-                       "downloads)\n",
-                       webkit_web_view_get_uri(d->view), d->refusedNavigations, d->refusedWindows,
-                       d->cancelledDownloads);
-          quit(d, 1);
-        }
-        return G_SOURCE_REMOVE;
-      },
-      d);
+  g_timeout_add(1500, &Guarded<&onGuardCheckDue>::call, d);
 }
 
 void startGuardCheck(Desktop* d) {
