@@ -613,7 +613,6 @@ struct Server::Impl {
     call->command = command;
     call->name = std::string(name);
     call->limit = limit;
-    call->body.reserve(std::stoul(std::string(lengthText)));
     const std::string ticketHeader(app::kReportSaveTicketHeader);
     if (h.count(ticketHeader) == 1) call->ticket = std::string(h.value(ticketHeader));
     request.call = std::move(call);
