@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (policy().allows(text)) {
     fuzz::check(ours.has_value());
-    fuzz::check(ours->username.empty() && ours->password.empty() && !ours->fragment);
+    // An empty fragment ("#") is no fragment, as URL.hash says.
+    fuzz::check(ours->username.empty() && ours->password.empty() && ours->hash().empty());
     fuzz::check(ours->scheme == "https");
   }
   static const kr::Url base = *kr::parseUrl("https://kirav.sh/app/");
