@@ -51,8 +51,10 @@ constexpr auto kSweepInterval = std::chrono::milliseconds(100);
 // Threads that hand calls to the bridge, so the listener never waits for a command.
 constexpr std::size_t kCallThreads = 4;
 constexpr std::size_t kMaxQueuedCalls = 256;
-// How long stop() waits for commands that are still running.
-constexpr auto kMaxStopWait = std::chrono::milliseconds(1500);
+// How long stop() waits for commands that are still running, and then for the answers it
+// gave them ("failed") and the ends of the event streams to be written.
+constexpr auto kMaxStopWait = std::chrono::milliseconds(1000);
+constexpr auto kMaxDrainWait = std::chrono::milliseconds(500);
 
 std::string randomToken() {
   unsigned char raw[32];
@@ -731,6 +733,20 @@ struct Server::Impl {
     return queued;
   }
 
+  // Waits, at most `limit`, until no connection has a command or a stream of ours left: the
+  // server drops its connections when it stops, so their last answers must be out by then.
+  void drain(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+      {
+        std::lock_guard lock(peersMutex);
+        if (std::none_of(peers.begin(), peers.end(), [](const auto& p) { return p.second->busy; })) return;
+      }
+      if (Clock::now() >= deadline) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
   void stopAll() {
     stopping = true;
     std::vector<std::shared_ptr<Call>> calls;
@@ -839,6 +855,7 @@ void Server::stop() {
   if (!d.calls->stop(std::chrono::duration_cast<std::chrono::milliseconds>(kMaxStopWait))) {
     static_cast<void>(d.ownBridge.release());
   }
+  d.drain(kMaxDrainWait);
   {
     std::lock_guard lock(d.sweepMutex);
     d.sweepStop = true;
