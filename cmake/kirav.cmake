@@ -57,8 +57,9 @@ function(kirav_glob_benchmarks name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
-# kirav_glob_fuzzers(LIBS <libs...>): one libFuzzer target per fuzz/*-fuzz.cpp of the folder;
-# every target can include the shared input reader, engine/fuzz/fuzz-input.hpp.
+# kirav_glob_fuzzers(LIBS <libs...>): one libFuzzer target per fuzz/*-fuzz.cpp of the folder
+# (clang, KIRAV_BUILD_FUZZERS); seeds live in fuzz/corpus/<target>/, and every target can include
+# the shared input reader, engine/fuzz/fuzz-input.hpp.
 function(kirav_glob_fuzzers)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   if(NOT KIRAV_BUILD_FUZZERS)

@@ -130,6 +130,7 @@ void PanchangController::storeObserver() {
   try {
     writeObserverState(*services_.store, ObserverState{*state_.place, state_.date, state_.calendarMode});
     state_.placeIsDefault = false;
+    state_.error.clear();  // the store works again: an earlier failure no longer holds
   } catch (const std::exception&) {
     state_.error = std::string(kSomethingWentWrongId);
   }
@@ -252,6 +253,7 @@ void PanchangController::setSettings(std::optional<std::string> ayanamsa, std::o
   if (timeFormat) state_.settings.timeFormat = *timeFormat;
   try {
     writePanchangSettings(*services_.store, state_.settings);
+    state_.error.clear();
   } catch (const std::exception&) {
     state_.error = std::string(kSomethingWentWrongId);
   }

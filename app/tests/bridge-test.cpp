@@ -117,6 +117,8 @@ TEST(Bridge, BoundsArgumentTextSizeAndDepth) {
   EXPECT_EQ(call(bridge, "discard_report_pdf_destination", big).error(), "invalid_arguments");
   std::string deep(100000, '[');
   EXPECT_EQ(call(bridge, "app_info", deep).error(), "invalid_arguments");
+  // The parser would stop at a raw NUL and take the junk after it for the end of the text.
+  EXPECT_EQ(call(bridge, "app_info", std::string("{}\0junk", 7)).error(), "invalid_arguments");
   // Texts are bounded in UTF-16 units: 4000 are allowed, 4001 are not (each "ॐ" is one unit,
   // three bytes).
   ReportCommandHandlers handlers;

@@ -111,7 +111,9 @@ TEST(CommandTable, FailuresNobodyNamedAreRecordedAndAnswerFailed) {
     ASSERT_EQ(kept.faults.size(), 1u);
     EXPECT_EQ(kept.faults[0].code, c.code);
     EXPECT_EQ(kept.faults[0].where, "discard_report_pdf_destination");
-    if (!c.message.empty()) EXPECT_EQ(kept.faults[0].message, c.message);
+    if (!c.message.empty()) {
+      EXPECT_EQ(kept.faults[0].message, c.message);
+    }
     EXPECT_LE(kept.faults[0].message.size(), runtime::kMaxFaultMessageUnits);
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <deque>
 #include <memory>
 #include <string>
@@ -170,6 +172,29 @@ TEST(PanchangController, AFailedWriteSaysSo) {
   f.store->failReads = true;
   EXPECT_EQ(f.act([&] { f.controller.open(""); })["error"], "Something went wrong");
   EXPECT_EQ(f.act([&] { f.controller.open("?lat=1&lng=2&tz=UTC&place=Here"); })["error"], nullptr);
+}
+
+// After a full disk is freed, the next action that writes clears the old failure.
+TEST(PanchangController, AWriteThatSucceedsAgainClearsTheFailure) {
+  struct Case {
+    const char* what;
+    std::function<void(PanchangController&)> action;
+  };
+  const Case cases[] = {
+      {"date", [](PanchangController& c) { c.setDate("2025-02-01"); }},
+      {"step", [](PanchangController& c) { c.stepDate(1); }},
+      {"calendar", [](PanchangController& c) { c.setCalendarMode("hindu"); }},
+      {"settings", [](PanchangController& c) { c.setSettings("raman", std::nullopt); }},
+      {"place", [](PanchangController& c) { c.setPlace(panchangReferencePlaces()[2]); }},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.act([&] { f.controller.open(""); });
+    f.store->failWrites = true;
+    ASSERT_EQ(f.act([&] { c.action(f.controller); })["error"], "Something went wrong") << c.what;
+    f.store->failWrites = false;
+    EXPECT_EQ(f.act([&] { c.action(f.controller); })["error"], nullptr) << c.what;
+  }
 }
 
 TEST(PanchangController, DeviceLocationOutcomes) {
@@ -373,7 +398,12 @@ TEST(PlaceSearch, TheRequestIsEncodedAndEveryResultChecked) {
   EXPECT_EQ(found["results"][0]["detail"], "Maharashtra, India");
   EXPECT_EQ(found["results"][1]["detail"], "");  // admin1 and country repeat the name
 
-  const FakeAnswer failures[] = {{503, "{}"}, {200, "not json"}, {200, "", true}};
+  const FakeAnswer failures[] = {{503, "{}"},
+                                 {200, "not json"},
+                                 {200, "", true},
+                                 {200, std::string(R"({"results":[]})") + '\0' + "junk"},
+                                 // Far deeper than any stack, inside the answer's size bound.
+                                 {200, std::string(131'000, '[') + std::string(131'000, ']')}};
   for (const auto& failure : failures) {
     client->answers.push_back(failure);
     EXPECT_EQ(f.search("Pune")["error"], "Place search is unavailable. Try again.") << failure.status;

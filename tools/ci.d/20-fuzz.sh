@@ -9,15 +9,14 @@ seconds="${KIRAV_FUZZ_SECONDS:-30}"
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 
-# Each folder's fuzz/*-fuzz.cpp is a target; its seeds are in that folder's fuzz/corpus/<target>.
-targets=()
+# Every folder's fuzz/ holds its targets (NAME-fuzz.cpp) and their seeds (fuzz/corpus/NAME/).
 declare -A corpus
-for src in engine/fuzz/*-fuzz.cpp cli/fuzz/*-fuzz.cpp; do
-  [ -e "$src" ] || continue
+targets=()
+while IFS= read -r src; do
   t="$(basename "$src" .cpp)"
   targets+=("$t")
   corpus[$t]="$(dirname "$src")/corpus/$t"
-done
+done < <(find . \( -name node_modules -o -name 'build*' -o -name .git \) -prune -o -path '*/fuzz/*-fuzz.cpp' -print | sort)
 [ ${#targets[@]} -eq 0 ] && exit 0
 
 cmake --preset fuzz >/dev/null

@@ -3,10 +3,9 @@
 #include <map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/validation.hpp"
+#include "kirav/runtime/json-text.hpp"
 
 namespace kirav::engine {
 namespace {
@@ -174,7 +173,9 @@ std::string getJyotishName(const JyotishNameQuery& query) {
 
 NameDisplayPreference readNameDisplayPreference(const std::optional<std::string>& stored) {
   if (!stored || stored->size() > kMaxStoredPreferenceBytes) return {};
-  const auto j = nlohmann::json::parse(*stored, nullptr, /*allow_exceptions=*/false);
+  const auto parsed = runtime::parseJson(*stored, {.maxBytes = kMaxStoredPreferenceBytes, .maxDepth = 1});
+  if (!parsed) return {};
+  const auto& j = parsed.value();
   if (!j.is_object() || j.size() != 2) return {};
   const auto s = j.find("sanskrit");
   const auto d = j.find("devanagari");

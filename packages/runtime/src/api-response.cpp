@@ -54,7 +54,9 @@ bool isBlankText(std::string_view s) {
   return true;
 }
 
-std::optional<std::string> shortText(const nlohmann::json& object, const char* key) {
+std::string_view asText(const Bytes& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+
+std::optional<std::string> shortText(const Json& object, const char* key) {
   auto it = object.find(key);
   if (it == object.end() || !it->is_string()) return std::nullopt;
   const auto& text = it->get_ref<const std::string&>();
@@ -64,7 +66,7 @@ std::optional<std::string> shortText(const nlohmann::json& object, const char* k
 
 }  // namespace
 
-nlohmann::json readBoundedJson(HttpResponse& response, std::uint64_t maxBytes, std::stop_token stop) {
+Json readBoundedJson(HttpResponse& response, std::uint64_t maxBytes, std::stop_token stop) {
   if (auto declared = response.contentLength(); declared && *declared > maxBytes) {
     if (response.body) response.body->cancel();
     throw ApiRequestError(413);
@@ -72,9 +74,9 @@ nlohmann::json readBoundedJson(HttpResponse& response, std::uint64_t maxBytes, s
   if (!response.body) throw ApiRequestError(400);
   HttpBodyStream stream(std::move(response.body));
   Bytes bytes = readStreamBytes(stream, maxBytes, stop, std::make_exception_ptr(ApiRequestError(413)));
-  auto parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (parsed.is_discarded()) throw ApiRequestError(400);
-  return parsed;
+  JsonResult parsed = parseJson(asText(bytes), {.maxBytes = bytes.size()});
+  if (!parsed) throw ApiRequestError(400);
+  return std::move(parsed).value();
 }
 
 HttpFailure readHttpFailure(HttpResponse& response, const ReadHttpFailureOptions& options) {
@@ -82,11 +84,12 @@ HttpFailure readHttpFailure(HttpResponse& response, const ReadHttpFailureOptions
   if (!response.body) return failure;
   HttpBodyStream stream(std::move(response.body));
   try {
-    nlohmann::json object;
+    Json object;
     {
       Deadline deadline(options.stop, options.timeout);
       Bytes bytes = readStreamBytes(stream, options.maxBytes, deadline.token());
-      object = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+      JsonResult parsed = parseJson(asText(bytes), {.maxBytes = bytes.size()});
+      if (parsed) object = std::move(parsed).value();
     }
     if (!object.is_object()) {
       stream.cancel();

@@ -254,6 +254,9 @@ JsonResult parseJson(std::string_view text, const JsonLimits& limits) {
     return JsonError{"", "JSON text longer than " + std::to_string(limits.maxBytes) + " bytes"};
   if (nestingDepth(text, limits.maxDepth) > limits.maxDepth)
     return JsonError{"", "JSON nested deeper than " + std::to_string(limits.maxDepth) + " levels"};
+  // The parser takes a raw NUL for the end of the text and would ignore what follows it.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+    return JsonError{"", "invalid JSON at byte " + std::to_string(nul)};
   // The parser would skip a byte order mark; JSON.parse refuses one.
   if (text.starts_with("\xEF\xBB\xBF")) return JsonError{"", "invalid JSON at byte 0"};
   try {

@@ -76,7 +76,7 @@ int statusOf(kr::HttpResponse& response, std::uint64_t limit) {
 
 TEST(ReadBoundedJson, ReadsJsonWithinTheLimit) {
   auto a = answer(200, {"{\"a\":", "[1,2]}"});
-  EXPECT_EQ(kr::readBoundedJson(a.response, 11), nlohmann::json::parse(R"({"a":[1,2]})"));
+  EXPECT_EQ(kr::writeJson(kr::readBoundedJson(a.response, 11)), R"({"a":[1,2]})");
 }
 
 TEST(ReadBoundedJson, FaultsGiveTheirStatus) {
@@ -93,6 +93,10 @@ TEST(ReadBoundedJson, FaultsGiveTheirStatus) {
       {"not JSON", {"{oops"}, {}, 100, 400},
       {"not UTF-8", {"\"\xFF\""}, {}, 100, 400},
       {"empty", {}, {}, 100, 400},
+      {"junk after a NUL", {std::string("{}\0junk", 7)}, {}, 100, 400},
+      // Far deeper than any stack, well inside the size bound.
+      {"nested deeper than 64", {std::string(131'000, '[') + std::string(131'000, ']')}, {}, 262'144, 400},
+      {"nested 65 deep", {std::string(65, '[') + std::string(65, ']')}, {}, 1000, 400},
   };
   for (const auto& c : cases) {
     auto a = answer(200, c.pieces, c.headers);

@@ -212,6 +212,27 @@ TEST(JsonText, ParseReadsStrictJson) {
   }
 }
 
+TEST(JsonText, ParseRefusesARawNulAndAnythingAfterIt) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"1\0junk"s, "invalid JSON at byte 1"},
+      {"{}\0"s, "invalid JSON at byte 2"},
+      {"\0{}"s, "invalid JSON at byte 0"},
+      {"[\"a\0b\"]"s, "invalid JSON at byte 3"},
+      {"{\"a\":1} \0 {\"b\":2}"s, "invalid JSON at byte 8"},
+  };
+  for (const auto& c : cases) {
+    const auto r = kr::parseJson(c.text);
+    ASSERT_FALSE(r.ok()) << c.message;
+    EXPECT_EQ(r.error().message, c.message);
+  }
+  EXPECT_TRUE(kr::parseJson(R"(["a\u0000b"])").ok());  // an escaped NUL is text
+}
+
 TEST(JsonText, ParseNamesTheByteOfTheFaultWithoutQuotingTheInput) {
   const auto r = kr::parseJson(R"({"secret": tru})");
   ASSERT_FALSE(r.ok());

@@ -196,35 +196,36 @@ void installReportHandlers(Desktop* d) {
   d->context.bridge->setReportHandlers(std::move(handlers));
 }
 
-gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
-  auto* d = static_cast<Desktop*>(data);
+namespace {
+
+void handleBridgeMessage(JSCValue* message, WebKitScriptMessageReply* reply, Desktop* d) {
   // The signal names no sender: the bridge script is injected into the top frame only, and
   // only a view of the window "main" that shows the packaged origin may call.
   if (d->label != kMainWindowLabel || !onPackagedOrigin(d->view)) {
     webkit_script_message_reply_return_error_message(reply, "forbidden");
-    return TRUE;
+    return;
   }
   if (!jsc_value_is_object(message) || !onlyKnownKeys(message)) {
     webkit_script_message_reply_return_error_message(reply, std::string(app::kInvalidArguments).c_str());
-    return TRUE;
+    return;
   }
   std::optional<std::string> name = stringProperty(message, "command");
   if (name == kOpenUrlCommand) {
     openUrl(message, reply);
-    return TRUE;
+    return;
   }
   const app::CommandInfo* info =
       name && name->size() <= app::kMaxCommandNameBytes ? app::Bridge::findCommand(*name) : nullptr;
   if (!info) {
     webkit_script_message_reply_return_error_message(reply, std::string(app::kUnknownCommand).c_str());
-    return TRUE;
+    return;
   }
 
   // Raw bodies do not survive the message channel (typed arrays arrive as plain objects):
   // raw-body commands come as a POST to the packaged origin instead.
   if (info->input != app::CommandInput::JsonArguments) {
     webkit_script_message_reply_return_error_message(reply, std::string(app::kInvalidArguments).c_str());
-    return TRUE;
+    return;
   }
   JSCValue* args = jsc_value_object_get_property(message, "args");
   std::optional<std::string> text = "{}";
@@ -236,7 +237,7 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
   g_object_unref(args);
   if (!text) {
     webkit_script_message_reply_return_error_message(reply, std::string(app::kInvalidArguments).c_str());
-    return TRUE;
+    return;
   }
 
   JSCContext* jsc = jsc_value_get_context(message);
@@ -251,6 +252,15 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
     });
   };
   d->context.bridge->invokeText(*name, *text, std::move(done));
+}
+
+}  // namespace
+
+// A call whose handling faulted answers "failed" rather than ending the application.
+gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+  guarded(
+      "bridge message", [&] { handleBridgeMessage(message, reply, static_cast<Desktop*>(data)); },
+      [&] { webkit_script_message_reply_return_error_message(reply, "failed"); });
   return TRUE;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "gtk-save.hpp"
+#include "guarded.hpp"
 #include "kirav/app/bridge.hpp"
 #include "kirav/runtime/json-text.hpp"
 #include "kirav/shell/desktop.hpp"

@@ -17,6 +17,13 @@
 namespace kirav::shell {
 namespace desktop {
 
+std::atomic<int> containedFaults{0};
+
+void recordContainedFault(const char* where) noexcept {
+  ++containedFaults;
+  std::fprintf(stderr, "kirav-sh: a fault in a %s was contained\n", where);
+}
+
 std::int64_t monotonicNanos() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -30,7 +37,8 @@ void runOnMain(std::function<void()> fn) {
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_HIGH,
       [](gpointer p) -> gboolean {
-        (*static_cast<std::function<void()>*>(p))();
+        guarded(
+            "main-thread task", [p] { (*static_cast<std::function<void()>*>(p))(); }, [] {});
         return G_SOURCE_REMOVE;
       },
       heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
@@ -53,8 +61,7 @@ constexpr gint64 kMaxExitWaitMicros = 30 * G_USEC_PER_SEC;
 
 // ---- The navigation guard
 
-gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
-  auto* d = static_cast<Desktop*>(data);
+gboolean decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, Desktop* d) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       WebKitNavigationAction* action =
@@ -83,6 +90,16 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   }
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+// A decision that faulted is a refusal.
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  return guarded(
+      "navigation decision", [&] { return decidePolicy(decision, type, static_cast<Desktop*>(data)); },
+      [&] {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      });
 }
 
 // The page never writes files by itself (reports go through the save dialog): a download,
@@ -164,7 +181,7 @@ void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gp
   webkit_application_info_set_version(info, 1, 6, 0);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
-  g_signal_connect(session, "create-web-view", G_CALLBACK(onAutomationCreateView), data);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(&Guarded<&onAutomationCreateView>::call), data);
 }
 
 // Nothing the web view keeps (caches, storage of its own) outlives the process: the page keeps
@@ -179,10 +196,10 @@ WebKitWebContext* createWebContext(Desktop* d) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-  g_signal_connect(web, "download-started", G_CALLBACK(onDownloadStarted), d);
+  g_signal_connect(web, "download-started", G_CALLBACK(&Guarded<&onDownloadStarted>::call), d);
   if (d->options.automation) {
     webkit_web_context_set_automation_allowed(web, TRUE);
-    g_signal_connect(web, "automation-started", G_CALLBACK(onAutomationStarted), d);
+    g_signal_connect(web, "automation-started", G_CALLBACK(&Guarded<&onAutomationStarted>::call), d);
   }
   return web;
 }
@@ -203,7 +220,7 @@ WebKitWebView* createWebView(Desktop* d, bool automation) {
     webkit_user_script_unref(script);
   }
   if (d->options.measure || d->options.selfTest) {
-    g_signal_connect(content, "script-message-received::kiravFrame", G_CALLBACK(onFrameMessage), d);
+    g_signal_connect(content, "script-message-received::kiravFrame", G_CALLBACK(&Guarded<&onFrameMessage>::call), d);
     webkit_user_content_manager_register_script_message_handler_in_world(content, kFrameHandler, kBridgeWorld);
     WebKitUserScript* script =
         webkit_user_script_new_for_world(kFrameScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -224,8 +241,8 @@ WebKitWebView* createWebView(Desktop* d, bool automation) {
   g_object_unref(settings);
   g_object_unref(content);
   g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), d);
-  g_signal_connect(view, "create", G_CALLBACK(onCreate), d);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), d);
+  g_signal_connect(view, "create", G_CALLBACK(&Guarded<&onCreate>::call), d);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(&Guarded<&onWebProcessTerminated>::call), d);
   return view;
 }
 
@@ -279,7 +296,7 @@ int runWindow(const DesktopOptions& options) {
   };
   g_unix_signal_add(SIGINT, onSignal, d.get());
   g_unix_signal_add(SIGTERM, onSignal, d.get());
-  if (options.selfTest) g_timeout_add_seconds(kSelfTestTimeoutSeconds, onSelfTestTimeout, d.get());
+  if (options.selfTest) g_timeout_add_seconds(kSelfTestTimeoutSeconds, &Guarded<&onSelfTestTimeout>::call, d.get());
   if (options.lifetimeSeconds > 0) g_timeout_add_seconds(options.lifetimeSeconds, onSignal, d.get());
 
   gtk_main();

@@ -1,5 +1,7 @@
 #include "gtk-save.hpp"
 
+#include "guarded.hpp"
+
 #include <memory>
 
 namespace kirav::shell {
@@ -38,7 +40,8 @@ struct RunnerJob {
 };
 
 void runnerThread(GTask* task, gpointer, gpointer data, GCancellable*) {
-  static_cast<RunnerJob*>(data)->work();
+  desktop::guarded(
+      "file write", [data] { static_cast<RunnerJob*>(data)->work(); }, [] {});
   g_task_return_boolean(task, TRUE);
 }
 
@@ -62,12 +65,13 @@ void GtkSaveDialog::show(const std::string& suggestedName, std::function<void(Di
   gtk_file_filter_add_pattern(filter, "*.[Pp][Dd][Ff]");
   gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  g_signal_connect(dialog, "response", G_CALLBACK(onDialogResponse), new DialogJob{std::move(done)});
+  g_signal_connect(dialog, "response", G_CALLBACK(&desktop::Guarded<&onDialogResponse>::call),
+                   new DialogJob{std::move(done)});
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
 void GTaskRunner::run(std::function<void()> work, std::function<void()> then) {
-  GTask* task = g_task_new(nullptr, nullptr, runnerDone, nullptr);
+  GTask* task = g_task_new(nullptr, nullptr, &desktop::Guarded<&runnerDone>::call, nullptr);
   g_task_set_task_data(task, new RunnerJob{std::move(work), std::move(then)},
                        [](gpointer p) { delete static_cast<RunnerJob*>(p); });
   g_task_run_in_thread(task, runnerThread);

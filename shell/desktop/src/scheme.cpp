@@ -129,7 +129,8 @@ void onRawBodyChunk(GObject* source, GAsyncResult* result, gpointer data) {
   job->body.insert(job->body.end(), bytes, bytes + size);
   g_bytes_unref(chunk);
   RawInvoke* next = job.release();
-  g_input_stream_read_bytes_async(next->stream, 256 * 1024, G_PRIORITY_DEFAULT, nullptr, onRawBodyChunk, next);
+  g_input_stream_read_bytes_async(next->stream, 256 * 1024, G_PRIORITY_DEFAULT, nullptr,
+                                  &Guarded<&onRawBodyChunk>::call, next);
 }
 
 void startRawInvoke(Desktop* d, WebKitURISchemeRequest* request) {
@@ -165,13 +166,15 @@ void startRawInvoke(Desktop* d, WebKitURISchemeRequest* request) {
   job->stream = webkit_uri_scheme_request_get_http_body(request);
   if (!job->stream) return finishRawInvoke(std::move(job));
   RawInvoke* raw = job.release();
-  g_input_stream_read_bytes_async(raw->stream, 256 * 1024, G_PRIORITY_DEFAULT, nullptr, onRawBodyChunk, raw);
+  g_input_stream_read_bytes_async(raw->stream, 256 * 1024, G_PRIORITY_DEFAULT, nullptr, &Guarded<&onRawBodyChunk>::call,
+                                  raw);
 }
 
 }  // namespace
 
-void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
-  auto* d = static_cast<Desktop*>(data);
+namespace {
+
+void serveSchemeRequest(WebKitURISchemeRequest* request, Desktop* d) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   // Another host on our scheme is another origin; it gets nothing.
@@ -198,6 +201,15 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
     finishWith(request, body, asset.contentType, nullptr);
     g_bytes_unref(body);
   }
+}
+
+}  // namespace
+
+// A request whose handling faulted is refused, so it never hangs unanswered.
+void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
+  guarded(
+      "scheme request", [&] { serveSchemeRequest(request, static_cast<Desktop*>(data)); },
+      [&] { refuseRequest(request); });
 }
 
 }  // namespace kirav::shell::desktop

@@ -98,8 +98,8 @@ void onBridgeCheckDone(GObject* object, GAsyncResult* result, gpointer data) {
                          {"again", "cancelled"},
                          {"discard", "ok"}});
   }
-  Json got = Json::parse(text, nullptr, false);
-  if (!got.is_object()) got = Json::object();
+  runtime::JsonResult parsed = runtime::parseJson(text);
+  Json got = parsed && parsed.value().is_object() ? parsed.value() : Json::object();
   bool ok = true;
   for (const auto& [key, want] : expected.items()) {
     if (!got.contains(key) || got[key] != want) {
@@ -122,7 +122,7 @@ void startBridgeCheck(Desktop* d) {
   g_variant_dict_init(&args, nullptr);
   g_variant_dict_insert_value(&args, "save", g_variant_new_string(d->options.selfTestSave ? "yes" : "no"));
   webkit_web_view_call_async_javascript_function(d->view, kBridgeCheckScript, -1, g_variant_dict_end(&args), nullptr,
-                                                 nullptr, nullptr, onBridgeCheckDone, d);
+                                                 nullptr, nullptr, &Guarded<&onBridgeCheckDone>::call, d);
 }
 
 // Tries to leave the packaged origin in every way a page can; none may succeed.
@@ -143,6 +143,27 @@ constexpr const char* kEscapeScript =
     "setTimeout(() => { location.href = 'https://example.invalid/top'; }, 50); "
     "return opened === null && inlineText === 'inline' && frameBridge === undefined;";
 
+// The guard had its time: the page must still be on the packaged origin.
+gboolean onGuardCheckDue(gpointer p) {
+  auto* d = static_cast<Desktop*>(p);
+  bool stayed = onPackagedOrigin(d->view);
+  // The top-level address (the outside frame is already refused by the page's policy); the
+  // pop-up and the _blank link.
+  if (stayed && d->refusedNavigations >= 1 && d->refusedWindows >= 2 && d->cancelledDownloads >= 1) {
+    std::printf("self-test: guard ok (%d navigation(s), %d window(s) and %d download(s) refused)\n",
+                d->refusedNavigations, d->refusedWindows, d->cancelledDownloads);
+    std::fflush(stdout);
+    startBridgeCheck(d);
+  } else {
+    std::fprintf(stderr,
+                 "self-test: the guard let the page leave (uri %s, refused %d navigations, %d windows, %d "
+                 "downloads)\n",
+                 webkit_web_view_get_uri(d->view), d->refusedNavigations, d->refusedWindows, d->cancelledDownloads);
+    quit(d, 1);
+  }
+  return G_SOURCE_REMOVE;
+}
+
 void onEscapeDone(GObject* object, GAsyncResult* result, gpointer data) {
   auto* d = static_cast<Desktop*>(data);
   GError* error = nullptr;
@@ -155,35 +176,13 @@ void onEscapeDone(GObject* object, GAsyncResult* result, gpointer data) {
                  "self-test: window.open returned a window, or the inline frame did not load or saw the bridge\n");
     return quit(d, 1);
   }
-  g_timeout_add(
-      1500,
-      [](gpointer p) -> gboolean {
-        auto* d = static_cast<Desktop*>(p);
-        bool stayed = onPackagedOrigin(d->view);
-        // The top-level address (the outside frame is already refused by the page's policy); the
-        // pop-up and the _blank link.
-        if (stayed && d->refusedNavigations >= 1 && d->refusedWindows >= 2 && d->cancelledDownloads >= 1) {
-          std::printf("self-test: guard ok (%d navigation(s), %d window(s) and %d download(s) refused)\n",
-                      d->refusedNavigations, d->refusedWindows, d->cancelledDownloads);
-          std::fflush(stdout);
-          startBridgeCheck(d);
-        } else {
-          std::fprintf(stderr,
-                       "self-test: the guard let the page leave (uri %s, refused %d navigations, %d windows, %d "
-                       "downloads)\n",
-                       webkit_web_view_get_uri(d->view), d->refusedNavigations, d->refusedWindows,
-                       d->cancelledDownloads);
-          quit(d, 1);
-        }
-        return G_SOURCE_REMOVE;
-      },
-      d);
+  g_timeout_add(1500, &Guarded<&onGuardCheckDue>::call, d);
 }
 
 void startGuardCheck(Desktop* d) {
   d->guardCheckStarted = true;
   webkit_web_view_call_async_javascript_function(d->view, kEscapeScript, -1, nullptr, nullptr, nullptr, nullptr,
-                                                 onEscapeDone, d);
+                                                 &Guarded<&onEscapeDone>::call, d);
 }
 
 }  // namespace
@@ -197,7 +196,7 @@ void checkSelfTestProgress(Desktop* d) {
 void onFrameMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
   auto* d = static_cast<Desktop*>(data);
   if (d->framePainted || d->drawHandler) return;
-  d->drawHandler = g_signal_connect_after(d->view, "draw", G_CALLBACK(onDrawAfterFrame), d);
+  d->drawHandler = g_signal_connect_after(d->view, "draw", G_CALLBACK(&Guarded<&onDrawAfterFrame>::call), d);
   gtk_widget_queue_draw(GTK_WIDGET(d->view));
 }
 

@@ -5,7 +5,8 @@
 
 A deep link serves the page and the page shows the core's answer; the title is the product's;
 leaving the packaged origin by navigation is refused, the window stays on the page; open_url
-hands https and mailto addresses to the desktop's default handler.
+hands https and mailto addresses to the desktop's default handler and refuses addresses it
+cannot write back, without ending the application.
 """
 import sys
 import time
@@ -16,6 +17,14 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support import expected_conditions as EC
 from selenium.webdriver.support.ui import WebDriverWait
 from selenium.webdriver.webkitgtk.options import Options
+
+
+def open_url(driver, url):
+    """The page's open_url call: "ok", or the error's message."""
+    return driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "window.webkit.messageHandlers.kirav.postMessage({command: 'open_url', args: {url: arguments[0]}})"
+        ".then(() => done('ok'), (e) => done(String(e.message)));", url)
 
 
 def main():
@@ -42,12 +51,14 @@ def main():
         assert driver.find_element(By.CSS_SELECTOR, "[data-testid=app-version]").text == "1.6.0"
         # Accepted addresses leave for the desktop's default handler (the check installs a stand-in).
         for url in ("HTTPS://Example.Invalid:443/report?kind=kundali#top", "mailto:hello@example.invalid?subject=kirav.sh"):
-            answer = driver.execute_async_script(
-                "const done = arguments[arguments.length - 1];"
-                "window.webkit.messageHandlers.kirav.postMessage({command: 'open_url', args: {url: arguments[0]}})"
-                ".then(() => done('ok'), (e) => done(String(e.message)));", url)
+            answer = open_url(driver, url)
             assert answer == "ok", f"open_url {url}: {answer}"
-        print("webdriver check: ok (deep link, core answer, title, refused navigation, open_url)")
+        # Addresses GLib reads leniently but cannot write back are refused, and the window goes on.
+        for url in ("https://a;b/", "mailto://a;b/", "mailto:/.//example.invalid", "https://i;raav/../privacy"):
+            answer = open_url(driver, url)
+            assert answer == "External URL is unavailable.", f"open_url {url}: {answer}"
+        assert driver.find_element(By.CSS_SELECTOR, "[data-testid=app-version]").text == "1.6.0"
+        print("webdriver check: ok (deep link, core answer, title, refused navigation, open_url, refused open_url)")
     finally:
         driver.quit()
 

@@ -88,6 +88,11 @@ struct Transfer {
   std::deque<Bytes> pieces;
   std::size_t queued = 0;
   std::uint64_t received = 0;
+  bool anyByte = false;
+  std::chrono::steady_clock::time_point lastByte;  // or when the request was sent, before any byte
+
+  // Transfer thread only.
+  bool sent = false;
 
   void fail(HttpError e) {
     if (!error) error = std::move(e);
@@ -183,7 +188,9 @@ class Engine : public std::enable_shared_from_this<Engine> {
       while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
         if (message->msg == CURLMSG_DONE) completed(message->easy_handle, message->data.result);
       }
-      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+      checkAnswerTimes();
+      // While transfers are under way the answer clocks are read often enough to keep them.
+      curl_multi_poll(multi_, nullptr, 0, running_.empty() ? 1000 : 100, nullptr);
     }
     // Shutting down: every transfer still under way ends as cancelled.
     while (!running_.empty()) {
@@ -228,10 +235,44 @@ class Engine : public std::enable_shared_from_this<Engine> {
           easy = transfer->paused ? transfer->easy : nullptr;
           transfer->paused = false;
         }
-        if (easy != nullptr) curl_easy_pause(easy, CURLPAUSE_CONT);
+        if (easy != nullptr) {
+          {
+            std::lock_guard lock(transfer->mutex);
+            transfer->lastByte = std::chrono::steady_clock::now();  // the pause was ours
+          }
+          curl_easy_pause(easy, CURLPAUSE_CONT);
+        }
         break;
       }
     }
+  }
+
+  // Ends transfers whose answer does not start, or stops arriving, in time.
+  void checkAnswerTimes() {
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<CURL*> late;
+    for (auto& [easy, transfer] : running_) {
+      if (!transfer->sent) {
+        // The clock for the first byte starts once the request has left.
+        curl_off_t pretransfer = 0;
+        if (curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) != CURLE_OK || pretransfer <= 0)
+          continue;
+        transfer->sent = true;
+        std::lock_guard lock(transfer->mutex);
+        if (!transfer->anyByte) transfer->lastByte = now;
+        continue;
+      }
+      std::lock_guard lock(transfer->mutex);
+      if (transfer->paused || transfer->finished || transfer->error) continue;
+      if (!transfer->anyByte && now - transfer->lastByte > options_.firstByteTimeout) {
+        transfer->fail(HttpError(HttpErrorCode::Timeout, "The server did not answer in time."));
+        late.push_back(easy);
+      } else if (transfer->anyByte && now - transfer->lastByte > options_.stallTimeout) {
+        transfer->fail(HttpError(HttpErrorCode::Timeout, "The answer stopped arriving."));
+        late.push_back(easy);
+      }
+    }
+    for (CURL* easy : late) finish(easy);
   }
 
   void completed(CURL* easy, CURLcode result) {
@@ -275,6 +316,8 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   std::string_view line(data, n);
   std::lock_guard lock(transfer->mutex);
   if (transfer->cancelled) return 0;
+  transfer->anyByte = true;
+  transfer->lastByte = std::chrono::steady_clock::now();
   if (transfer->headersDone) return n;  // trailers after a chunked body: not part of the answer
   transfer->headerBytes += n;
   if (transfer->headerBytes > kMaxResponseHeaderBytes) {
@@ -328,6 +371,7 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
   std::lock_guard lock(transfer->mutex);
   if (transfer->cancelled) return 0;
   if (transfer->noBody) return n;
+  transfer->lastByte = std::chrono::steady_clock::now();
   if (transfer->queued >= kPauseQueuedBytes) {
     transfer->paused = true;
     return CURL_WRITEFUNC_PAUSE;  // curl hands the same bytes again after the resume

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -476,4 +478,97 @@ TEST_F(HttpClientTest, TransfersUnderWayAreBounded) {
   ASSERT_TRUE(third);
   auto response = third->send();
   EXPECT_EQ(readAll(*response.body), "hello");
+}
+
+namespace {
+
+// A loopback peer on plain HTTP that answers each connection with `answer` and then stays silent
+// until it is destroyed (bounded: it waits at most five seconds).
+class SilentPeer {
+ public:
+  explicit SilentPeer(std::string answer) : answer_(std::move(answer)) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 4);
+    socklen_t length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      const int fd = accept(listener_, nullptr, nullptr);
+      if (fd < 0) return;
+      char buf[4096];
+      std::string request;
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const auto n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        request.append(buf, static_cast<std::size_t>(n));
+      }
+      send(fd, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+      std::unique_lock lock(mutex_);
+      done_.wait_for(lock, 5s, [this] { return stop_; });
+      close(fd);
+    });
+  }
+  ~SilentPeer() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    done_.notify_all();
+    shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    close(listener_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  std::string answer_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool stop_ = false;
+};
+
+}  // namespace
+
+TEST(HttpClientTimes, AnAnswerThatDoesNotComeOrStopsEndsTheRequest) {
+  struct Case {
+    const char* what;
+    std::string answer;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"accepts and never answers", "", "The server did not answer in time."},
+      {"headers, then silence", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc", "The answer stopped arriving."},
+      // Answers are read by whole lines: half a status line is no answer yet.
+      {"half a status line", "HTTP/1.1 2", "The server did not answer in time."},
+  };
+  for (const auto& c : cases) {
+    SilentPeer peer(c.answer);
+    ks::HttpClientOptions options;
+    options.allows = [](std::string_view) { return true; };
+    options.development = true;
+    options.firstByteTimeout = 300ms;
+    options.stallTimeout = 300ms;
+    auto http = ks::createHttpClient(options);
+    kr::HttpRequest request;
+    request.url = peer.url();
+    const auto started = std::chrono::steady_clock::now();
+    try {
+      auto transfer = http->open(std::move(request));
+      auto response = transfer->send();
+      while (response.body && !response.body->read().last) {
+      }
+      ADD_FAILURE() << c.what << ": the request succeeded";
+    } catch (const kr::HttpError& e) {
+      EXPECT_EQ(e.code(), kr::HttpErrorCode::Timeout) << c.what;
+      EXPECT_STREQ(e.what(), c.message) << c.what;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << c.what;
+  }
 }

@@ -138,13 +138,24 @@ std::optional<std::string> checkExternalUrl(std::string_view url) {
   std::string copy(url);
   UriPtr uri(g_uri_parse(copy.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED), nullptr));
   if (!uri || orEmpty(g_uri_get_scheme(uri.get())) != origin->scheme) return std::nullopt;
+  // Both readings must see the same host: the lenient one splits "a;b" where the strict one
+  // does not.
+  std::string lenientHost(orEmpty(g_uri_get_host(uri.get())));
+  std::transform(lenientHost.begin(), lenientHost.end(), lenientHost.begin(),
+                 [](unsigned char c) { return g_ascii_tolower(c); });
+  if ((g_uri_get_host(uri.get()) != nullptr) != origin->hasHost || lenientHost != origin->host) return std::nullopt;
   std::string path(orEmpty(g_uri_get_path(uri.get())));
   if (origin->scheme == "https" && path.empty()) path.push_back('/');
+  // The lenient reading can split an authority the strict one kept whole ("https://a;b/"
+  // gives a path without its "/"), or dot segments can leave a host-less path starting with
+  // "//": GLib cannot write either back, and the second would read as a host.
+  if (origin->hasHost ? !path.empty() && path.front() != '/' : path.starts_with("//")) return std::nullopt;
   int port = origin->port == defaultPort(origin->scheme) ? -1 : origin->port;
   UriPtr clean(g_uri_build(G_URI_FLAGS_ENCODED, origin->scheme.c_str(), nullptr,
                            origin->hasHost ? origin->host.c_str() : nullptr, port, path.c_str(),
                            g_uri_get_query(uri.get()), g_uri_get_fragment(uri.get())));
-  char* text = g_uri_to_string(clean.get());
+  char* text = clean ? g_uri_to_string(clean.get()) : nullptr;
+  if (!text) return std::nullopt;
   std::string result(text);
   g_free(text);
   return result;

@@ -149,7 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ExternalCase{"mailto:a@kirav.sh\r\nBcc:x@evil.example", nullptr},
                     // Not a URL at all; a space is encoded on re-serialisation.
                     ExternalCase{"", nullptr}, ExternalCase{"kirav.sh", nullptr},
-                    ExternalCase{"https://kirav.sh/a b", "https://kirav.sh/a%20b"}));
+                    ExternalCase{"https://kirav.sh/a b", "https://kirav.sh/a%20b"},
+                    // Texts GLib reads leniently but cannot write back: refused, never a crash.
+                    ExternalCase{"https://a;b/", nullptr}, ExternalCase{"mailto://a;b/", nullptr},
+                    ExternalCase{"mailto:/.//kirav.sh", nullptr}, ExternalCase{"mailto:/..//x", nullptr},
+                    ExternalCase{"https://i;raav/../privacy", nullptr}));
 
 TEST(ExternalUrl, NulInsideTheTextIsRefused) {
   EXPECT_FALSE(checkExternalUrl(std::string("https://kirav.sh/\0x", 19)).has_value());

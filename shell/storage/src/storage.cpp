@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <system_error>
@@ -52,6 +54,36 @@ std::string columnText(sqlite3_stmt* stmt, int column) {
                          : std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
 }
 
+// Creates the missing folders of `folder` readable by the owner only, whatever the umask (it
+// can only take bits away from 0700). Existing folders are left as they are.
+void createOwnerFolders(const std::filesystem::path& folder) {
+  std::filesystem::path built;
+  for (const auto& part : folder) {
+    built /= part;
+    if (::mkdir(built.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    throw StorageError("The device storage folder cannot be created.");
+  }
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    throw StorageError("The device storage folder cannot be created.");
+  }
+}
+
+// Opens `path` without following a link (creating it when `create`), and takes group and other
+// permissions away from an existing file. A link or anything but a regular file is refused.
+void ownerOnlyFile(const std::filesystem::path& path, bool create) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
+  if (fd < 0) {
+    if (!create && errno == ENOENT) return;
+    throw StorageError("The device storage file cannot be opened.");
+  }
+  struct stat info {};
+  const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                  ((info.st_mode & 077) == 0 || ::fchmod(fd, info.st_mode & 0700) == 0);
+  ::close(fd);
+  if (!ok) throw StorageError("The device storage file cannot be opened.");
+}
+
 class SqliteStore final : public runtime::KeyValueStore {
  public:
   SqliteStore(const std::filesystem::path& path, std::function<std::int64_t()> nowMs) : nowMs_(std::move(nowMs)) {
@@ -62,13 +94,13 @@ class SqliteStore final : public runtime::KeyValueStore {
             .count();
       };
     }
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) throw StorageError("The device storage folder cannot be created.");
-    // Create the file owner-only before SQLite sees it; an existing file is not touched.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) throw StorageError("The device storage file cannot be opened.");
-    ::close(fd);
+    createOwnerFolders(path.parent_path());
+    // The database and its side files exist, owner-only and no links, before SQLite sees them:
+    // SQLite's own no-follow covers the database's name only.
+    ownerOnlyFile(path, true);
+    ownerOnlyFile(path.string() + "-wal", true);
+    ownerOnlyFile(path.string() + "-shm", true);
+    ownerOnlyFile(path.string() + "-journal", false);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       close();

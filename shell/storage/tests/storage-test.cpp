@@ -234,3 +234,64 @@ TEST_F(StorageTest, StrictSchemaReadsTreatFailingValuesAsAbsent) {
   }
   EXPECT_FALSE(kr::readStoredJson(*store, "", settings));  // a bad key reads as absent too
 }
+
+namespace {
+
+unsigned modeOf(const fs::path& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Restores the process's umask however the test ends.
+struct Umask {
+  explicit Umask(mode_t mask) : old(::umask(mask)) {}
+  ~Umask() { ::umask(old); }
+  mode_t old;
+};
+
+}  // namespace
+
+TEST_F(StorageTest, FoldersAndFilesAreTheOwnersAloneWhateverTheUmask) {
+  Umask open(0);
+  const fs::path nested = dir_ / "a" / "b" / "storage.sqlite3";
+  {
+    auto store = ks::openDeviceStorage(nested);
+    store->set("k", "1");
+    EXPECT_EQ(modeOf(dir_ / "a"), 0700u);
+    EXPECT_EQ(modeOf(dir_ / "a" / "b"), 0700u);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      const fs::path file = nested.string() + suffix;
+      if (fs::exists(file)) {
+        EXPECT_EQ(modeOf(file), 0600u) << suffix;
+      }
+    }
+  }
+  // A database and side files left readable by others are tightened when opened.
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const fs::path file = nested.string() + suffix;
+    if (fs::exists(file)) fs::permissions(file, fs::perms(0644));
+  }
+  auto store = ks::openDeviceStorage(nested);
+  EXPECT_EQ(store->get("k"), "1");
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const fs::path file = nested.string() + suffix;
+    if (fs::exists(file)) {
+      EXPECT_EQ(modeOf(file), 0600u) << suffix;
+    }
+  }
+}
+
+TEST_F(StorageTest, PlantedLinksBesideTheDatabaseAreRefused) {
+  const fs::path target = dir_ / "elsewhere";
+  std::ofstream(target) << "keep";
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    fs::remove_all(path_.parent_path());
+    fs::create_directories(path_.parent_path());
+    fs::create_symlink(target, path_.string() + suffix);
+    EXPECT_THROW(ks::openDeviceStorage(path_), kr::StorageError) << suffix;
+    std::ifstream in(target);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "keep") << suffix;
+  }
+}

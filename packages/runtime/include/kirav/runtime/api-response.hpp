@@ -10,9 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "kirav/runtime/http.hpp"
+#include "kirav/runtime/json-text.hpp"
 
 namespace kirav::runtime {
 
@@ -27,9 +26,9 @@ class ApiRequestError : public std::runtime_error {
 };
 
 // Reads a JSON body of at most `maxBytes`: 413 when the declared or actual length is over the
-// limit, 400 when there is no body or it is not UTF-8 JSON; AbortError when `stop` fires.
-// The body is consumed.
-nlohmann::json readBoundedJson(HttpResponse& response, std::uint64_t maxBytes, std::stop_token stop = {});
+// limit, 400 when there is no body or it is not UTF-8 JSON (parseJson's rules, nested at most
+// 64 deep); AbortError when `stop` fires. The body is consumed.
+Json readBoundedJson(HttpResponse& response, std::uint64_t maxBytes, std::stop_token stop = {});
 
 struct HttpFailure {
   bool deploymentProtected = false;

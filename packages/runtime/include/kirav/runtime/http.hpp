@@ -32,7 +32,7 @@ enum class HttpErrorCode {
   InvalidRequest,  // a bad method, header name or value
   Redirect,        // the server answered with a redirect, which is never followed
   TooLarge,        // the body is, or is declared to be, over the byte limit
-  Timeout,         // the connection was not made within the connect time-out
+  Timeout,         // no connection within the connect time-out, or an answer too slow to come
   Cancelled,       // the request or its body was cancelled
   Network,         // any other transport failure
   Busy,            // too many transfers under way

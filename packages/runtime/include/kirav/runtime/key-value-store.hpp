@@ -61,10 +61,10 @@ std::optional<T> readStoredValue(KeyValueStore& store, std::string_view key, con
     return std::nullopt;
   }
   if (!text) return std::nullopt;
-  auto parsed = nlohmann::json::parse(*text, nullptr, false);
-  if (parsed.is_discarded()) return std::nullopt;
+  JsonResult parsed = parseJson(*text, JsonLimits{MAX_STORAGE_VALUE_BYTES, 64});
+  if (!parsed) return std::nullopt;
   try {
-    return schema(parsed);
+    return schema(nlohmann::json(parsed.value()));
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;
   }

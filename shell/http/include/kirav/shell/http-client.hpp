@@ -6,6 +6,7 @@
 // redirect (a 301, 302, 303, 307 or 308 answer is an error), keeps no cookies, and logs
 // nothing, so neither an Authorization header nor a query ever leaves the process another way.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,11 @@ struct HttpClientOptions {
   std::uint64_t maxBodyBytes = 16u * 1024 * 1024;
   std::uint64_t maxRequestBodyBytes = 16u * 1024 * 1024;
   std::size_t maxTransfers = 32;
+  // Once the request is sent, the answer's first byte must come within this time, and each
+  // later byte within stallTimeout of the one before (a body the caller is slow to read does
+  // not count). Either ends the request with HttpErrorCode::Timeout.
+  std::chrono::milliseconds firstByteTimeout{15'000};
+  std::chrono::milliseconds stallTimeout{30'000};
 };
 
 std::unique_ptr<runtime::HttpClient> createHttpClient(HttpClientOptions options);

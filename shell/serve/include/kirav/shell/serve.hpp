@@ -8,7 +8,14 @@
 //
 // A command answers {"ok":true,"result":...} or {"ok":false,"error":"<text>"} (404 for a
 // command that does not exist, 400 for arguments that fail their schema, 200 for the command's
-// own errors); a refused request answers the same shape with 401, 403, 405, 411, 413 or 421.
+// own errors); a refused request answers the same shape with 401, 403, 405, 411, 413, 421 or
+// 431 (more than kMaxRequestHeaders headers or kMaxRequestHeaderBytes of them, checked before
+// anything else). A request with a Transfer-Encoding is refused (411): the page always sends a
+// length. A request whose body is not read to its end is answered with "Connection: close".
+//
+// Clients are not trusted to be quick: one thread polls every connection (a command's reply
+// resumes its connection later, from any thread), each request has a whole-request deadline
+// for its headers and body, and past kMaxConnections the oldest idle connection is closed.
 //
 // Every bridge request must carry the launch token in the header "x-kirav-token". The page
 // receives it once in the address it is opened with ("?token=..."), keeps it in the tab's
@@ -17,6 +24,8 @@
 // the served origin: that keeps pages of other sites and DNS-rebound names out. Assets need no
 // token; they hold nothing secret.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +40,8 @@ class Bridge;
 namespace kirav::shell {
 
 inline constexpr std::string_view kTokenHeader = "x-kirav-token";
+inline constexpr std::size_t kMaxRequestHeaders = 64;
+inline constexpr std::size_t kMaxRequestHeaderBytes = 16 * 1024;
 
 struct ServeOptions {
   std::uint16_t port = 0;  // 0: any free port
@@ -42,6 +53,10 @@ struct ServeOptions {
   unsigned lifetimeSeconds = 0;
   // Told the address to open once the server listens; default: print it to stdout.
   std::function<void(const std::string& url)> onListening;
+  // Headers and body of one request must arrive within this time (tests shorten it).
+  std::chrono::milliseconds requestDeadline{10'000};
+  // Connections kept at once; a new one past this closes the oldest idle one.
+  std::size_t maxConnections = 64;
 };
 
 // Serves until stopped; returns the process exit status (0, or 1 when the port cannot be
