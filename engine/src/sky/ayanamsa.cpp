@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/locale.hpp"
@@ -106,11 +107,21 @@ GrahaLongitudes siderealGrahaLongitudes(Instant t, std::string_view type, NodeMo
   g.Jupiter = normalizeDegrees(planetLongitude(Planet::Jupiter, t) - ayanamsa);
   g.Venus = normalizeDegrees(planetLongitude(Planet::Venus, t) - ayanamsa);
   g.Saturn = normalizeDegrees(planetLongitude(Planet::Saturn, t) - ayanamsa);
-  const double node = nodeMode == NodeMode::True ? trueLunarNode(t) : meanLunarNode(t);
+  const double node = nodeMode == NodeMode::True         ? trueLunarNode(t)
+                      : nodeMode == NodeMode::Osculating ? osculatingLunarNode(t)
+                                                         : meanLunarNode(t);
   g.Rahu = normalizeDegrees(node - ayanamsa);
   g.Ketu = normalizeDegrees(node + 180.0 - ayanamsa);
   return g;
 }
+
+std::optional<NodeMode> nodeModeFromName(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(NODE_TYPES); ++i)
+    if (NODE_TYPES[i] == name) return static_cast<NodeMode>(i);
+  return std::nullopt;
+}
+
+std::string_view nodeModeName(NodeMode mode) { return NODE_TYPES[static_cast<int>(mode)]; }
 
 int rashiIndex(double longitude) {
   const int i = static_cast<int>(std::floor(normalizeDegrees(longitude) / 30.0));

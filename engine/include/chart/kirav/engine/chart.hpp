@@ -35,13 +35,15 @@ struct PlanetaryPositions {
 
 using IndexName = std::function<std::string(int)>;
 
-// nodeType "mean" or "true" (INVALID_INPUT otherwise). Name functions default to the index
+// nodeType one of NODE_TYPES (INVALID_INPUT otherwise). Name functions default to the index
 // as text. No year check: callers validate the instant.
 PlanetaryPositions computePlanetaryPositions(Instant t, std::string_view ayanamsa = kDefaultAyanamsa,
                                              const IndexName& nakshatraName = {}, const IndexName& rashiName = {},
                                              std::string_view nodeType = "mean");
 
-// INVALID_INPUT "unknown node type \"{name}\"; expected one of mean, true" otherwise.
+// INVALID_INPUT "unknown node type \"{name}\"; expected one of mean, true, osculating" unless
+// `nodeType` is one of NODE_TYPES.
+NodeMode nodeModeOf(std::string_view nodeType);
 void checkNodeType(std::string_view nodeType);
 
 struct ChartBase {

@@ -39,7 +39,14 @@ struct GrahaLongitudes {
   double Sun = 0, Moon = 0, Mars = 0, Mercury = 0, Jupiter = 0, Venus = 0, Saturn = 0, Rahu = 0, Ketu = 0;
 };
 
-enum class NodeMode { Mean, True };
+// The lunar node: the mean node, the mean node with its largest periodic term ("true"), or the
+// osculating node of the Moon's instantaneous orbit.
+enum class NodeMode { Mean, True, Osculating };
+// Every accepted node type, in NodeMode order.
+inline constexpr std::string_view NODE_TYPES[] = {"mean", "true", "osculating"};
+// The mode of a listed name; nullopt for anything else.
+std::optional<NodeMode> nodeModeFromName(std::string_view name);
+std::string_view nodeModeName(NodeMode mode);
 
 GrahaLongitudes siderealGrahaLongitudes(Instant t, std::string_view type = kDefaultAyanamsa,
                                         NodeMode nodeMode = NodeMode::Mean);
