@@ -81,6 +81,7 @@ ChartBase computeChartBase(Instant t, const GeoLocation& location, const ChartOp
   validateLocation(location);
   checkAyanamsaType(options.ayanamsa);
   checkNodeType(options.nodeType);
+  const LagnaModel lagnaModel = lagnaModelOf(options.lagnaType);
   const LocaleTable& names = localeTable(options.language);
   ChartBase base;
   base.birthDate = t;
@@ -88,7 +89,8 @@ ChartBase computeChartBase(Instant t, const GeoLocation& location, const ChartOp
   base.ayanamsaType = std::string(options.ayanamsa);
   base.lang = std::string(options.language);
   base.nodeType = std::string(options.nodeType);
-  base.frame = lagnaFrame(t, location, options.ayanamsa);
+  base.lagnaType = std::string(options.lagnaType);
+  base.frame = lagnaFrame(t, location, options.ayanamsa, lagnaModel);
   base.lagna = lagnaPointOf(base.frame.siderealAscendantDeg, options.language);
   base.positions = computePlanetaryPositions(
       t, options.ayanamsa, [&](int i) { return names.nakshatraNames[i]; }, [&](int i) { return names.masaNames[i]; },

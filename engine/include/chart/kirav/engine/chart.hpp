@@ -52,6 +52,7 @@ struct ChartBase {
   std::string ayanamsaType;
   std::string lang;
   std::string nodeType;
+  std::string lagnaType;  // what the lagna and the houses are computed on (LAGNA_TYPES)
   LagnaPoint lagna;
   PlanetaryPositions positions;
   LagnaFrame frame;  // what the lagna came from, reused for the houses
@@ -80,9 +81,10 @@ struct ChartOptions {
   std::string_view language = "en";
   std::string_view nodeType = "mean";
   std::string_view houseSystem = "whole-sign";
+  std::string_view lagnaType = kDefaultLagnaType;
 };
 
-// Validates instant (1900..2100), location, ayanamsa and node type; the lagna and positions
+// Validates instant (1900..2100), location, ayanamsa, node and lagna type; the lagna and positions
 // with the language's names.
 ChartBase computeChartBase(Instant t, const GeoLocation& location, const ChartOptions& options = {});
 // The D1 chart of a base with houses of `houseSystem`.
