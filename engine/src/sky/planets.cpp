@@ -60,8 +60,7 @@ Vec3 heliocentric(const BodySeries& s, double d) {
   return {R * cb * std::cos(L), R * cb * std::sin(L), R * std::sin(B)};
 }
 
-// The Earth at the instant and at each planet's retarded time; the planets of one chart share
-// the first.
+// The Earth at the instant and at each planet's retarded time (the direct path).
 thread_local RingMemo<double, Vec3, 4> earthRing;
 
 Vec3 earthAt(double d) {
@@ -69,6 +68,33 @@ Vec3 earthAt(double d) {
   const Vec3 e = heliocentric(kEarth, d);
   earthRing.put(d, e);
   return e;
+}
+
+// The Earth over the light times of one instant: the series at d, d - h and d - 2h, and the
+// quadratic through them for any retarded time in between. Light time from Saturn stays under
+// 0.07 days; over that span the cubic term the quadratic leaves out moves the Earth by under
+// 1e-10 AU, so the planets the five retarded times serve stay within 1e-5" of the direct path.
+constexpr double kEarthSpanStepDays = 0.035;
+
+struct EarthSpan {
+  Vec3 at[3];  // the Earth at d, d - h, d - 2h
+};
+thread_local RingMemo<double, EarthSpan, 4> earthSpanRing;
+
+const EarthSpan& earthSpan(double d) {
+  if (const EarthSpan* hit = earthSpanRing.get(d)) return *hit;
+  EarthSpan s;
+  for (int i = 0; i < 3; ++i) s.at[i] = heliocentric(kEarth, d - i * kEarthSpanStepDays);
+  earthSpanRing.put(d, s);
+  return *earthSpanRing.get(d);
+}
+
+// Lagrange's quadratic through the span's nodes at u = lag / h (0, 1, 2).
+Vec3 earthFromSpan(const EarthSpan& s, double lagDays) {
+  const double u = lagDays / kEarthSpanStepDays;
+  const double w0 = (u - 1) * (u - 2) / 2, w1 = -u * (u - 2), w2 = u * (u - 1) / 2;
+  const Vec3 *a = &s.at[0], *b = &s.at[1], *c = &s.at[2];
+  return {w0 * a->x + w1 * b->x + w2 * c->x, w0 * a->y + w1 * b->y + w2 * c->y, w0 * a->z + w1 * b->z + w2 * c->z};
 }
 
 struct MemoKey {
@@ -90,17 +116,20 @@ double distance(const Vec3& a, const Vec3& b) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-GeocentricPosition computeGeocentric(Planet body, Instant t) {
+enum class EarthPath { Direct, Span };
+
+GeocentricPosition computeGeocentric(Planet body, Instant t, EarthPath path) {
   const Body& s = kBodies[static_cast<int>(body)];
   const double d = daysSinceJ2000TT(t);
-  const Vec3 e = earthAt(d);
+  const EarthSpan* span = path == EarthPath::Span ? &earthSpan(d) : nullptr;
+  const Vec3 e = span ? span->at[0] : earthAt(d);
   double lightDays = 0.0;
   for (int pass = 0; pass < 2; ++pass) {
     const Vec3 p = heliocentric(s.light, d - lightDays);
     lightDays = distance(p, e) * kAuKm / kLightKmPerDay;
   }
   // Both at the retarded time: annual aberration folds into the light-time step.
-  const Vec3 er = earthAt(d - lightDays);
+  const Vec3 er = span ? earthFromSpan(*span, lightDays) : earthAt(d - lightDays);
   const Vec3 pr = heliocentric(s.full, d - lightDays);
   const double dx = pr.x - er.x, dy = pr.y - er.y, dz = pr.z - er.z;
   GeocentricPosition g;
@@ -129,7 +158,11 @@ std::string_view planetKey(Planet body) { return kKeys[static_cast<int>(body)]; 
 GeocentricPosition planetGeocentric(Planet body, Instant t) {
   const MemoKey key{static_cast<int>(body), t};
   if (const GeocentricPosition* hit = geocentricMemo.get(key)) return *hit;
-  return geocentricMemo.put(key, computeGeocentric(body, t));
+  return geocentricMemo.put(key, computeGeocentric(body, t, EarthPath::Span));
+}
+
+GeocentricPosition planetGeocentricDirect(Planet body, Instant t) {
+  return computeGeocentric(body, t, EarthPath::Direct);
 }
 
 double planetLongitude(Planet body, Instant t) { return planetGeocentric(body, t).longitude; }
