@@ -29,20 +29,30 @@ struct Spherical {
   double lambda, beta, r;  // radians, radians, km (1 when unused)
 };
 
+// The lunar series in columns for the vector loop, built once.
+struct LunarColumns {
+  series::PolynomialColumns lonMain{tb::kElpLonMain, tb::kElpLonMainTerms};
+  series::PoissonColumns lonPert{tb::kElpLonPert, tb::kElpLonPertTerms};
+  series::PolynomialColumns latMain{tb::kElpLatMain, tb::kElpLatMainTerms};
+  series::PoissonColumns latPert{tb::kElpLatPert, tb::kElpLatPertTerms};
+  series::PolynomialColumns latMainReduced{tb::kElpLatMainReduced, tb::kElpLatMainReducedTerms};
+  series::PoissonColumns latPertReduced{tb::kElpLatPertReduced, tb::kElpLatPertReducedTerms};
+};
+
+const LunarColumns& lunarColumns() {
+  static const LunarColumns columns;
+  return columns;
+}
+
 Spherical lunarTheory(double T, Series which) {
   using namespace series;
-  const double lon = meanLongitudeW1(T) + (polynomialArgument(tb::kElpLonMain, tb::kElpLonMainTerms, T) +
-                                           poisson(tb::kElpLonPert, tb::kElpLonPertTerms, T)) *
-                                              kArcsecToRad;
+  const LunarColumns& c = lunarColumns();
+  const double lon = meanLongitudeW1(T) + (polynomialArgument(c.lonMain, T) + poisson(c.lonPert, T)) * kArcsecToRad;
   if (which == Series::Apparent) {
-    const double lat = (polynomialArgument(tb::kElpLatMainReduced, tb::kElpLatMainReducedTerms, T) +
-                        poisson(tb::kElpLatPertReduced, tb::kElpLatPertReducedTerms, T)) *
-                       kArcsecToRad;
+    const double lat = (polynomialArgument(c.latMainReduced, T) + poisson(c.latPertReduced, T)) * kArcsecToRad;
     return {lon, lat, 1.0};
   }
-  const double lat = (polynomialArgument(tb::kElpLatMain, tb::kElpLatMainTerms, T) +
-                      poisson(tb::kElpLatPert, tb::kElpLatPertTerms, T)) *
-                     kArcsecToRad;
+  const double lat = (polynomialArgument(c.latMain, T) + poisson(c.latPert, T)) * kArcsecToRad;
   if (which == Series::Direction) return {lon, lat, 1.0};
   const double r = which == Series::Full
                        ? polynomialArgument(tb::kElpDistMain, tb::kElpDistMainTerms, T) +

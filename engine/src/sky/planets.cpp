@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "../tables/series-tables.hpp"
 #include "kirav/engine/ayanamsa.hpp"
@@ -50,12 +51,34 @@ constexpr std::array<Body, 5> kBodies{
 // clang-format on
 constexpr std::array<std::string_view, 5> kKeys{"mercury", "venus", "mars", "jupiter", "saturn"};
 
+// A body's three series in columns for the vector loop, built once.
+struct BodyColumns {
+  series::VsopColumns l, b, r;
+  explicit BodyColumns(const BodySeries& s) : l(s.l, s.lTerms), b(s.b, s.bTerms), r(s.r, s.rTerms) {}
+};
+
+struct PreparedBodies {
+  std::vector<BodyColumns> full, light;
+  BodyColumns earth{kEarth};
+  PreparedBodies() {
+    for (const Body& body : kBodies) {
+      full.emplace_back(body.full);
+      light.emplace_back(body.light);
+    }
+  }
+};
+
+const PreparedBodies& prepared() {
+  static const PreparedBodies bodies;
+  return bodies;
+}
+
 // Heliocentric rectangular coordinates, mean ecliptic and equinox of date, AU.
-Vec3 heliocentric(const BodySeries& s, double d) {
+Vec3 heliocentric(const BodyColumns& s, double d) {
   const double tau = d / 365250.0;
-  const double L = series::vsop(s.l, s.lTerms, tau);
-  const double B = series::vsop(s.b, s.bTerms, tau);
-  const double R = series::vsop(s.r, s.rTerms, tau);
+  const double L = series::vsop(s.l, tau);
+  const double B = series::vsop(s.b, tau);
+  const double R = series::vsop(s.r, tau);
   const double cb = std::cos(B);
   return {R * cb * std::cos(L), R * cb * std::sin(L), R * std::sin(B)};
 }
@@ -65,7 +88,7 @@ thread_local RingMemo<double, Vec3, 4> earthRing;
 
 Vec3 earthAt(double d) {
   if (const Vec3* hit = earthRing.get(d)) return *hit;
-  const Vec3 e = heliocentric(kEarth, d);
+  const Vec3 e = heliocentric(prepared().earth, d);
   earthRing.put(d, e);
   return e;
 }
@@ -84,7 +107,7 @@ thread_local RingMemo<double, EarthSpan, 4> earthSpanRing;
 const EarthSpan& earthSpan(double d) {
   if (const EarthSpan* hit = earthSpanRing.get(d)) return *hit;
   EarthSpan s;
-  for (int i = 0; i < 3; ++i) s.at[i] = heliocentric(kEarth, d - i * kEarthSpanStepDays);
+  for (int i = 0; i < 3; ++i) s.at[i] = heliocentric(prepared().earth, d - i * kEarthSpanStepDays);
   earthSpanRing.put(d, s);
   return *earthSpanRing.get(d);
 }
@@ -119,18 +142,19 @@ double distance(const Vec3& a, const Vec3& b) {
 enum class EarthPath { Direct, Span };
 
 GeocentricPosition computeGeocentric(Planet body, Instant t, EarthPath path) {
-  const Body& s = kBodies[static_cast<int>(body)];
+  const BodyColumns& full = prepared().full[static_cast<int>(body)];
+  const BodyColumns& light = prepared().light[static_cast<int>(body)];
   const double d = daysSinceJ2000TT(t);
   const EarthSpan* span = path == EarthPath::Span ? &earthSpan(d) : nullptr;
   const Vec3 e = span ? span->at[0] : earthAt(d);
   double lightDays = 0.0;
   for (int pass = 0; pass < 2; ++pass) {
-    const Vec3 p = heliocentric(s.light, d - lightDays);
+    const Vec3 p = heliocentric(light, d - lightDays);
     lightDays = distance(p, e) * kAuKm / kLightKmPerDay;
   }
   // Both at the retarded time: annual aberration folds into the light-time step.
   const Vec3 er = span ? earthFromSpan(*span, lightDays) : earthAt(d - lightDays);
-  const Vec3 pr = heliocentric(s.full, d - lightDays);
+  const Vec3 pr = heliocentric(full, d - lightDays);
   const double dx = pr.x - er.x, dy = pr.y - er.y, dz = pr.z - er.z;
   GeocentricPosition g;
   g.distance = std::sqrt(dx * dx + dy * dy + dz * dz);

@@ -19,6 +19,9 @@ namespace kirav::engine::series {
 
 using trig::Double4;
 
+// Zero terms after the last, so the tail is read four at a time.
+constexpr int kPadding = 8;
+
 namespace {
 
 KIRAV_VECTOR_INLINE double sumLanes(Double4 a, Double4 b) {
@@ -56,7 +59,127 @@ KIRAV_VECTOR_INLINE Double4 vsopFour(const double* u, double tau, const double (
   return a * trig::cos4(b + c * tau) * p;
 }
 
+// The last terms (fewer than eight) are summed one by one, as the flat loops do; each lane of
+// the kernel gives the scalar kernel's bits, so four are computed at once and added in order.
+KIRAV_VECTOR_INLINE void addInOrder(double& rest, Double4 terms, int count) {
+  for (int j = 0; j < 4 && j < count; ++j) rest += terms[j];
+}
+
+KIRAV_VECTOR_INLINE Double4 load4(const double* p) {
+  Double4 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+KIRAV_VECTOR_INLINE Double4 columnFour(const VsopColumns& t, int i, double tau, const double (&powers)[6]) {
+  const int g = t.groupPower[i / 4];
+  const Double4 p = g >= 0 ? Double4{powers[g], powers[g], powers[g], powers[g]}
+                           : Double4{vsopPower(powers, tau, t.k[i]), vsopPower(powers, tau, t.k[i + 1]),
+                                     vsopPower(powers, tau, t.k[i + 2]), vsopPower(powers, tau, t.k[i + 3])};
+  return load4(&t.a[i]) * trig::cos4(load4(&t.b[i]) + load4(&t.c[i]) * tau) * p;
+}
+
+KIRAV_VECTOR_INLINE Double4 polynomialColumnFour(const PolynomialColumns& t, int i, double T) {
+  return load4(&t.a[i]) *
+         trig::sin4(load4(&t.p0[i]) +
+                    T * (load4(&t.p1[i]) + T * (load4(&t.p2[i]) + T * (load4(&t.p3[i]) + T * load4(&t.p4[i])))));
+}
+
+KIRAV_VECTOR_INLINE Double4 poissonColumnFour(const PoissonColumns& t, int i, double T, const double (&factors)[3]) {
+  const int g = t.groupCode[i / 4];
+  const Double4 f = g >= 0 ? Double4{factors[g], factors[g], factors[g], factors[g]}
+                           : Double4{powerCodeFactor(factors, t.code[i]), powerCodeFactor(factors, t.code[i + 1]),
+                                     powerCodeFactor(factors, t.code[i + 2]), powerCodeFactor(factors, t.code[i + 3])};
+  return load4(&t.a[i]) * trig::sin4(load4(&t.phi[i]) + load4(&t.nu[i]) * T) * f;
+}
+
+int factorIndex(double code) { return code == 0.0 ? 0 : code == 1.0 ? 1 : 2; }
+
 }  // namespace
+
+PolynomialColumns::PolynomialColumns(const double* t, int n) : terms(n) {
+  for (int i = 0; i < n + kPadding; ++i) {
+    const bool real = i < n;
+    const double* u = real ? t + 6 * i : t;
+    a.push_back(real ? u[0] : 0.0);
+    p0.push_back(real ? u[1] : 0.0);
+    p1.push_back(real ? u[2] : 0.0);
+    p2.push_back(real ? u[3] : 0.0);
+    p3.push_back(real ? u[4] : 0.0);
+    p4.push_back(real ? u[5] : 0.0);
+  }
+}
+
+KIRAV_SERIES_CLONES double polynomialArgument(const PolynomialColumns& t, double T) {
+  Double4 s0 = {0, 0, 0, 0}, s1 = {0, 0, 0, 0};
+  int i = 0;
+  for (; i + 8 <= t.terms; i += 8) {
+    s0 += polynomialColumnFour(t, i, T);
+    s1 += polynomialColumnFour(t, i + 4, T);
+  }
+  double rest = 0.0;
+  for (; i < t.terms; i += 4) addInOrder(rest, polynomialColumnFour(t, i, T), t.terms - i);
+  return sumLanes(s0, s1) + rest;
+}
+
+PoissonColumns::PoissonColumns(const double* t, int n) : terms(n) {
+  for (int i = 0; i < n + kPadding; ++i) {
+    const bool real = i < n;
+    const double* u = real ? t + 4 * i : t;
+    a.push_back(real ? u[0] : 0.0);
+    phi.push_back(real ? u[1] : 0.0);
+    nu.push_back(real ? u[2] : 0.0);
+    code.push_back(real ? u[3] : 0.0);
+  }
+  for (int i = 0; i < n + kPadding - 4; i += 4) {
+    const int f = factorIndex(code[i]);
+    const bool same = f == factorIndex(code[i + 1]) && f == factorIndex(code[i + 2]) && f == factorIndex(code[i + 3]);
+    groupCode.push_back(same && i + 4 <= n ? f : -1);
+  }
+}
+
+KIRAV_SERIES_CLONES double poisson(const PoissonColumns& t, double T) {
+  const double factors[3] = {1.0, T, T * T};
+  Double4 s0 = {0, 0, 0, 0}, s1 = {0, 0, 0, 0};
+  int i = 0;
+  for (; i + 8 <= t.terms; i += 8) {
+    s0 += poissonColumnFour(t, i, T, factors);
+    s1 += poissonColumnFour(t, i + 4, T, factors);
+  }
+  double rest = 0.0;
+  for (; i < t.terms; i += 4) addInOrder(rest, poissonColumnFour(t, i, T, factors), t.terms - i);
+  return sumLanes(s0, s1) + rest;
+}
+
+VsopColumns::VsopColumns(const double* t, int n) : terms(n) {
+  for (int i = 0; i < n + kPadding; ++i) {
+    const bool real = i < n;
+    a.push_back(real ? t[4 * i] : 0.0);
+    b.push_back(real ? t[4 * i + 1] : 0.0);
+    c.push_back(real ? t[4 * i + 2] : 0.0);
+    k.push_back(real ? static_cast<int>(t[4 * i + 3]) : 0);
+  }
+  high = n > 0 && t[(n - 1) * 4 + 3] >= 4.0;
+  for (int i = 0; i < n + kPadding - 4; i += 4) {
+    const bool same = k[i] == k[i + 1] && k[i] == k[i + 2] && k[i] == k[i + 3] && k[i] >= 0 && k[i] <= 5;
+    groupPower.push_back(same && i + 4 <= n ? k[i] : -1);
+  }
+}
+
+KIRAV_SERIES_CLONES double vsop(const VsopColumns& t, double tau) {
+  const bool high = t.high;
+  const double powers[6] = {
+      1.0, tau, tau * tau, tau * tau * tau, high ? std::pow(tau, 4) : 0.0, high ? std::pow(tau, 5) : 0.0};
+  Double4 s0 = {0, 0, 0, 0}, s1 = {0, 0, 0, 0};
+  int i = 0;
+  for (; i + 8 <= t.terms; i += 8) {
+    s0 += columnFour(t, i, tau, powers);
+    s1 += columnFour(t, i + 4, tau, powers);
+  }
+  double rest = 0.0;
+  for (; i < t.terms; i += 4) addInOrder(rest, columnFour(t, i, tau, powers), t.terms - i);
+  return sumLanes(s0, s1) + rest;
+}
 
 KIRAV_SERIES_CLONES double polynomialArgument(const double* t, int terms, double T) {
   Double4 s0 = {0, 0, 0, 0}, s1 = {0, 0, 0, 0};
