@@ -14,17 +14,6 @@
 namespace kirav::engine {
 namespace {
 
-constexpr Instant k1900 = -2'208'988'800'000;
-constexpr Instant k2100 = 4'102'444'800'000;
-
-std::vector<Instant> sweepInstants() {
-  const int n = testing::largeSweep() ? 20000 : 300;
-  std::vector<Instant> out;
-  const double step = static_cast<double>(k2100 - k1900) / n;
-  for (int i = 0; i < n; ++i) out.push_back(k1900 + static_cast<Instant>(i * step) + (i % 24) * 3'600'000 + 4321);
-  return out;
-}
-
 double sweLahiri(double jdTT, int32 flags) {
   double ayanamsa = 0;
   char err[AS_MAXCH] = {0};
@@ -36,7 +25,7 @@ TEST(AyanamsaAccuracy, ChitrapakshaMatchesSwissLahiriWithAndWithoutNutation) {
   testing::initSwissEphemeris();
   swe_set_sid_mode(SE_SIDM_LAHIRI, 0, 0);
   testing::WorstCase trueValue, meanValue;
-  for (Instant t : sweepInstants()) {
+  for (Instant t : testing::sweepInstants1900To2100(4321)) {
     const double jdTT = daysSinceJ2000TT(t) + 2451545.0;
     const auto at = [&] { return toIsoString(t); };
     trueValue.noteWith((getAyanamsa(t, "chitrapaksha") - sweLahiri(jdTT, 0)) * 3600, at);

@@ -15,18 +15,7 @@
 namespace kirav::engine {
 namespace {
 
-constexpr Instant k1900 = -2'208'988'800'000;
-constexpr Instant k2100 = 4'102'444'800'000;
-
 double wrap180(double d) { return std::remainder(d, 360.0); }
-
-std::vector<Instant> sweepInstants() {
-  const int n = testing::largeSweep() ? 20000 : 300;
-  std::vector<Instant> out;
-  const double step = static_cast<double>(k2100 - k1900) / n;
-  for (int i = 0; i < n; ++i) out.push_back(k1900 + static_cast<Instant>(i * step) + (i % 24) * 3'600'000 + 777);
-  return out;
-}
 
 double sweTrueNode(double jdTT) {
   double x[6];
@@ -55,7 +44,7 @@ double nodeOfSweMoon(double jdTT, double h = kNodeStepDays) {
 TEST(NodeAccuracy, OsculatingNodeMatchesSwissTrueNode) {
   testing::initSwissEphemeris();
   testing::WorstCase ours, method, stepHalved;
-  for (Instant t : sweepInstants()) {
+  for (Instant t : testing::sweepInstants1900To2100(777)) {
     const double jdTT = daysSinceJ2000TT(t) + 2451545.0;
     const double reference = sweTrueNode(jdTT);
     const auto at = [&] { return toIsoString(t); };

@@ -12,16 +12,10 @@
 namespace kirav::engine {
 namespace {
 
-constexpr Instant k1900 = -2'208'988'800'000;
-constexpr Instant k2100 = 4'102'444'800'000;
-
 TEST(PlanetsEarthSpan, InterpolatedEarthKeepsEveryPlanetWithinAHundredthOfAnArcsecond) {
-  const int n = testing::largeSweep() ? 20000 : 300;
-  const double step = static_cast<double>(k2100 - k1900) / n;
   testing::WorstCase longitude, latitude;
   const char* names[] = {"Mercury", "Venus", "Mars", "Jupiter", "Saturn"};
-  for (int i = 0; i < n; ++i) {
-    const Instant t = k1900 + static_cast<Instant>(i * step) + (i % 24) * 3'600'000 + 99;
+  for (Instant t : testing::sweepInstants1900To2100(99)) {
     for (int b = 0; b < 5; ++b) {
       const auto body = static_cast<Planet>(b);
       const GeocentricPosition fast = planetGeocentric(body, t), direct = planetGeocentricDirect(body, t);

@@ -65,6 +65,22 @@ KIRAV_VECTOR_INLINE void addInOrder(double& rest, Double4 terms, int count) {
   for (int j = 0; j < 4 && j < count; ++j) rest += terms[j];
 }
 
+// The flat loops' order over columns: terms i..i+3 from `four(i)`, eight at a time into two
+// accumulators, the tail four at a time added term by term.
+#define KIRAV_LAMBDA_INLINE __attribute__((always_inline))
+template <class Four>
+KIRAV_VECTOR_INLINE double sumColumns(int terms, const Four& four) {
+  Double4 s0 = {0, 0, 0, 0}, s1 = {0, 0, 0, 0};
+  int i = 0;
+  for (; i + 8 <= terms; i += 8) {
+    s0 += four(i);
+    s1 += four(i + 4);
+  }
+  double rest = 0.0;
+  for (; i < terms; i += 4) addInOrder(rest, four(i), terms - i);
+  return sumLanes(s0, s1) + rest;
+}
+
 KIRAV_VECTOR_INLINE Double4 load4(const double* p) {
   Double4 v;
   __builtin_memcpy(&v, p, sizeof v);
@@ -93,44 +109,32 @@ KIRAV_VECTOR_INLINE Double4 poissonColumnFour(const PoissonColumns& t, int i, do
   return load4(&t.a[i]) * trig::sin4(load4(&t.phi[i]) + load4(&t.nu[i]) * T) * f;
 }
 
+// Number j of each term of a flat table of `width` numbers per term, and kPadding zeros.
+std::vector<double> column(const double* t, int n, int width, int j) {
+  std::vector<double> out(static_cast<std::size_t>(n + kPadding), 0.0);
+  for (int i = 0; i < n; ++i) out[i] = t[width * i + j];
+  return out;
+}
+
 int factorIndex(double code) { return code == 0.0 ? 0 : code == 1.0 ? 1 : 2; }
 
 }  // namespace
 
-PolynomialColumns::PolynomialColumns(const double* t, int n) : terms(n) {
-  for (int i = 0; i < n + kPadding; ++i) {
-    const bool real = i < n;
-    const double* u = real ? t + 6 * i : t;
-    a.push_back(real ? u[0] : 0.0);
-    p0.push_back(real ? u[1] : 0.0);
-    p1.push_back(real ? u[2] : 0.0);
-    p2.push_back(real ? u[3] : 0.0);
-    p3.push_back(real ? u[4] : 0.0);
-    p4.push_back(real ? u[5] : 0.0);
-  }
-}
+PolynomialColumns::PolynomialColumns(const double* t, int n)
+    : a(column(t, n, 6, 0)),
+      p0(column(t, n, 6, 1)),
+      p1(column(t, n, 6, 2)),
+      p2(column(t, n, 6, 3)),
+      p3(column(t, n, 6, 4)),
+      p4(column(t, n, 6, 5)),
+      terms(n) {}
 
 KIRAV_SERIES_CLONES double polynomialArgument(const PolynomialColumns& t, double T) {
-  Double4 s0 = {0, 0, 0, 0}, s1 = {0, 0, 0, 0};
-  int i = 0;
-  for (; i + 8 <= t.terms; i += 8) {
-    s0 += polynomialColumnFour(t, i, T);
-    s1 += polynomialColumnFour(t, i + 4, T);
-  }
-  double rest = 0.0;
-  for (; i < t.terms; i += 4) addInOrder(rest, polynomialColumnFour(t, i, T), t.terms - i);
-  return sumLanes(s0, s1) + rest;
+  return sumColumns(t.terms, [&](int i) KIRAV_LAMBDA_INLINE { return polynomialColumnFour(t, i, T); });
 }
 
-PoissonColumns::PoissonColumns(const double* t, int n) : terms(n) {
-  for (int i = 0; i < n + kPadding; ++i) {
-    const bool real = i < n;
-    const double* u = real ? t + 4 * i : t;
-    a.push_back(real ? u[0] : 0.0);
-    phi.push_back(real ? u[1] : 0.0);
-    nu.push_back(real ? u[2] : 0.0);
-    code.push_back(real ? u[3] : 0.0);
-  }
+PoissonColumns::PoissonColumns(const double* t, int n)
+    : a(column(t, n, 4, 0)), phi(column(t, n, 4, 1)), nu(column(t, n, 4, 2)), code(column(t, n, 4, 3)), terms(n) {
   for (int i = 0; i < n + kPadding - 4; i += 4) {
     const int f = factorIndex(code[i]);
     const bool same = f == factorIndex(code[i + 1]) && f == factorIndex(code[i + 2]) && f == factorIndex(code[i + 3]);
@@ -140,25 +144,12 @@ PoissonColumns::PoissonColumns(const double* t, int n) : terms(n) {
 
 KIRAV_SERIES_CLONES double poisson(const PoissonColumns& t, double T) {
   const double factors[3] = {1.0, T, T * T};
-  Double4 s0 = {0, 0, 0, 0}, s1 = {0, 0, 0, 0};
-  int i = 0;
-  for (; i + 8 <= t.terms; i += 8) {
-    s0 += poissonColumnFour(t, i, T, factors);
-    s1 += poissonColumnFour(t, i + 4, T, factors);
-  }
-  double rest = 0.0;
-  for (; i < t.terms; i += 4) addInOrder(rest, poissonColumnFour(t, i, T, factors), t.terms - i);
-  return sumLanes(s0, s1) + rest;
+  return sumColumns(t.terms, [&](int i) KIRAV_LAMBDA_INLINE { return poissonColumnFour(t, i, T, factors); });
 }
 
-VsopColumns::VsopColumns(const double* t, int n) : terms(n) {
-  for (int i = 0; i < n + kPadding; ++i) {
-    const bool real = i < n;
-    a.push_back(real ? t[4 * i] : 0.0);
-    b.push_back(real ? t[4 * i + 1] : 0.0);
-    c.push_back(real ? t[4 * i + 2] : 0.0);
-    k.push_back(real ? static_cast<int>(t[4 * i + 3]) : 0);
-  }
+VsopColumns::VsopColumns(const double* t, int n)
+    : a(column(t, n, 4, 0)), b(column(t, n, 4, 1)), c(column(t, n, 4, 2)), terms(n) {
+  for (double power : column(t, n, 4, 3)) k.push_back(static_cast<int>(power));
   high = n > 0 && t[(n - 1) * 4 + 3] >= 4.0;
   for (int i = 0; i < n + kPadding - 4; i += 4) {
     const bool same = k[i] == k[i + 1] && k[i] == k[i + 2] && k[i] == k[i + 3] && k[i] >= 0 && k[i] <= 5;
@@ -170,15 +161,7 @@ KIRAV_SERIES_CLONES double vsop(const VsopColumns& t, double tau) {
   const bool high = t.high;
   const double powers[6] = {
       1.0, tau, tau * tau, tau * tau * tau, high ? std::pow(tau, 4) : 0.0, high ? std::pow(tau, 5) : 0.0};
-  Double4 s0 = {0, 0, 0, 0}, s1 = {0, 0, 0, 0};
-  int i = 0;
-  for (; i + 8 <= t.terms; i += 8) {
-    s0 += columnFour(t, i, tau, powers);
-    s1 += columnFour(t, i + 4, tau, powers);
-  }
-  double rest = 0.0;
-  for (; i < t.terms; i += 4) addInOrder(rest, columnFour(t, i, tau, powers), t.terms - i);
-  return sumLanes(s0, s1) + rest;
+  return sumColumns(t.terms, [&](int i) KIRAV_LAMBDA_INLINE { return columnFour(t, i, tau, powers); });
 }
 
 KIRAV_SERIES_CLONES double polynomialArgument(const double* t, int terms, double T) {
