@@ -75,10 +75,10 @@ const PreparedBodies& prepared() {
 
 // Heliocentric rectangular coordinates, mean ecliptic and equinox of date, AU.
 Vec3 heliocentric(const BodyColumns& s, double d) {
-  const double tau = d / 365250.0;
-  const double L = series::vsop(s.l, tau);
-  const double B = series::vsop(s.b, tau);
-  const double R = series::vsop(s.r, tau);
+  const series::VsopPowers powers(d / 365250.0);
+  const double L = series::vsop(s.l, powers);
+  const double B = series::vsop(s.b, powers);
+  const double R = series::vsop(s.r, powers);
   const double cb = std::cos(B);
   return {R * cb * std::cos(L), R * cb * std::sin(L), R * std::sin(B)};
 }

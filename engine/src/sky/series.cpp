@@ -157,12 +157,14 @@ VsopColumns::VsopColumns(const double* t, int n)
   }
 }
 
-KIRAV_SERIES_CLONES double vsop(const VsopColumns& t, double tau) {
-  const bool high = t.high;
-  const double powers[6] = {
-      1.0, tau, tau * tau, tau * tau * tau, high ? std::pow(tau, 4) : 0.0, high ? std::pow(tau, 5) : 0.0};
-  return sumColumns(t.terms, [&](int i) KIRAV_LAMBDA_INLINE { return columnFour(t, i, tau, powers); });
+VsopPowers::VsopPowers(double x, bool high)
+    : tau(x), p{1.0, x, x * x, x * x * x, high ? std::pow(x, 4) : 0.0, high ? std::pow(x, 5) : 0.0} {}
+
+KIRAV_SERIES_CLONES double vsop(const VsopColumns& t, const VsopPowers& powers) {
+  return sumColumns(t.terms, [&](int i) KIRAV_LAMBDA_INLINE { return columnFour(t, i, powers.tau, powers.p); });
 }
+
+double vsop(const VsopColumns& t, double tau) { return vsop(t, VsopPowers(tau, t.high)); }
 
 KIRAV_SERIES_CLONES double polynomialArgument(const double* t, int terms, double T) {
   Double4 s0 = {0, 0, 0, 0}, s1 = {0, 0, 0, 0};

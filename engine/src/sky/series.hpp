@@ -26,6 +26,14 @@ struct VsopColumns {
   bool high = false;  // a power of 4 or more occurs
 };
 double vsop(const VsopColumns& t, double tau);
+// tau^0 .. tau^5 as the VSOP loops take them, for several tables at one tau (without the
+// fourth and fifth, which cost a pow each, unless `high`).
+struct VsopPowers {
+  explicit VsopPowers(double tau, bool high = true);
+  double tau;
+  double p[6];
+};
+double vsop(const VsopColumns& t, const VsopPowers& powers);
 
 // The polynomial-argument and Poisson layouts in columns, likewise.
 struct PolynomialColumns {
