@@ -22,8 +22,6 @@ namespace kirav::engine {
 namespace {
 
 constexpr double kAuKm = 149597870.7;
-constexpr Instant k1900 = -2208988800000;  // 1900-01-01T00:00:00Z
-constexpr Instant k2100 = 4102444800000;   // 2100-01-01T00:00:00Z
 
 double wrap180(double d) {
   d = std::fmod(d, 360.0);
@@ -54,15 +52,6 @@ struct Row {
   Stat stat;
 };
 
-// Instants spread over 1900-2100, with an odd hour step so the times of day vary too.
-std::vector<Instant> sweepInstants() {
-  const int n = testing::largeSweep() ? 20000 : 300;
-  std::vector<Instant> out;
-  const double step = static_cast<double>(k2100 - k1900) / n;
-  for (int i = 0; i < n; ++i) out.push_back(k1900 + static_cast<Instant>(i * step) + (i % 24) * 3'600'000 + 1234);
-  return out;
-}
-
 // swe_calc with a check that the ephemeris files were used (no silent Moshier fallback).
 void reference(double jdTT, int body, int flags, double out[6]) {
   char err[AS_MAXCH] = {0};
@@ -88,7 +77,7 @@ TEST(Accuracy, ApparentPositionsMatchSwissEphemeris) {
   };
   const int planets[] = {SE_MERCURY, SE_VENUS, SE_MARS, SE_JUPITER, SE_SATURN};
   const char* planetNames[] = {"Mercury", "Venus", "Mars", "Jupiter", "Saturn"};
-  for (Instant t : sweepInstants()) {
+  for (Instant t : testing::sweepInstants1900To2100(1234)) {
     const double jd = daysSinceJ2000TT(t) + 2451545.0;
     double x[6];
     reference(jd, SE_SUN, SEFLG_SWIEPH, x);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "kirav/engine/errors.hpp"
@@ -30,6 +32,26 @@ TEST(Ayanamsa, EveryTypeHasItsOffsetAtJ2000) {
   for (const Case& c : cases) EXPECT_NEAR(getAyanamsa(kJ2000, c.type), c.degrees, 1e-12) << c.type;
   EXPECT_EQ(getAyanamsa(kJ2000), 23.863801);
   EXPECT_EQ(getAyanamsa(kJ2000, "lahiri"), 23.863801);
+}
+
+TEST(Ayanamsa, ChitrapakshaIsATrueAyanamsaOnTT) {
+  const double T = julianCenturiesTT(kJ2000);
+  const double mean = meanChitrapakshaAyanamsa(T);
+  // The epoch value carried to J2000: 23 deg 51' 25.53" mean, 24.16" below "lahiri".
+  EXPECT_NEAR(mean, 23.857091, 1e-5);
+  EXPECT_NEAR((getAyanamsa(kJ2000) - mean) * 3600, 24.16, 0.01);
+  // True = mean + nutation in longitude (-13.93" at J2000).
+  EXPECT_NEAR((getAyanamsa(kJ2000, "chitrapaksha") - mean) * 3600, -13.93, 0.01);
+  // One century on: the IAU 2006 rate, 5028.796195" + 1.1054348" + ..., not the 5029.0966" of the rest.
+  const double century = meanChitrapakshaAyanamsa(1.0) - meanChitrapakshaAyanamsa(0.0);
+  EXPECT_NEAR(century * 3600, 5028.796195 + 1.1054348 + 0.00007964 - 0.000023857, 1e-6);
+  // Listed, accepted everywhere a type is checked, and the sidereal longitudes follow it.
+  EXPECT_EQ(std::count(std::begin(AYANAMSA_TYPES), std::end(AYANAMSA_TYPES), "chitrapaksha"), 1);
+  EXPECT_NO_THROW(checkAyanamsaType("chitrapaksha"));
+  EXPECT_NEAR(
+      normalizeDegrees(getSiderealSunLongitude(kMarchEquinox2024, "chitrapaksha") +
+                       getAyanamsa(kMarchEquinox2024, "chitrapaksha") - sunApparentLongitude(kMarchEquinox2024)),
+      0.0, 1e-9);
 }
 
 TEST(Ayanamsa, GrowsWithThePrecessionPolynomial) {

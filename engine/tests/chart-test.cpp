@@ -55,6 +55,25 @@ TEST(Chart, NodesAreOppositeAndRetrogradeAndLuminariesNeverAre) {
   EXPECT_EQ(mean.at("mars").siderealLongitude, truth.at("mars").siderealLongitude);
 }
 
+TEST(Chart, TheOsculatingNodeStaysWithinItsPeriodicTermsOfTheOthers) {
+  double largestFromTrue = 0;
+  for (int d = 0; d < 400; d += 3) {
+    const Instant t = kBirth + d * 86'400'000LL;
+    const double osculating = computePlanetaryPositions(t, "lahiri", {}, {}, "osculating").at("rahu").siderealLongitude;
+    const double mean = computePlanetaryPositions(t, "lahiri", {}, {}, "mean").at("rahu").siderealLongitude;
+    const double truth = computePlanetaryPositions(t, "lahiri", {}, {}, "true").at("rahu").siderealLongitude;
+    // The osculating node swings up to about 1.9 degrees about the mean one; the one-term true
+    // node follows the largest swing and leaves up to about 40' of the rest.
+    EXPECT_LT(std::fabs(std::remainder(osculating - mean, 360.0)), 2.0);
+    largestFromTrue = std::fmax(largestFromTrue, std::fabs(std::remainder(osculating - truth, 360.0)));
+  }
+  EXPECT_LT(largestFromTrue, 0.7);
+  EXPECT_GT(largestFromTrue, 0.3);
+  for (auto name : NODE_TYPES) EXPECT_EQ(nodeModeName(*nodeModeFromName(name)), name);
+  EXPECT_FALSE(nodeModeFromName("True"));
+  EXPECT_EQ(computeRashiChart(kBirth, kDelhi, {"lahiri", "en", "osculating", "whole-sign"}).planets[7].planet, "Rahu");
+}
+
 TEST(Chart, NamesComeFromTheGivenFunctionsOrTheIndex) {
   const PlanetaryPositions bare = computePlanetaryPositions(kBirth);
   EXPECT_EQ(bare[0].rashi.name, std::to_string(bare[0].rashi.index));
@@ -98,8 +117,8 @@ TEST(Chart, BadInputGetsTheExactErrors) {
   } cases[] = {
       {y2101, {}, "INVALID_DATE: Date must be between 1900 and 2100 for astronomical accuracy, got year 2101"},
       {kBirth,
-       {"lahiri", "en", "osculating", "whole-sign"},
-       "INVALID_INPUT: unknown node type \"osculating\"; expected one of mean, true"},
+       {"lahiri", "en", "apparent", "whole-sign"},
+       "INVALID_INPUT: unknown node type \"apparent\"; expected one of mean, true, osculating"},
       {kBirth,
        {"lahiri", "en", "mean", "campanus"},
        "INVALID_INPUT: unknown house system \"campanus\"; expected one of whole-sign, equal, placidus-kp"},

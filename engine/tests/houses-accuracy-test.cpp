@@ -8,7 +8,9 @@
 #include <random>
 
 #include "kirav/engine/chart.hpp"
+#include "kirav/engine/errors.hpp"
 #include "kirav/engine/houses.hpp"
+#include "kirav/engine/kp.hpp"
 #include "kirav/engine/lagna.hpp"
 #include "kirav/engine/sidereal-time.hpp"
 #include "kirav/engine/time-zones.hpp"
@@ -93,6 +95,85 @@ TEST(HousesAccuracy, AscendantEndToEndAgreesWithSwiss) {
   swe_set_delta_t_userdef(SE_DELTAT_AUTOMATIC);
   testing::reportFigure("ascendant vs swe_houses_ex to 60 deg", worst, "\"", 50.0);
   testing::reportFigure("ascendant vs swe_houses_ex 60-66 deg", worstHigh, "\"", 115.0);
+}
+
+// The "true" lagna: the true obliquity and the apparent sidereal time, as swe_houses_ex takes
+// them (at our delta T), so the ascendant, the midheaven and the Placidus cusps agree closely.
+// After 2050 Swiss Ephemeris changes to a long-term sidereal time of its own (our sidereal time
+// stays within 0.003" of its before 2050 and departs to 2.4" by 2100): those years have a band
+// of their own.
+TEST(HousesAccuracy, TrueLagnaAscendantMidheavenAndCuspsMatchSwissHousesEx) {
+  constexpr Instant k2050 = 2'524'608'000'000;
+  testing::initSwissEphemeris();
+  std::mt19937_64 rng(14);
+  std::uniform_int_distribution<Instant> times(k1900, k2100);
+  std::uniform_real_distribution<double> lats(-66, 66), lons(-180, 180);
+  const int n = testing::largeSweep() ? 20000 : 300;
+  testing::WorstCase ascBands[2], mcBands[2], cuspBands[2];
+  for (int i = 0; i < n; ++i) {
+    const Instant t = times(rng);
+    const GeoLocation loc{lats(rng), lons(rng), std::nullopt};
+    testing::useOurDeltaT(t);
+    double ref[13], ascmc[10];
+    ASSERT_GE(
+        swe_houses_ex(testing::julianDayUtOf(static_cast<double>(t)), 0, loc.latitude, loc.longitude, 'P', ref, ascmc),
+        0);
+    const LagnaFrame f = lagnaFrame(t, loc, "lahiri", LagnaModel::True);
+    const auto at = [&] { return placeText(t, loc); };
+    const int band = t < k2050 ? 0 : 1;
+    testing::WorstCase &asc = ascBands[band], &mc = mcBands[band], &cusps = cuspBands[band];
+    asc.noteWith(wrap180(f.tropicalAscendantDeg - ascmc[0]) * 3600, at);
+    mc.noteWith(wrap180(f.tropicalMidheavenDeg - ascmc[1]) * 3600, at);
+    try {
+      const auto ours = placidusCuspsTropical(f.ramcDeg, f.obliquityDeg, f.latitudeDeg);
+      for (int k = 0; k < 12; ++k)
+        cusps.noteWith(wrap180(ours[k] - ref[k + 1]) * 3600,
+                       [&] { return "cusp " + std::to_string(k + 1) + " " + at(); });
+    } catch (const PanchangError&) {
+      // Circumpolar for Placidus: Swiss Ephemeris falls back to Porphyry there.
+    }
+  }
+  swe_set_delta_t_userdef(SE_DELTAT_AUTOMATIC);
+  // Bars within 1.5 times the CI sweep's worst; the large sweep reaches closer to the polar
+  // circles, where the ascendant moves fastest.
+  testing::reportFigure("true lagna ascendant vs swe_houses_ex to 2050", ascBands[0], "\"",
+                        testing::barFor(0.028, 0.13));
+  testing::reportFigure("true lagna midheaven vs swe_houses_ex to 2050", mcBands[0], "\"", 0.011);
+  testing::reportFigure("true lagna placidus cusps vs swe_houses_ex to 2050", cuspBands[0], "\"",
+                        testing::barFor(0.028, 0.13));
+  testing::reportFigure("true lagna ascendant vs swe_houses_ex 2050-2100", ascBands[1], "\"",
+                        testing::barFor(5.7, 12.5));
+  testing::reportFigure("true lagna midheaven vs swe_houses_ex 2050-2100", mcBands[1], "\"", testing::barFor(3.6, 4.0));
+  testing::reportFigure("true lagna placidus cusps vs swe_houses_ex 2050-2100", cuspBands[1], "\"",
+                        testing::barFor(9.5, 12.5));
+}
+
+TEST(HousesAccuracy, TheLagnaTypeReachesTheLagnaTheHousesAndTheKpCusps) {
+  const Instant t = 1'700'000'000'000;
+  const GeoLocation london{51.5, -0.12, std::nullopt};
+  const LagnaFrame mean = lagnaFrame(t, london), truth = lagnaFrame(t, london, "lahiri", LagnaModel::True);
+  EXPECT_EQ(lagnaFrame(t, london, "lahiri", LagnaModel::Mean).obliquityDeg, mean.obliquityDeg);
+  EXPECT_NE(mean.obliquityDeg, truth.obliquityDeg);
+  EXPECT_EQ(computeLagna(t, london, "lahiri", "en", "true").siderealLongitude, truth.siderealAscendantDeg);
+  EXPECT_EQ(computeLagna(t, london).siderealLongitude, mean.siderealAscendantDeg);
+  const HouseTable houses = computeBhava(t, london, {"lahiri", "en", "placidus-kp", "true"});
+  EXPECT_EQ(houses.houses[1].cuspLongitude, houseTableOf(truth, "placidus-kp").houses[1].cuspLongitude);
+  const RashiChart chart = computeRashiChart(t, london, {"lahiri", "en", "mean", "placidus-kp", "true"});
+  EXPECT_EQ(chart.bhava.houses[2].cuspLongitude, houses.houses[2].cuspLongitude);
+  EXPECT_EQ(computeKpCuspalSubLords(t, london, {"lahiri", "en", "mean", "true"})[1].longitude,
+            houses.houses[1].cuspLongitude);
+  EXPECT_EQ(computeChartBase(t, london, {"lahiri", "en", "mean", "whole-sign", "true"}).lagnaType, "true");
+  EXPECT_EQ(computeSripatiLagna(t, london, "lahiri", "en", {true, "true"}).cusps->at(9), truth.siderealMidheavenDeg);
+  for (auto bad : {"apparent", "True", ""}) {
+    try {
+      (void)computeLagna(t, london, "lahiri", "en", bad);
+      ADD_FAILURE() << bad;
+    } catch (const PanchangError& e) {
+      EXPECT_EQ(e.code(), PanchangErrorCode::InvalidInput);
+      EXPECT_EQ(std::string(e.what()), "unknown lagna type \"" + std::string(bad) + "\"; expected one of mean, true");
+    }
+    EXPECT_THROW(computeRashiChart(t, london, {"lahiri", "en", "mean", "equal", bad}), PanchangError);
+  }
 }
 
 // Distance in arc-seconds from a longitude to the nearest multiple of `span` degrees.

@@ -84,6 +84,30 @@ TEST(DailyPanchang, LimbListsChainFromSunriseToTheNextSunrise) {
   EXPECT_EQ(d->tithis.front().endTimeLocal->substr(11, 5), "14:28");
 }
 
+// Chitrapaksha sits 24" below "lahiri" plus its nutation (-8" early in 2024), so every sidereal
+// longitude is about half a minute of arc larger: a nakshatra (the Moon moves about 0.55" a
+// second) ends about a minute earlier, a yoga (both luminaries shift) about two minutes earlier.
+TEST(DailyPanchang, ChitrapakshaBringsNakshatraAndYogaEndsForward) {
+  PanchangOptions o = ist();
+  o.ayanamsa = "chitrapaksha";
+  const auto chitrapaksha = getDailyPanchang(kRefDay, TRADITIONAL_REFERENCE, o);
+  const auto lahiri = getDailyPanchang(kRefDay, TRADITIONAL_REFERENCE, ist());
+  ASSERT_TRUE(chitrapaksha && lahiri);
+  ASSERT_EQ(chitrapaksha->nakshatras[0].element.index, lahiri->nakshatras[0].element.index);
+  ASSERT_TRUE(chitrapaksha->nakshatras[0].element.endTime && lahiri->nakshatras[0].element.endTime);
+  const double nakshatraEarly =
+      static_cast<double>(*lahiri->nakshatras[0].element.endTime - *chitrapaksha->nakshatras[0].element.endTime);
+  EXPECT_GT(nakshatraEarly, 40'000);
+  EXPECT_LT(nakshatraEarly, 80'000);
+  ASSERT_TRUE(chitrapaksha->yogas[0].element.endTime && lahiri->yogas[0].element.endTime);
+  const double yogaEarly =
+      static_cast<double>(*lahiri->yogas[0].element.endTime - *chitrapaksha->yogas[0].element.endTime);
+  EXPECT_GT(yogaEarly, 80'000);
+  EXPECT_LT(yogaEarly, 140'000);
+  // The tithi does not depend on the ayanamsa.
+  EXPECT_EQ(chitrapaksha->tithis[0].element.endTime, lahiri->tithis[0].element.endTime);
+}
+
 TEST(DailyPanchang, WithoutEndTimesEachLimbHasOneOpenEntry) {
   PanchangOptions o = ist();
   o.computeEndTimes = false;

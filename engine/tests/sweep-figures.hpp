@@ -11,8 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "kirav/engine/time-scales.hpp"
 
 namespace kirav::engine::testing {
 
@@ -20,6 +23,17 @@ namespace kirav::engine::testing {
 inline bool largeSweep() {
   const char* v = std::getenv("KIRAV_LARGE_SWEEP");
   return v && std::string(v) == "1";
+}
+
+// Instants spread evenly over 1900-2100 (300, or 20,000 in the large sweep), stepped by whole
+// hours within each day so the times of day vary too, each `extraMs` past its slot.
+inline std::vector<Instant> sweepInstants1900To2100(Instant extraMs) {
+  constexpr Instant k1900 = -2'208'988'800'000, k2100 = 4'102'444'800'000;
+  const int n = largeSweep() ? 20000 : 300;
+  std::vector<Instant> out;
+  const double step = static_cast<double>(k2100 - k1900) / n;
+  for (int i = 0; i < n; ++i) out.push_back(k1900 + static_cast<Instant>(i * step) + (i % 24) * 3'600'000 + extraMs);
+  return out;
 }
 
 // The bar of the CI-size sweep, or the wider band the large sweep keeps where it reaches

@@ -40,17 +40,20 @@ const GrahaPosition& PlanetaryPositions::at(std::string_view key) const {
   throw RangeError("unknown graha key: " + std::string(key.substr(0, kMaxEchoedChars)));
 }
 
-void checkNodeType(std::string_view nodeType) {
-  if (nodeType == "mean" || nodeType == "true") return;
+NodeMode nodeModeOf(std::string_view nodeType) {
+  if (auto mode = nodeModeFromName(nodeType)) return *mode;
+  std::string listed;
+  for (auto name : NODE_TYPES) listed += (listed.empty() ? "" : ", ") + std::string(name);
   throw PanchangError(
       PanchangErrorCode::InvalidInput,
-      "unknown node type \"" + std::string(nodeType.substr(0, kMaxEchoedChars)) + "\"; expected one of mean, true");
+      "unknown node type \"" + std::string(nodeType.substr(0, kMaxEchoedChars)) + "\"; expected one of " + listed);
 }
+
+void checkNodeType(std::string_view nodeType) { (void)nodeModeOf(nodeType); }
 
 PlanetaryPositions computePlanetaryPositions(Instant t, std::string_view ayanamsa, const IndexName& nakshatraName,
                                              const IndexName& rashiName, std::string_view nodeType) {
-  checkNodeType(nodeType);
-  const GrahaLongitudes g = siderealGrahaLongitudes(t, ayanamsa, nodeType == "true" ? NodeMode::True : NodeMode::Mean);
+  const GrahaLongitudes g = siderealGrahaLongitudes(t, ayanamsa, nodeModeOf(nodeType));
   const double longitudes[9] = {g.Sun, g.Moon, g.Mars, g.Mercury, g.Jupiter, g.Venus, g.Saturn, g.Rahu, g.Ketu};
   const bool retro[9] = {false,
                          false,
@@ -78,6 +81,7 @@ ChartBase computeChartBase(Instant t, const GeoLocation& location, const ChartOp
   validateLocation(location);
   checkAyanamsaType(options.ayanamsa);
   checkNodeType(options.nodeType);
+  const LagnaModel lagnaModel = lagnaModelOf(options.lagnaType);
   const LocaleTable& names = localeTable(options.language);
   ChartBase base;
   base.birthDate = t;
@@ -85,7 +89,8 @@ ChartBase computeChartBase(Instant t, const GeoLocation& location, const ChartOp
   base.ayanamsaType = std::string(options.ayanamsa);
   base.lang = std::string(options.language);
   base.nodeType = std::string(options.nodeType);
-  base.frame = lagnaFrame(t, location, options.ayanamsa);
+  base.lagnaType = std::string(options.lagnaType);
+  base.frame = lagnaFrame(t, location, options.ayanamsa, lagnaModel);
   base.lagna = lagnaPointOf(base.frame.siderealAscendantDeg, options.language);
   base.positions = computePlanetaryPositions(
       t, options.ayanamsa, [&](int i) { return names.nakshatraNames[i]; }, [&](int i) { return names.masaNames[i]; },

@@ -117,7 +117,8 @@ HouseTable computeBhava(Instant t, const GeoLocation& location, const BhavaOptio
   validateLocation(location);
   checkAyanamsaType(options.ayanamsa);
   checkHouseSystem(options.houseSystem);
-  return houseTableOf(lagnaFrame(t, location, options.ayanamsa), options.houseSystem, options.language);
+  const LagnaModel model = lagnaModelOf(options.lagnaType);
+  return houseTableOf(lagnaFrame(t, location, options.ayanamsa, model), options.houseSystem, options.language);
 }
 
 int houseOfLongitude(double longitude, const std::array<double, 12>& cusps) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/locale.hpp"
+#include "kirav/engine/nutation.hpp"
 #include "kirav/engine/rise-set.hpp"
 #include "kirav/engine/sidereal-time.hpp"
 #include "kirav/engine/validation.hpp"
@@ -18,6 +20,7 @@ constexpr int64_t kSearchBackMs = 30 * kHourMs;
 // Consecutive sunrises are separated by a sunset, so none follows another within an hour.
 constexpr int64_t kNextSunriseGapMs = kHourMs;
 constexpr int kMaxSunriseRounds = 8;  // a 30-hour window holds at most two sunrises
+constexpr std::size_t kMaxEchoedChars = 100;
 
 double arcForward(double from, double to) { return normalizeDegrees(to - from); }
 
@@ -38,6 +41,20 @@ double lagnaObliquity(double T) {
   return 23.439291111 - 0.013004167 * T - 0.000000164 * T * T + 0.000000504 * T * T * T;
 }
 
+LagnaModel lagnaModelOf(std::string_view lagnaType) {
+  for (std::size_t i = 0; i < std::size(LAGNA_TYPES); ++i)
+    if (LAGNA_TYPES[i] == lagnaType) return static_cast<LagnaModel>(i);
+  throw PanchangError(
+      PanchangErrorCode::InvalidInput,
+      "unknown lagna type \"" + std::string(lagnaType.substr(0, kMaxEchoedChars)) + "\"; expected one of mean, true");
+}
+
+double lagnaObliquityAt(Instant t, LagnaModel model) {
+  if (model == LagnaModel::Mean) return lagnaObliquity(julianCenturiesUT(t));
+  const double T = julianCenturiesTT(t);
+  return (meanObliquity(T) + computeNutation(T).deps) / 3600.0;
+}
+
 double tropicalAscendant(double ramcDeg, double obliquityDeg, double latitudeDeg) {
   const double r = ramcDeg * kDegToRad, e = obliquityDeg * kDegToRad, phi = latitudeDeg * kDegToRad;
   return normalizeDegrees(std::atan2(std::cos(r), -std::sin(e) * std::tan(phi) - std::cos(e) * std::sin(r)) /
@@ -49,11 +66,11 @@ double tropicalMidheaven(double ramcDeg, double obliquityDeg) {
   return normalizeDegrees(std::atan2(std::sin(r), std::cos(r) * std::cos(e)) / kDegToRad);
 }
 
-LagnaFrame lagnaFrame(Instant t, const GeoLocation& location, std::string_view ayanamsa) {
+LagnaFrame lagnaFrame(Instant t, const GeoLocation& location, std::string_view ayanamsa, LagnaModel model) {
   LagnaFrame f;
   f.ayanamsaDeg = getAyanamsa(t, ayanamsa);
   f.ramcDeg = normalizeDegrees(siderealTimeAt(t) + location.longitude);
-  f.obliquityDeg = lagnaObliquity(julianCenturiesUT(t));
+  f.obliquityDeg = lagnaObliquityAt(t, model);
   f.latitudeDeg = location.latitude;
   f.tropicalAscendantDeg = tropicalAscendant(f.ramcDeg, f.obliquityDeg, f.latitudeDeg);
   f.tropicalMidheavenDeg = tropicalMidheaven(f.ramcDeg, f.obliquityDeg);
@@ -77,10 +94,12 @@ LagnaPoint lagnaPointOf(double siderealLongitude, std::string_view language) {
   return p;
 }
 
-LagnaPoint computeLagna(Instant t, const GeoLocation& location, std::string_view ayanamsa, std::string_view language) {
+LagnaPoint computeLagna(Instant t, const GeoLocation& location, std::string_view ayanamsa, std::string_view language,
+                        std::string_view lagnaType) {
   validateDate(t);
   validateLocation(location);
-  return lagnaPointOf(lagnaFrame(t, location, ayanamsa).siderealAscendantDeg, language);
+  const LagnaModel model = lagnaModelOf(lagnaType);
+  return lagnaPointOf(lagnaFrame(t, location, ayanamsa, model).siderealAscendantDeg, language);
 }
 
 Instant findPrecedingSunrise(Instant t, const GeoLocation& location) {
@@ -139,7 +158,7 @@ LagnaPoint computeSripatiLagna(Instant t, const GeoLocation& location, std::stri
                                std::string_view language, SripatiOptions options) {
   validateDate(t);
   validateLocation(location);
-  const LagnaFrame f = lagnaFrame(t, location, ayanamsa);
+  const LagnaFrame f = lagnaFrame(t, location, ayanamsa, lagnaModelOf(options.lagnaType));
   LagnaPoint p = lagnaPointOf(f.siderealAscendantDeg, language);
   if (options.includeCusps) p.cusps = sripatiCusps(f.siderealAscendantDeg, f.siderealMidheavenDeg);
   return p;

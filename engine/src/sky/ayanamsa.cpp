@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/locale.hpp"
 #include "kirav/engine/moon.hpp"
+#include "kirav/engine/nutation.hpp"
 #include "kirav/engine/planets.hpp"
 #include "kirav/engine/sun.hpp"
 #include "kirav/engine/validation.hpp"
@@ -23,17 +25,46 @@ constexpr AyanamsaOffset kOffsets[] = {
     {"lahiri", 0.0},          {"raman", -1.45301},         {"krishnamurti", -0.079605},
     {"true-chitra", -0.0006}, {"thirukanitham", 0.018456},
 };
+constexpr std::string_view kChitrapaksha = "chitrapaksha";
 
 constexpr std::size_t kMaxTypeInMessage = 100;  // an outside text is echoed, but bounded
 
-double offsetOf(std::string_view type) {
-  for (const auto& o : kOffsets)
-    if (o.type == type) return o.offsetDeg;
+[[noreturn]] void unknownType(std::string_view type) {
   throw PanchangError(PanchangErrorCode::InvalidAyanamsa,
                       "Unknown ayanamsa type: " + std::string(type.substr(0, kMaxTypeInMessage)));
 }
 
+double offsetOf(std::string_view type) {
+  for (const auto& o : kOffsets)
+    if (o.type == type) return o.offsetDeg;
+  unknownType(type);
+}
+
+// Chitrapaksha, Indian Astronomical Ephemeris: 23 deg 15' 00.658" (true) at 1956-03-21 0h TT.
+constexpr double kChitrapakshaEpochArcsec = 23 * 3600.0 + 15 * 60.0 + 0.658;
+constexpr double kChitrapakshaEpochDaysTT = -15991.5;  // JD 2435553.5 - 2451545.0
+
+// General precession in longitude from J2000, arcseconds at TT centuries T: IAU 1976 (Lieske et
+// al. 1977), the ephemeris's own at the epoch, and IAU 2006 (Capitaine et al. 2003).
+double precession1976Arcsec(double T) { return T * (5029.0966 + T * (1.11113 - T * 0.000006)); }
+double precession2006Arcsec(double T) {
+  return T * (5028.796195 + T * (1.1054348 + T * (0.00007964 + T * (-0.000023857 + T * -0.0000000383))));
+}
+
+// The mean value at J2000, arcseconds: the epoch value less its nutation, carried forward.
+double chitrapakshaMeanAtJ2000Arcsec() {
+  static const double value = [] {
+    const double T0 = kChitrapakshaEpochDaysTT / 36525.0;
+    return kChitrapakshaEpochArcsec - computeNutation(T0).dpsi - precession1976Arcsec(T0);
+  }();
+  return value;
+}
+
 }  // namespace
+
+double meanChitrapakshaAyanamsa(double T) {
+  return (chitrapakshaMeanAtJ2000Arcsec() + precession2006Arcsec(T)) / 3600.0;
+}
 
 double normalizeDegrees(double degrees) {
   double r = std::fmod(degrees, kFullTurnDeg);
@@ -41,10 +72,16 @@ double normalizeDegrees(double degrees) {
   return r >= kFullTurnDeg ? 0.0 : r;
 }
 
-void checkAyanamsaType(std::string_view type) { (void)offsetOf(type); }
+void checkAyanamsaType(std::string_view type) {
+  if (type != kChitrapaksha) (void)offsetOf(type);
+}
 
 double getAyanamsa(Instant t, std::string_view type) {
   validateDate(t, DateMode::Any);
+  if (type == kChitrapaksha) {
+    const double T = julianCenturiesTT(t);
+    return meanChitrapakshaAyanamsa(T) + computeNutation(T).dpsi / 3600.0;
+  }
   const double offset = offsetOf(type);
   const double T = julianCenturiesUT(t);
   return 23.863801 + offset + (5029.0966 * T + 1.112 * T * T - 0.000006 * T * T * T) / 3600.0;
@@ -70,11 +107,21 @@ GrahaLongitudes siderealGrahaLongitudes(Instant t, std::string_view type, NodeMo
   g.Jupiter = normalizeDegrees(planetLongitude(Planet::Jupiter, t) - ayanamsa);
   g.Venus = normalizeDegrees(planetLongitude(Planet::Venus, t) - ayanamsa);
   g.Saturn = normalizeDegrees(planetLongitude(Planet::Saturn, t) - ayanamsa);
-  const double node = nodeMode == NodeMode::True ? trueLunarNode(t) : meanLunarNode(t);
+  const double node = nodeMode == NodeMode::True         ? trueLunarNode(t)
+                      : nodeMode == NodeMode::Osculating ? osculatingLunarNode(t)
+                                                         : meanLunarNode(t);
   g.Rahu = normalizeDegrees(node - ayanamsa);
   g.Ketu = normalizeDegrees(node + 180.0 - ayanamsa);
   return g;
 }
+
+std::optional<NodeMode> nodeModeFromName(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(NODE_TYPES); ++i)
+    if (NODE_TYPES[i] == name) return static_cast<NodeMode>(i);
+  return std::nullopt;
+}
+
+std::string_view nodeModeName(NodeMode mode) { return NODE_TYPES[static_cast<int>(mode)]; }
 
 int rashiIndex(double longitude) {
   const int i = static_cast<int>(std::floor(normalizeDegrees(longitude) / 30.0));

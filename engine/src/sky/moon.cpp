@@ -21,26 +21,39 @@ double meanLongitudeW1(double T) {
   return 3.8103444305883 + T * (8399.684731773914 + T * (-2.8547284e-5 + T * (3.20170955e-8 + T * -1.53637456e-10)));
 }
 
-enum class Series { Apparent, Full, ReducedDistance };
+// Apparent: full longitude, reduced latitude, no distance. Direction: full longitude and latitude,
+// no distance. Full and ReducedDistance: full longitude and latitude with either distance series.
+enum class Series { Apparent, Direction, Full, ReducedDistance };
 
 struct Spherical {
   double lambda, beta, r;  // radians, radians, km (1 when unused)
 };
 
+// The lunar series in columns for the vector loop, built once.
+struct LunarColumns {
+  series::PolynomialColumns lonMain{tb::kElpLonMain, tb::kElpLonMainTerms};
+  series::PoissonColumns lonPert{tb::kElpLonPert, tb::kElpLonPertTerms};
+  series::PolynomialColumns latMain{tb::kElpLatMain, tb::kElpLatMainTerms};
+  series::PoissonColumns latPert{tb::kElpLatPert, tb::kElpLatPertTerms};
+  series::PolynomialColumns latMainReduced{tb::kElpLatMainReduced, tb::kElpLatMainReducedTerms};
+  series::PoissonColumns latPertReduced{tb::kElpLatPertReduced, tb::kElpLatPertReducedTerms};
+};
+
+const LunarColumns& lunarColumns() {
+  static const LunarColumns columns;
+  return columns;
+}
+
 Spherical lunarTheory(double T, Series which) {
   using namespace series;
-  const double lon = meanLongitudeW1(T) + (polynomialArgument(tb::kElpLonMain, tb::kElpLonMainTerms, T) +
-                                           poisson(tb::kElpLonPert, tb::kElpLonPertTerms, T)) *
-                                              kArcsecToRad;
+  const LunarColumns& c = lunarColumns();
+  const double lon = meanLongitudeW1(T) + (polynomialArgument(c.lonMain, T) + poisson(c.lonPert, T)) * kArcsecToRad;
   if (which == Series::Apparent) {
-    const double lat = (polynomialArgument(tb::kElpLatMainReduced, tb::kElpLatMainReducedTerms, T) +
-                        poisson(tb::kElpLatPertReduced, tb::kElpLatPertReducedTerms, T)) *
-                       kArcsecToRad;
+    const double lat = (polynomialArgument(c.latMainReduced, T) + poisson(c.latPertReduced, T)) * kArcsecToRad;
     return {lon, lat, 1.0};
   }
-  const double lat = (polynomialArgument(tb::kElpLatMain, tb::kElpLatMainTerms, T) +
-                      poisson(tb::kElpLatPert, tb::kElpLatPertTerms, T)) *
-                     kArcsecToRad;
+  const double lat = (polynomialArgument(c.latMain, T) + poisson(c.latPert, T)) * kArcsecToRad;
+  if (which == Series::Direction) return {lon, lat, 1.0};
   const double r = which == Series::Full
                        ? polynomialArgument(tb::kElpDistMain, tb::kElpDistMainTerms, T) +
                              poisson(tb::kElpDistPert, tb::kElpDistPertTerms, T)
@@ -71,7 +84,32 @@ MoonPosition moonAt(double ms, Series which) {
   return p;
 }
 
+// Unit vector to the Moon of the lunar theory at TT centuries Tm, in the mean ecliptic and
+// equinox of date at Tframe.
+Vec3 directionAt(double Tm, double Tframe) {
+  const Spherical s = lunarTheory(Tm, Series::Direction);
+  return toEclipticOfDate(s.lambda, s.beta, 1.0, Tframe);
+}
+
+Vec3 cross(const Vec3& a, const Vec3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
 }  // namespace
+
+double osculatingLunarNodeAt(double ms, double stepDays) {
+  const double d = ttDays(ms);
+  const double T = d / 36525.0;
+  const double h = stepDays / 36525.0;
+  const Vec3 r = directionAt(T, T);
+  const Vec3 ahead = directionAt(T + h, T), behind = directionAt(T - h, T);
+  // The orbit's pole is r x v; only the direction of v matters, so the chord stands in for it.
+  const Vec3 pole = cross(r, {ahead.x - behind.x, ahead.y - behind.y, ahead.z - behind.z});
+  // The ascending node lies along z x pole.
+  return normalizeDegrees(std::atan2(pole.x, -pole.y) * kRadToDeg + computeNutation(T).dpsi / 3600.0);
+}
+
+double osculatingLunarNode(Instant t) { return osculatingLunarNodeAt(static_cast<double>(t), kNodeStepDays); }
 
 double moonApparentLongitudeAt(double ms) { return moonAt(ms, Series::Apparent).longitude; }
 

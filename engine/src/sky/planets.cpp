@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "../tables/series-tables.hpp"
 #include "kirav/engine/ayanamsa.hpp"
@@ -50,25 +51,73 @@ constexpr std::array<Body, 5> kBodies{
 // clang-format on
 constexpr std::array<std::string_view, 5> kKeys{"mercury", "venus", "mars", "jupiter", "saturn"};
 
+// A body's three series in columns for the vector loop, built once.
+struct BodyColumns {
+  series::VsopColumns l, b, r;
+  explicit BodyColumns(const BodySeries& s) : l(s.l, s.lTerms), b(s.b, s.bTerms), r(s.r, s.rTerms) {}
+};
+
+struct PreparedBodies {
+  std::vector<BodyColumns> full, light;
+  BodyColumns earth{kEarth};
+  PreparedBodies() {
+    for (const Body& body : kBodies) {
+      full.emplace_back(body.full);
+      light.emplace_back(body.light);
+    }
+  }
+};
+
+const PreparedBodies& prepared() {
+  static const PreparedBodies bodies;
+  return bodies;
+}
+
 // Heliocentric rectangular coordinates, mean ecliptic and equinox of date, AU.
-Vec3 heliocentric(const BodySeries& s, double d) {
-  const double tau = d / 365250.0;
-  const double L = series::vsop(s.l, s.lTerms, tau);
-  const double B = series::vsop(s.b, s.bTerms, tau);
-  const double R = series::vsop(s.r, s.rTerms, tau);
+Vec3 heliocentric(const BodyColumns& s, double d) {
+  const series::VsopPowers powers(d / 365250.0);
+  const double L = series::vsop(s.l, powers);
+  const double B = series::vsop(s.b, powers);
+  const double R = series::vsop(s.r, powers);
   const double cb = std::cos(B);
   return {R * cb * std::cos(L), R * cb * std::sin(L), R * std::sin(B)};
 }
 
-// The Earth at the instant and at each planet's retarded time; the planets of one chart share
-// the first.
+// The Earth at the instant and at each planet's retarded time (the direct path).
 thread_local RingMemo<double, Vec3, 4> earthRing;
 
 Vec3 earthAt(double d) {
   if (const Vec3* hit = earthRing.get(d)) return *hit;
-  const Vec3 e = heliocentric(kEarth, d);
+  const Vec3 e = heliocentric(prepared().earth, d);
   earthRing.put(d, e);
   return e;
+}
+
+// The Earth over the light times of one instant: the series at d, d - h and d - 2h, and the
+// quadratic through them for any retarded time in between. Light time from Saturn stays under
+// 0.07 days; over that span the cubic term the quadratic leaves out moves the Earth by under
+// 1e-10 AU, so the planets the five retarded times serve stay within 1e-5" of the direct path.
+constexpr double kEarthSpanStepDays = 0.035;
+
+struct EarthSpan {
+  Vec3 at[3];  // the Earth at d, d - h, d - 2h
+};
+thread_local RingMemo<double, EarthSpan, 4> earthSpanRing;
+
+const EarthSpan& earthSpan(double d) {
+  if (const EarthSpan* hit = earthSpanRing.get(d)) return *hit;
+  EarthSpan s;
+  for (int i = 0; i < 3; ++i) s.at[i] = heliocentric(prepared().earth, d - i * kEarthSpanStepDays);
+  earthSpanRing.put(d, s);
+  return *earthSpanRing.get(d);
+}
+
+// Lagrange's quadratic through the span's nodes at u = lag / h (0, 1, 2).
+Vec3 earthFromSpan(const EarthSpan& s, double lagDays) {
+  const double u = lagDays / kEarthSpanStepDays;
+  const double w0 = (u - 1) * (u - 2) / 2, w1 = -u * (u - 2), w2 = u * (u - 1) / 2;
+  const Vec3 *a = &s.at[0], *b = &s.at[1], *c = &s.at[2];
+  return {w0 * a->x + w1 * b->x + w2 * c->x, w0 * a->y + w1 * b->y + w2 * c->y, w0 * a->z + w1 * b->z + w2 * c->z};
 }
 
 struct MemoKey {
@@ -90,18 +139,22 @@ double distance(const Vec3& a, const Vec3& b) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-GeocentricPosition computeGeocentric(Planet body, Instant t) {
-  const Body& s = kBodies[static_cast<int>(body)];
+enum class EarthPath { Direct, Span };
+
+GeocentricPosition computeGeocentric(Planet body, Instant t, EarthPath path) {
+  const BodyColumns& full = prepared().full[static_cast<int>(body)];
+  const BodyColumns& light = prepared().light[static_cast<int>(body)];
   const double d = daysSinceJ2000TT(t);
-  const Vec3 e = earthAt(d);
+  const EarthSpan* span = path == EarthPath::Span ? &earthSpan(d) : nullptr;
+  const Vec3 e = span ? span->at[0] : earthAt(d);
   double lightDays = 0.0;
   for (int pass = 0; pass < 2; ++pass) {
-    const Vec3 p = heliocentric(s.light, d - lightDays);
+    const Vec3 p = heliocentric(light, d - lightDays);
     lightDays = distance(p, e) * kAuKm / kLightKmPerDay;
   }
   // Both at the retarded time: annual aberration folds into the light-time step.
-  const Vec3 er = earthAt(d - lightDays);
-  const Vec3 pr = heliocentric(s.full, d - lightDays);
+  const Vec3 er = span ? earthFromSpan(*span, lightDays) : earthAt(d - lightDays);
+  const Vec3 pr = heliocentric(full, d - lightDays);
   const double dx = pr.x - er.x, dy = pr.y - er.y, dz = pr.z - er.z;
   GeocentricPosition g;
   g.distance = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -129,7 +182,11 @@ std::string_view planetKey(Planet body) { return kKeys[static_cast<int>(body)]; 
 GeocentricPosition planetGeocentric(Planet body, Instant t) {
   const MemoKey key{static_cast<int>(body), t};
   if (const GeocentricPosition* hit = geocentricMemo.get(key)) return *hit;
-  return geocentricMemo.put(key, computeGeocentric(body, t));
+  return geocentricMemo.put(key, computeGeocentric(body, t, EarthPath::Span));
+}
+
+GeocentricPosition planetGeocentricDirect(Planet body, Instant t) {
+  return computeGeocentric(body, t, EarthPath::Direct);
 }
 
 double planetLongitude(Planet body, Instant t) { return planetGeocentric(body, t).longitude; }

@@ -38,7 +38,8 @@ double retardedDays(double d) {
 }
 
 double geometricLongitudeDeg(double dRetarded) {
-  return series::vsop(tb::kVsopEarthLSolar, tb::kVsopEarthLSolarTerms, dRetarded / 365250.0) * kRadToDeg + 180.0;
+  static const series::VsopColumns solarL(tb::kVsopEarthLSolar, tb::kVsopEarthLSolarTerms);
+  return series::vsop(solarL, dRetarded / 365250.0) * kRadToDeg + 180.0;
 }
 
 }  // namespace

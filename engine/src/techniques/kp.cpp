@@ -39,7 +39,8 @@ KpPoint computeKpSubLord(double longitude) {
 }
 
 std::array<KpPoint, 12> computeKpCuspalSubLords(Instant t, const GeoLocation& location, const KpOptions& options) {
-  const HouseTable table = computeBhava(t, location, {options.ayanamsa, options.language, "placidus-kp"});
+  const HouseTable table =
+      computeBhava(t, location, {options.ayanamsa, options.language, "placidus-kp", options.lagnaType});
   std::array<KpPoint, 12> out;
   for (int h = 0; h < 12; ++h) out[h] = computeKpSubLord(table.houses[h].cuspLongitude);
   return out;
@@ -69,7 +70,8 @@ KpSignificators computeKpSignificators(const RashiChart& chart) {
 }
 
 RashiChart computePrashnaChart(Instant t, const GeoLocation& location, const PrashnaOptions& options) {
-  return computeRashiChart(t, location, {options.ayanamsa, options.language, options.nodeType, options.houseSystem});
+  return computeRashiChart(
+      t, location, {options.ayanamsa, options.language, options.nodeType, options.houseSystem, options.lagnaType});
 }
 
 }  // namespace kirav::engine

@@ -35,13 +35,15 @@ struct PlanetaryPositions {
 
 using IndexName = std::function<std::string(int)>;
 
-// nodeType "mean" or "true" (INVALID_INPUT otherwise). Name functions default to the index
+// nodeType one of NODE_TYPES (INVALID_INPUT otherwise). Name functions default to the index
 // as text. No year check: callers validate the instant.
 PlanetaryPositions computePlanetaryPositions(Instant t, std::string_view ayanamsa = kDefaultAyanamsa,
                                              const IndexName& nakshatraName = {}, const IndexName& rashiName = {},
                                              std::string_view nodeType = "mean");
 
-// INVALID_INPUT "unknown node type \"{name}\"; expected one of mean, true" otherwise.
+// INVALID_INPUT "unknown node type \"{name}\"; expected one of mean, true, osculating" unless
+// `nodeType` is one of NODE_TYPES.
+NodeMode nodeModeOf(std::string_view nodeType);
 void checkNodeType(std::string_view nodeType);
 
 struct ChartBase {
@@ -50,6 +52,7 @@ struct ChartBase {
   std::string ayanamsaType;
   std::string lang;
   std::string nodeType;
+  std::string lagnaType;  // what the lagna and the houses are computed on (LAGNA_TYPES)
   LagnaPoint lagna;
   PlanetaryPositions positions;
   LagnaFrame frame;  // what the lagna came from, reused for the houses
@@ -78,9 +81,10 @@ struct ChartOptions {
   std::string_view language = "en";
   std::string_view nodeType = "mean";
   std::string_view houseSystem = "whole-sign";
+  std::string_view lagnaType = kDefaultLagnaType;
 };
 
-// Validates instant (1900..2100), location, ayanamsa and node type; the lagna and positions
+// Validates instant (1900..2100), location, ayanamsa, node and lagna type; the lagna and positions
 // with the language's names.
 ChartBase computeChartBase(Instant t, const GeoLocation& location, const ChartOptions& options = {});
 // The D1 chart of a base with houses of `houseSystem`.

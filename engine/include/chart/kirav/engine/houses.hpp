@@ -47,8 +47,9 @@ struct BhavaOptions {
   std::string_view ayanamsa = kDefaultAyanamsa;
   std::string_view language = "en";
   std::string_view houseSystem = "whole-sign";
+  std::string_view lagnaType = kDefaultLagnaType;
 };
-// Validates the instant (1900..2100), the location, the ayanamsa and the system.
+// Validates the instant (1900..2100), the location, the ayanamsa, the system and the lagna type.
 HouseTable computeBhava(Instant t, const GeoLocation& location, const BhavaOptions& options = {});
 
 // The house (1..12) whose cusp span [cusp k, cusp k+1) holds `longitude`; house 1 when none.

@@ -38,6 +38,18 @@ struct LagnaPoint {
 // houses only: 23.439291111 - 0.013004167 T - 0.000000164 T^2 + 0.000000504 T^3.
 double lagnaObliquity(double centuriesUT);
 
+// What the lagna, the houses and the KP cusps are computed on: "mean" (the default), the mean
+// obliquity of lagnaObliquity on UT; "true", the IAU 2006 mean obliquity on TT plus the
+// nutation in obliquity. Both take the apparent sidereal time.
+enum class LagnaModel { Mean, True };
+inline constexpr std::string_view LAGNA_TYPES[] = {"mean", "true"};
+inline constexpr std::string_view kDefaultLagnaType = "mean";
+// INVALID_INPUT "unknown lagna type \"{name}\"; expected one of mean, true" unless listed.
+LagnaModel lagnaModelOf(std::string_view lagnaType);
+
+// The obliquity of `model` at the instant, degrees.
+double lagnaObliquityAt(Instant t, LagnaModel model);
+
 // Tropical ascendant and midheaven (degrees [0, 360)) from the right ascension of the
 // meridian, the obliquity and the geographic latitude (all degrees).
 double tropicalAscendant(double ramcDeg, double obliquityDeg, double latitudeDeg);
@@ -46,7 +58,7 @@ double tropicalMidheaven(double ramcDeg, double obliquityDeg);
 // What the lagna and the houses are computed from at one instant and place.
 struct LagnaFrame {
   double ramcDeg = 0;       // apparent Greenwich sidereal time + east longitude
-  double obliquityDeg = 0;  // lagnaObliquity
+  double obliquityDeg = 0;  // lagnaObliquityAt
   double latitudeDeg = 0;
   double ayanamsaDeg = 0;
   double tropicalAscendantDeg = 0;
@@ -55,14 +67,15 @@ struct LagnaFrame {
   double siderealMidheavenDeg = 0;
 };
 // No validation: callers check the instant and the location first.
-LagnaFrame lagnaFrame(Instant t, const GeoLocation& location, std::string_view ayanamsa = kDefaultAyanamsa);
+LagnaFrame lagnaFrame(Instant t, const GeoLocation& location, std::string_view ayanamsa = kDefaultAyanamsa,
+                      LagnaModel model = LagnaModel::Mean);
 
 // A sidereal longitude as a LagnaPoint with sign and nakshatra names in `language`.
 LagnaPoint lagnaPointOf(double siderealLongitude, std::string_view language = "en");
 
-// Validates the instant (1900..2100) and the location.
+// Validates the instant (1900..2100), the location and the lagna type.
 LagnaPoint computeLagna(Instant t, const GeoLocation& location, std::string_view ayanamsa = kDefaultAyanamsa,
-                        std::string_view language = "en");
+                        std::string_view language = "en", std::string_view lagnaType = kDefaultLagnaType);
 
 // The latest sunrise at or before `t`, searched back at most 30 hours; NO_SUNRISE when the
 // Sun does not rise in that window (polar day or night).
@@ -82,6 +95,7 @@ std::array<double, 12> sripatiCusps(double ascendantDeg, double midheavenDeg);
 
 struct SripatiOptions {
   bool includeCusps = false;
+  std::string_view lagnaType = kDefaultLagnaType;
 };
 LagnaPoint computeSripatiLagna(Instant t, const GeoLocation& location, std::string_view ayanamsa = kDefaultAyanamsa,
                                std::string_view language = "en", SripatiOptions options = {});

@@ -22,6 +22,15 @@ MoonPosition moonPosition(Instant t);
 // Full longitude and latitude, reduced (77 + 11 term) distance.
 MoonPosition moonPositionReduced(Instant t);
 
+// The Moon's true (osculating) ascending node: where the instantaneous orbit (the plane of the
+// geocentric position and velocity of the full series, velocity by a symmetric difference of
+// +-kNodeStepDays) crosses the mean ecliptic of date northwards; longitude on the true equinox
+// of date, degrees [0, 360). Geometric: no light time.
+inline constexpr double kNodeStepDays = 1.0 / 144.0;  // 10 minutes: halving it moves the node < 0.001"
+double osculatingLunarNode(Instant t);
+// The same at a fractional millisecond instant and with a chosen difference step.
+double osculatingLunarNodeAt(double ms, double stepDays);
+
 // (moon - sun) apparent longitude, degrees [0, 360).
 double lunarElongation(Instant t);
 

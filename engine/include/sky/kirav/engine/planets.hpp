@@ -24,6 +24,9 @@ struct GeocentricPosition {
 // Memoised per (body, instant) in a per-thread table of 256 entries; callers get a copy.
 GeocentricPosition planetGeocentric(Planet body, Instant t);
 double planetLongitude(Planet body, Instant t);
+// The same with the Earth's series evaluated at every retarded time instead of interpolated
+// across them: the reference the interpolation is measured against. Not memoised.
+GeocentricPosition planetGeocentricDirect(Planet body, Instant t);
 // By body key; an unknown key raises RangeError.
 GeocentricPosition planetGeocentric(std::string_view body, Instant t);
 double planetLongitude(std::string_view body, Instant t);

@@ -30,6 +30,7 @@ struct KpOptions {
   std::string_view ayanamsa = "krishnamurti";
   std::string_view language = "en";
   std::string_view nodeType = "mean";
+  std::string_view lagnaType = kDefaultLagnaType;
 };
 // Placidus (KP) cusps, whatever house system was asked for elsewhere; CIRCUMPOLAR and
 // PLACIDUS_DIVERGED where Placidus has no answer.
@@ -47,6 +48,7 @@ struct PrashnaOptions {
   std::string_view language = "en";
   std::string_view nodeType = "mean";
   std::string_view houseSystem = "placidus-kp";
+  std::string_view lagnaType = kDefaultLagnaType;
 };
 RashiChart computePrashnaChart(Instant t, const GeoLocation& location, const PrashnaOptions& options = {});
 
