@@ -247,7 +247,7 @@ int runMain(std::span<const std::string> argv, std::ostream& out, std::ostream& 
   }
   if (std::find(rest.begin(), rest.end(), "--help") != rest.end() ||
       std::find(rest.begin(), rest.end(), "-h") != rest.end()) {
-    out << command->usage;
+    out << command->usage << command->notes;
     return 0;
   }
   Invocation inv{rest, out, err};

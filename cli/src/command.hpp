@@ -52,6 +52,7 @@ struct Command {
   std::string_view summary;  // one line for the parent's --help
   std::string_view usage;    // the full --help text
   int (*run)(Invocation&);
+  std::string_view notes = {};  // a shared paragraph printed after `usage` (how times are read)
 };
 
 struct Registrar {
