@@ -19,12 +19,10 @@ nlohmann::ordered_json instantOrNull(const std::optional<engine::Instant>& t) {
 
 int runEclipses(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"from", "to", "tz", "lat", "lon", "elevation", "language"});
+  o.expectOnly({"from", "to", "tz", "lat", "lon", "elevation", "lang"});
   if (o.has("lat") != o.has("lon")) throw UsageError("Options --lat and --lon go together.");
   if (o.has("elevation") && !o.has("lat")) throw UsageError("Option --elevation needs --lat and --lon.");
-  const std::string language = o.get("language").value_or("en");
-  if (language != "en" && language != "hi")
-    throw UsageError("Option --language must be en or hi, got \"" + language.substr(0, 100) + "\".");
+  const std::string language = choiceOption(o, "lang", kLanguages, "language", true).value_or("en");
   const std::optional<engine::Timezone> zone = zoneOption(o);
   const auto from = readInstant(o, "from", zone).utc;
   const auto to = readInstant(o, "to", zone).utc;
@@ -60,7 +58,7 @@ int runEclipses(Invocation& inv) {
 
 const Registrar registrar{
     {"eclipses", "solar and lunar eclipses in a range",
-     "Usage: kirav eclipses --from TIME --to TIME [--tz ZONE] [--lat D --lon D [--elevation M]] [--language en|hi] "
+     "Usage: kirav eclipses --from TIME --to TIME [--tz ZONE] [--lat D --lon D [--elevation M]] [--lang en|hi] "
      "[--json]\n\n"
      "Every eclipse whose maximum lies in [--from, --to] (both in 1900..2100): lunar eclipses\n"
      "geocentric, solar eclipses as seen from the place (default: the traditional reference,\n"

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "almanac-args.hpp"
 #include "command.hpp"
 #include "kirav/engine/almanac-json.hpp"
 #include "kirav/engine/ayanamsa.hpp"
@@ -286,24 +287,8 @@ void printPage(std::ostream& out, const engine::DailyPanchang& d, const Labels& 
 int runPanchang(Invocation& inv) {
   const Options o = Options::parse(inv.args);
   o.expectOnly({"date", "lat", "lon", "tz", "ayanamsa", "masa", "lang"});
-  engine::PanchangOptions options;
-  const std::string tz = o.get("tz").value_or(engine::IST_TIMEZONE);
-  if (tz.empty() || tz.size() > 100) throw UsageError("Option --tz must be a zone name or minutes east of UTC.");
-  options.timezone = engine::Timezone::parse(tz);
-  if (auto a = o.get("ayanamsa")) options.ayanamsa = *a;
-  engine::checkAyanamsaType(options.ayanamsa);
-  if (auto m = o.get("masa")) {
-    if (*m != "amanta" && *m != "purnimanta") throw UsageError("Option --masa must be amanta or purnimanta.");
-    options.masaSystem = *m;
-  }
-  if (auto lang = o.get("lang")) {
-    if (*lang != "en" && *lang != "hi") throw UsageError("Option --lang must be en or hi.");
-    options.language = *lang;
-  }
-  engine::GeoLocation location = engine::TRADITIONAL_REFERENCE;
-  if (o.has("lat") != o.has("lon")) throw UsageError("Options --lat and --lon go together.");
-  if (o.has("lat")) location = {*o.number("lat"), *o.number("lon"), std::nullopt};
-  engine::validateLocation(location);
+  const engine::PanchangOptions options = almanac::panchangOptions(o);
+  const engine::GeoLocation location = almanac::place(o);
 
   // The local civil date, read at local noon so a daylight-saving change never moves it.
   std::array<int, 3> ymd{};

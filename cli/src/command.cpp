@@ -60,7 +60,8 @@ void printGroupHelp(std::ostream& out, std::string_view prefix) {
     if (!summary.empty()) out << std::string(name.size() < 14 ? 14 - name.size() : 1, ' ') << summary;
     out << "\n";
   }
-  out << "\nEvery command takes --help, and --json to print its answer as one JSON document.\n";
+  out << "\nEvery command takes --help (or 'kirav help COMMAND'), and --json to print its answer as one JSON\n"
+         "document. kirav --version prints the version.\n";
 }
 
 void printError(std::ostream& out, std::ostream& err, bool json, std::string_view name, std::string_view code,
@@ -76,7 +77,41 @@ void printError(std::ostream& out, std::ostream& err, bool json, std::string_vie
   }
 }
 
+// Older spellings of options, read as today's names so existing scripts keep working.
+constexpr std::pair<std::string_view, std::string_view> kAliases[] = {
+    {"zone", "tz"}, {"tz-offset", "tz"}, {"language", "lang"}};
+
 }  // namespace
+
+std::string lowerAscii(std::string_view text) {
+  std::string s(text);
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string listChoices(std::span<const std::string_view> choices) {
+  std::string s;
+  for (auto c : choices) s += (s.empty() ? "" : ", ") + std::string(c);
+  return s;
+}
+
+void refuseChoice(std::string_view option, std::string_view value, std::span<const std::string_view> choices,
+                  std::string_view noun) {
+  throw UsageError("Unknown " + std::string(noun) + " '" + std::string(value.substr(0, 60)) + "' for --" +
+                   std::string(option) + ". Choices: " + listChoices(choices) + ".");
+}
+
+std::optional<std::string> choiceOption(const Options& o, std::string_view option,
+                                        std::span<const std::string_view> choices, std::string_view noun,
+                                        bool anyCase) {
+  const auto v = o.get(option);
+  if (!v) return std::nullopt;
+  const std::string key = anyCase ? lowerAscii(*v) : *v;
+  for (auto c : choices)
+    if ((anyCase ? lowerAscii(c) : std::string(c)) == key) return std::string(c);
+  refuseChoice(option, *v, choices, noun);
+}
 
 Registrar::Registrar(Command command) { registry().push_back(command); }
 
@@ -102,6 +137,8 @@ Options Options::parse(std::span<const std::string> args, std::initializer_list<
           throw UsageError("Option --" + name + " needs a value.");
         value = args[++i];
       }
+      for (const auto& [old, now] : kAliases)
+        if (name == old) name = now;
       if (o.values_.contains(name)) throw UsageError("Option --" + name + " is given twice.");
       o.values_.emplace(std::move(name), std::move(value));
     } else {
@@ -223,6 +260,16 @@ int runMain(std::span<const std::string> argv, std::ostream& out, std::ostream& 
       printError(out, err, json, "UsageError", "", "An argument is longer than 4096 bytes.");
       return kExitUsage;
     }
+  if (argv.size() == 1 && (argv[0] == "--version" || argv[0] == "-V")) {
+    out << "kirav " << KIRAV_VERSION << "\n";
+    return 0;
+  }
+  // "kirav help chart" is "kirav chart --help".
+  if (!argv.empty() && argv[0] == "help") {
+    std::vector<std::string> asked(argv.begin() + 1, argv.end());
+    asked.push_back("--help");
+    return runMain(asked, out, err);
+  }
   // The longest prefix of non-option words that names a command or a group.
   std::string path;
   size_t used = 0;

@@ -59,6 +59,22 @@ struct Registrar {
   explicit Registrar(Command command);
 };
 
+// The languages of names and descriptions (--lang).
+inline constexpr std::string_view kLanguages[] = {"en", "hi"};
+
+// The value of `option`, which must be one of `choices` (compared in lower case when
+// `anyCase`; the result is then the listed spelling). UsageError otherwise:
+// "Unknown region 'Tamil Nadu' for --region. Choices: all, maharashtra, ...".
+std::optional<std::string> choiceOption(const Options& o, std::string_view option,
+                                        std::span<const std::string_view> choices, std::string_view noun,
+                                        bool anyCase = false);
+// The same refusal for a value already read.
+[[noreturn]] void refuseChoice(std::string_view option, std::string_view value,
+                               std::span<const std::string_view> choices, std::string_view noun);
+// "a, b, c".
+std::string listChoices(std::span<const std::string_view> choices);
+std::string lowerAscii(std::string_view text);
+
 // Prints `value` as one JSON document with JavaScript number text.
 void printJson(std::ostream& out, const nlohmann::ordered_json& value);
 

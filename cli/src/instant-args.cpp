@@ -12,8 +12,6 @@ using engine::Timezone;
 
 // The offsets the zone layer accepts: the ones in force somewhere on Earth.
 constexpr int kMinZoneOffset = -720, kMaxZoneOffset = 840;
-// Any offset text beyond this is a typing slip rather than a clock.
-constexpr int kMaxOffsetMinutes = 18 * 60;
 
 std::string inQuotes(std::string_view text) { return "\"" + std::string(text.substr(0, 100)) + "\""; }
 

@@ -21,6 +21,9 @@ inline constexpr std::string_view kWallTimeHelp =
     "(1985-08-15T01:00Z, 1985-08-15T06:30+05:30) needs no zone. A bare date is 00:00 in the zone\n"
     "(UTC without --tz). --tz also sets the zone of the times printed.\n";
 
+// Any offset beyond ±18:00 is a typing slip rather than a clock.
+inline constexpr int kMaxOffsetMinutes = 18 * 60;
+
 // A zone given on the command line: a name of the zone database, a fixed offset ±HH:MM
 // (also ±HHMM, ±HH, UTC±HH:MM) or whole minutes east of UTC (330, -300).
 // UsageError naming `option` when it is none of these or the offset is out of range.
