@@ -27,7 +27,7 @@ int runEclipses(Invocation& inv) {
   const auto from = readInstant(o, "from", zone).utc;
   const auto to = readInstant(o, "to", zone).utc;
   std::optional<engine::GeoLocation> given;
-  if (o.has("lat")) given = engine::GeoLocation{*o.number("lat"), *o.number("lon"), o.number("elevation")};
+  if (o.has("lat")) given = engine::GeoLocation{*o.number("lat"), *o.number("lon"), elevationOption(o)};
   const engine::ResolvedLocation where = engine::resolveLocation(given);  // absent: the traditional reference
 
   const auto events = engine::computeEclipsesInRange(from, to, where.location, language);

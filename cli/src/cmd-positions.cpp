@@ -57,7 +57,7 @@ int runPositions(Invocation& inv) {
   const Options o = Options::parse(inv.args);
   o.expectOnly({"at", "tz", "offset", "ayanamsa", "node"});
   const EnteredInstant at = readInstantWithZone(o, "at");
-  const Instant t = engine::validateDate(at.utc, engine::DateMode::Any);
+  const Instant t = engine::validateDate(at.utc);
   const std::string type = o.get("ayanamsa").value_or(std::string(engine::kDefaultAyanamsa));
   const engine::NodeMode nodeMode = nodeOption(o);
   const double ayanamsa = engine::getAyanamsa(t, type);  // rejects an unknown type first

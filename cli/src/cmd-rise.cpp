@@ -22,7 +22,7 @@ using engine::Instant;
 constexpr double kMaxDays = 36600;
 
 engine::GeoLocation locationOption(const Options& o) {
-  return {*o.number("lat"), *o.number("lon"), o.number("elevation")};
+  return {*o.number("lat"), *o.number("lon"), elevationOption(o)};
 }
 
 int runRise(Invocation& inv) {
@@ -40,7 +40,7 @@ int runRise(Invocation& inv) {
     throw UsageError("Option --days must be a number from 0 to " + runtime::numberToString(kMaxDays) + ", got " +
                      runtime::numberToString(days) + ".");
   const EnteredInstant entered = readInstantWithZone(o, "after");
-  const Instant after = engine::validateDate(entered.utc, engine::DateMode::Any);
+  const Instant after = engine::validateDate(entered.utc);
   const engine::GeoLocation location = locationOption(o);
 
   std::optional<Instant> instant;

@@ -83,6 +83,14 @@ constexpr std::pair<std::string_view, std::string_view> kAliases[] = {
 
 }  // namespace
 
+std::optional<double> elevationOption(const Options& o) {
+  const auto m = o.number("elevation");
+  if (m && *m > 9000)
+    throw UsageError("Option --elevation must be metres from -500 to 9000, got " + o.get("elevation")->substr(0, 40) +
+                     ".");
+  return m;
+}
+
 std::string lowerAscii(std::string_view text) {
   std::string s(text);
   for (char& c : s)

@@ -59,6 +59,10 @@ struct Registrar {
   explicit Registrar(Command command);
 };
 
+// --elevation in metres. Above 9,000 (higher than Everest) is a UsageError; the location check
+// of the engine refuses below -500.
+std::optional<double> elevationOption(const Options& o);
+
 // The languages of names and descriptions (--lang).
 inline constexpr std::string_view kLanguages[] = {"en", "hi"};
 
