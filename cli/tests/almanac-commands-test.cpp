@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,15 +81,47 @@ TEST_F(AlmanacCommands, MuhurtaAndTables) {
   for (size_t i = 1; i < days.size(); ++i) EXPECT_GE(days[i - 1]["score"], days[i]["score"]);
   for (const auto& d : days) EXPECT_TRUE(d["passes"].get<bool>());
 
-  const Result t = kirav({"tables", "moon-phases", "--from-year", "2024", "--to-year", "2024", "--lang", "en"});
+  const Result t =
+      kirav({"tables", "moon-phases", "--from-year", "2024", "--to-year", "2024", "--lang", "en", "--json"});
   ASSERT_EQ(t.status, 0) << t.err;
   const auto table = nlohmann::ordered_json::parse(t.out);
   EXPECT_EQ(keys(table), (std::vector<std::string>{"_meta", "_dict", "years"}));
   EXPECT_EQ(table["_meta"]["languages"], nlohmann::json::array({"en"}));
 
-  const Result e = kirav(with({"tables", "eclipses", "--from-year", "2025", "--to-year", "2025"}, kDelhi));
+  const Result e = kirav(with({"tables", "eclipses", "--from-year", "2025", "--to-year", "2025", "--json"}, kDelhi));
   ASSERT_EQ(e.status, 0) << e.err;
   EXPECT_EQ(keys(nlohmann::ordered_json::parse(e.out)), (std::vector<std::string>{"_meta", "years"}));
+}
+
+TEST_F(AlmanacCommands, TablesJoinYearsIntoOneRecordOrStreamThem) {
+  const Args range = {"tables", "festivals", "--from-year", "2023", "--to-year", "2024", "--lang", "en"};
+  const Result joined = kirav(with(range, {"--json"}));
+  ASSERT_EQ(joined.status, 0) << joined.err;
+  const auto table = nlohmann::ordered_json::parse(joined.out);
+  EXPECT_EQ(keys(table["years"]), (std::vector<std::string>{"2023", "2024"}));
+  EXPECT_EQ(table["_meta"]["startYear"], 2023);
+  EXPECT_EQ(table["_meta"]["endYear"], 2024);
+  // Each distinct entry once, every reference inside the dictionary.
+  std::set<std::string> distinct;
+  for (const auto& e : table["_dict"]) distinct.insert(e.dump());
+  EXPECT_EQ(distinct.size(), table["_dict"].size());
+  for (const auto& [year, days] : table["years"].items())
+    for (const auto& day : days)
+      for (const auto& ref : day["festivals"]) EXPECT_LT(ref.get<std::size_t>(), table["_dict"].size());
+
+  const Result lines = kirav(with(range, {"--jsonl"}));
+  ASSERT_EQ(lines.status, 0) << lines.err;
+  std::istringstream in(lines.out);
+  std::vector<std::string> years;
+  for (std::string line; std::getline(in, line);)
+    years.push_back(keys(nlohmann::ordered_json::parse(line)["years"]).at(0));
+  EXPECT_EQ(years, (std::vector<std::string>{"2023", "2024"}));
+
+  const Result text = kirav(range);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("\n  2024-01-14  Lohri\n"), std::string::npos) << text.out.substr(0, 400);
+  EXPECT_TRUE(text.err.empty()) << text.err;  // no progress when standard error is not a terminal
+  EXPECT_EQ(kirav(with(range, {"--json", "--jsonl"})).status, 64);
 }
 
 TEST_F(AlmanacCommands, FailuresHaveTheirStatusesAndTexts) {
