@@ -65,6 +65,7 @@ struct Labels {
   const char* choghadiyaDay;
   const char* choghadiyaNight;
   const char* noSunrise;
+  const char* traditionalPlace;  // the default place, named in the title
 };
 
 constexpr Labels kEnglish{"Panchang",
@@ -107,7 +108,8 @@ constexpr Labels kEnglish{"Panchang",
                           "Eclipse",
                           "Choghadiya (day)",
                           "Choghadiya (night)",
-                          "There is no sunrise on that day at that place, so there is no panchang for it."};
+                          "There is no sunrise on that day at that place, so there is no panchang for it.",
+                          "Ujjain, the traditional reference"};
 constexpr Labels kHindi{"पंचांग",
                         "सूर्योदय",
                         "सूर्यास्त",
@@ -148,7 +150,8 @@ constexpr Labels kHindi{"पंचांग",
                         "ग्रहण",
                         "चौघड़िया (दिन)",
                         "चौघड़िया (रात्रि)",
-                        "उस दिन उस स्थान पर सूर्योदय नहीं होता, इसलिए उस दिन का पंचांग नहीं है।"};
+                        "उस दिन उस स्थान पर सूर्योदय नहीं होता, इसलिए उस दिन का पंचांग नहीं है।",
+                        "उज्जैन, पारंपरिक संदर्भ"};
 
 // Terminal columns of UTF-8 text: one per code point, none for Devanagari vowel signs,
 // viramas and other combining marks.
@@ -230,8 +233,10 @@ void printRow(std::ostream& out, const std::string& label, const std::string& va
 
 void printPage(std::ostream& out, const engine::DailyPanchang& d, const Labels& l) {
   const std::string day = d.sun.riseLocal.substr(0, 10);
-  out << l.title << " " << day << "  (" << runtime::numberToString(d.location.latitude) << ", "
-      << runtime::numberToString(d.location.longitude) << ", "
+  const bool traditional = d.location.latitude == engine::TRADITIONAL_REFERENCE.latitude &&
+                           d.location.longitude == engine::TRADITIONAL_REFERENCE.longitude;
+  out << l.title << " " << day << "  " << (traditional ? std::string(l.traditionalPlace) + " " : "") << "("
+      << runtime::numberToString(d.location.latitude) << ", " << runtime::numberToString(d.location.longitude) << ", "
       << (d.zone
               ? *d.zone
               : "UTC" + std::string(d.offsetMinutes < 0 ? "" : "+") + runtime::numberToString(d.offsetMinutes) + " min")
