@@ -16,7 +16,9 @@
 #include "kirav/engine/panchang.hpp"
 #include "kirav/engine/time-zones.hpp"
 #include "kirav/engine/validation.hpp"
+#include "kirav/runtime/json-text.hpp"
 #include "kirav/runtime/number-text.hpp"
+#include "progress.hpp"
 
 namespace kirav::cli {
 namespace {
@@ -289,56 +291,101 @@ void printPage(std::ostream& out, const engine::DailyPanchang& d, const Labels& 
   }
 }
 
+// The instant at which the local civil date is evaluated: local noon, so a daylight-saving
+// change never moves it. At the window's edges local noon can fall outside 1900..2100 in UTC
+// while part of the date lies inside; probe at that part then.
+Instant probeOf(const std::array<int, 3>& ymd, const engine::Timezone& zone) {
+  const Instant noon = engine::wallTimeToUtc(engine::utcInstant(ymd[0], ymd[1], ymd[2], 12), zone).utcMs;
+  const Instant clamped = engine::clampToSupportedRange(noon);
+  if (clamped != noon && ymd[0] >= 1900 && ymd[0] <= 2100) {
+    const auto f = engine::utcFields(engine::toWallClock(clamped, engine::resolveUtcOffset(zone, clamped)));
+    if (f.year == ymd[0] && f.month == ymd[1] && f.day == ymd[2]) return clamped;
+  }
+  return noon;
+}
+
+std::array<int, 3> fieldsOf(Instant dateMs) {
+  const auto f = engine::utcFields(dateMs);
+  return {static_cast<int>(f.year), f.month, f.day};
+}
+
+// The longest range one call prints: ten years of days.
+constexpr int kMaxRangeDays = 3660;
+
 int runPanchang(Invocation& inv) {
-  const Options o = Options::parse(inv.args);
-  o.expectOnly({"date", "lat", "lon", "tz", "ayanamsa", "masa", "lang"});
+  const Options o = Options::parse(inv.args, {"jsonl"});
+  o.expectOnly({"date", "from", "to", "lat", "lon", "tz", "ayanamsa", "masa", "lang", "jsonl"});
   const engine::PanchangOptions options = almanac::panchangOptions(o);
   const engine::GeoLocation location = almanac::place(o);
+  if (o.json() && o.has("jsonl")) throw UsageError("Options --json and --jsonl do not go together.");
+  if (o.has("date") && (o.has("from") || o.has("to")))
+    throw UsageError("Option --date does not go with --from and --to.");
+  if (o.has("from") != o.has("to")) throw UsageError("Options --from and --to go together.");
 
-  // The local civil date, read at local noon so a daylight-saving change never moves it.
-  std::array<int, 3> ymd{};
-  if (auto text = o.get("date")) {
+  // The local civil dates, as their 00:00Z milliseconds.
+  Instant first = 0, last = 0;
+  if (o.has("from")) {
+    first = almanac::civilDate(o, "from");
+    last = almanac::civilDate(o, "to");
+    if (last < first) throw UsageError("Option --to must not be before --from.");
+    if ((last - first) / engine::kDayMs >= kMaxRangeDays)
+      throw UsageError("The range may span at most " + std::to_string(kMaxRangeDays) + " days.");
+  } else if (auto text = o.get("date")) {
     auto parsed = parseDate(*text);
-    if (!parsed) throw UsageError("Option --date must be a date YYYY-MM-DD, got \"" + text->substr(0, 40) + "\".");
-    ymd = *parsed;
+    if (!parsed)
+      throw UsageError("Option --date must be a calendar date such as 2025-02-28, got \"" + text->substr(0, 40) +
+                       "\".");
+    first = last = engine::utcInstant((*parsed)[0], (*parsed)[1], (*parsed)[2]);
   } else {
     const Instant now =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
     const auto f = engine::utcFields(engine::toWallClock(now, engine::resolveUtcOffset(options.timezone, now)));
-    ymd = {static_cast<int>(f.year), f.month, f.day};
+    first = last = engine::utcInstant(static_cast<int>(f.year), f.month, f.day);
   }
-  const Instant noon = engine::wallTimeToUtc(engine::utcInstant(ymd[0], ymd[1], ymd[2], 12), options.timezone).utcMs;
-  // At the window's edges local noon can fall outside 1900..2100 in UTC while part of the date
-  // lies inside; probe at that part then.
-  Instant probe = noon;
-  const Instant clamped = engine::clampToSupportedRange(noon);
-  if (clamped != noon && ymd[0] >= 1900 && ymd[0] <= 2100) {
-    const auto f = engine::utcFields(engine::toWallClock(clamped, engine::resolveUtcOffset(options.timezone, clamped)));
-    if (f.year == ymd[0] && f.month == ymd[1] && f.day == ymd[2]) probe = clamped;
-  }
-  const auto day = engine::getDailyPanchang(probe, location, options);
-  if (o.json()) {
-    printJson(inv.out, day ? engine::toJson(*day) : nlohmann::ordered_json(nullptr));
-    return 0;
-  }
+  const bool range = o.has("from");
   const Labels& labels = options.language == "hi" ? kHindi : kEnglish;
-  if (!day) {
-    inv.out << labels.noSunrise << "\n";
-    return 0;
+  Progress progress(inv.err, (last - first) / engine::kDayMs + 1);
+  if (range && o.json()) inv.out << "[";
+  for (Instant date = first; date <= last; date += engine::kDayMs) {
+    const auto day = engine::getDailyPanchang(probeOf(fieldsOf(date), options.timezone), location, options);
+    const nlohmann::ordered_json record = o.json() || o.has("jsonl")
+                                              ? (day ? engine::toJson(*day) : nlohmann::ordered_json(nullptr))
+                                              : nlohmann::ordered_json();
+    if (o.has("jsonl")) {
+      inv.out << runtime::writeJson(record) << "\n";
+    } else if (o.json()) {
+      if (range)
+        inv.out << (date == first ? "\n" : ",\n") << runtime::writeJson(record);
+      else
+        printJson(inv.out, record);
+    } else {
+      if (date != first) inv.out << "\n";
+      if (day)
+        printPage(inv.out, *day, labels);
+      else
+        inv.out << engine::toIsoString(date).substr(0, 10) << ": " << labels.noSunrise << "\n";
+    }
+    inv.out << std::flush;
+    progress.step((date - first) / engine::kDayMs + 1, engine::toIsoString(date).substr(0, 10));
   }
-  printPage(inv.out, *day, labels);
+  if (range && o.json()) inv.out << "\n]\n";
+  progress.finish();
   return 0;
 }
 
-const Registrar registrar{{"panchang", "the almanac of one day: limbs, sun and moon times, muhurta windows",
-                           "Usage: kirav panchang [--date YYYY-MM-DD] [--lat D --lon D] [--tz ZONE|MINUTES]\n"
-                           "                      [--ayanamsa T] [--masa amanta|purnimanta] [--lang en|hi] [--json]\n\n"
-                           "The Hindu day that begins at the sunrise of the local date (default today in the zone) at\n"
-                           "the place (default Ujjain, 23.1765 N 75.7885 E) in the zone (default Asia/Kolkata).\n"
-                           "--json prints the daily record: instants as integer milliseconds with local clock texts\n"
-                           "beside them; null when the day has no sunrise at that place.\n",
-                           &runPanchang}};
+const Registrar registrar{
+    {"panchang", "the almanac of one day: limbs, sun and moon times, muhurta windows",
+     "Usage: kirav panchang [--date YYYY-MM-DD | --from YYYY-MM-DD --to YYYY-MM-DD] [--lat D --lon D]\n"
+     "                      [--tz ZONE] [--ayanamsa T] [--masa amanta|purnimanta] [--lang en|hi]\n"
+     "                      [--json | --jsonl]\n\n"
+     "The Hindu day that begins at the sunrise of the local date (default today in the zone) at\n"
+     "the place (default Ujjain, 23.1765 N 75.7885 E) in the zone (default Asia/Kolkata).\n"
+     "--json prints the daily record: instants as integer milliseconds with local clock texts\n"
+     "beside them; null when the day has no sunrise at that place. --from and --to print every\n"
+     "day of a range (at most 3660 days) as it is computed: pages, a JSON array (--json) or\n"
+     "one record a line (--jsonl).\n",
+     &runPanchang}};
 
 }  // namespace
 }  // namespace kirav::cli
