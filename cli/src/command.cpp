@@ -10,6 +10,10 @@
 #include "kirav/engine/time-scales.hpp"
 #include "kirav/runtime/json-text.hpp"
 
+#ifndef KIRAV_VERSION
+#define KIRAV_VERSION "unknown"  // the build defines it; targets compiling this file alone may not
+#endif
+
 namespace kirav::cli {
 namespace {
 
