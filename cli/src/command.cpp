@@ -127,6 +127,36 @@ std::optional<std::string> choiceOption(const Options& o, std::string_view optio
 
 Registrar::Registrar(Command command) { registry().push_back(command); }
 
+const std::vector<Command>& registeredCommands() { return registry(); }
+
+std::string_view versionText() { return KIRAV_VERSION; }
+
+std::vector<UsageOption> usageOptions(std::string_view usage) {
+  usage = usage.substr(0, usage.find("\n\n"));
+  const auto optionChar = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; };
+  std::vector<UsageOption> out;
+  for (std::size_t at = usage.find("--"); at != std::string_view::npos; at = usage.find("--", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < usage.size() && optionChar(usage[end])) ++end;
+    UsageOption o{std::string(usage.substr(at + 2, end - at - 2)), {}};
+    if (o.name.empty() || std::any_of(out.begin(), out.end(), [&](const auto& e) { return e.name == o.name; }))
+      continue;
+    if (end < usage.size() && usage[end] == ' ') {
+      std::size_t stop = end + 1;
+      while (stop < usage.size() && (optionChar(usage[stop]) || usage[stop] == '|')) ++stop;
+      const std::string_view value = usage.substr(end + 1, stop - end - 1);
+      if (value.find('|') != std::string_view::npos && !value.starts_with('|') && !value.ends_with('|'))
+        for (std::size_t s = 0; s <= value.size();) {
+          const std::size_t bar = std::min(value.find('|', s), value.size());
+          o.choices.emplace_back(value.substr(s, bar - s));
+          s = bar + 1;
+        }
+    }
+    out.push_back(std::move(o));
+  }
+  return out;
+}
+
 Options Options::parse(std::span<const std::string> args, std::initializer_list<std::string_view> flags) {
   Options o;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -273,7 +303,7 @@ int runMain(std::span<const std::string> argv, std::ostream& out, std::ostream& 
       return kExitUsage;
     }
   if (argv.size() == 1 && (argv[0] == "--version" || argv[0] == "-V")) {
-    out << "kirav " << KIRAV_VERSION << "\n";
+    out << "kirav " << versionText() << "\n";
     return 0;
   }
   // "kirav help chart" is "kirav chart --help".

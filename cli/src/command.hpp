@@ -59,6 +59,21 @@ struct Registrar {
   explicit Registrar(Command command);
 };
 
+// "1.6.0".
+std::string_view versionText();
+
+// Every registered command, in registration order: the source of the help, the manual page
+// and the completion scripts.
+const std::vector<Command>& registeredCommands();
+
+// An option a usage text names, with the choices it lists ("--node mean|true").
+struct UsageOption {
+  std::string name;
+  std::vector<std::string> choices;
+};
+// The options of a command's usage lines (the text up to its first blank line).
+std::vector<UsageOption> usageOptions(std::string_view usage);
+
 // --elevation in metres. Above 9,000 (higher than Everest) is a UsageError; the location check
 // of the engine refuses below -500.
 std::optional<double> elevationOption(const Options& o);

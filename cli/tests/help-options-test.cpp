@@ -132,4 +132,16 @@ TEST_F(HelpOptions, EveryOptionAndChoiceOfTheHelpIsHonoured) {
   }
 }
 
+TEST_F(HelpOptions, TheManualPageHoldsEveryCommandsHelp) {
+  const Result man = kirav({"man"});
+  ASSERT_EQ(man.status, 0) << man.err;
+  EXPECT_TRUE(man.out.starts_with(".TH KIRAV 1 "));
+  for (const auto& path : allCommands()) {
+    std::string joined;
+    for (const auto& word : path) joined += (joined.empty() ? "" : " ") + word;
+    EXPECT_NE(man.out.find(".SS \"" + joined + "\"\n"), std::string::npos) << joined;
+  }
+  EXPECT_NE(man.out.find("\\-\\-tz ZONE"), std::string::npos);  // the help text, dashes escaped for roff
+}
+
 }  // namespace
