@@ -139,6 +139,8 @@ TEST_F(HelpOptions, TheManualPageHoldsEveryCommandsHelp) {
   for (const auto& path : allCommands()) {
     std::string joined;
     for (const auto& word : path) joined += (joined.empty() ? "" : " ") + word;
+    for (std::size_t at = joined.find('-'); at != std::string::npos; at = joined.find('-', at + 2))
+      joined.insert(at, "\\");  // roff's minus
     EXPECT_NE(man.out.find(".SS \"" + joined + "\"\n"), std::string::npos) << joined;
   }
   EXPECT_NE(man.out.find("\\-\\-tz ZONE"), std::string::npos);  // the help text, dashes escaped for roff
