@@ -29,6 +29,22 @@ std::string padRight(std::string text, std::size_t width) {
   return text;
 }
 
+// "8 y 3 m 10 d": a span in dasha years of 365.25 days and their twelfths.
+std::string yearsMonthsDays(Instant span) {
+  constexpr double kYearDays = 365.25, kMonthDays = kYearDays / 12;
+  double days = static_cast<double>(span) / static_cast<double>(engine::kDayMs);
+  const int years = static_cast<int>(days / kYearDays);
+  days -= years * kYearDays;
+  const int months = static_cast<int>(days / kMonthDays);
+  days -= months * kMonthDays;
+  return std::to_string(years) + " y " + std::to_string(months) + " m " + std::to_string(static_cast<int>(days)) + " d";
+}
+
+// The first period is entered part-way: what is left of it at birth.
+std::string balanceLine(const std::string& lord, Instant birth, Instant end, int years) {
+  return "Balance at birth: " + lord + ", " + yearsMonthsDays(end - birth) + " of " + std::to_string(years) + " y\n";
+}
+
 bool active(Instant start, Instant end, Instant at) { return start <= at && at < end; }
 
 using Zone = std::optional<engine::Timezone>;
@@ -83,7 +99,7 @@ int runDasha(Invocation& inv) {
   engine::validateLocation(place);
   engine::checkAyanamsaType(ayanamsa);
 
-  std::string text, header;
+  std::string text, header, balance;
   ordered_json json;
   if (system == "vimshottari" || system == "ashtottari") {
     const engine::DashaResult r =
@@ -91,6 +107,8 @@ int runDasha(Invocation& inv) {
             ? engine::computeVimshottariDashaFromBirth(birth, ayanamsa, asOf)
             : engine::computeAshtottariDasha(birth, engine::getSiderealMoonLongitude(birth, ayanamsa), asOf);
     json = engine::toJson(r);
+    if (!r.mahaDashas.empty())
+      balance = balanceLine(r.mahaDashas[0].lord, birth, r.mahaDashas[0].endDate, r.mahaDashas[0].years);
     for (std::size_t m = 0; m < r.mahaDashas.size(); ++m) {
       const engine::MahaDasha& maha = r.mahaDashas[m];
       ordered_json& mj = json["mahaDashas"][m];
@@ -113,6 +131,9 @@ int runDasha(Invocation& inv) {
     const engine::YoginiResult r =
         engine::computeYoginiDasha(birth, engine::getSiderealMoonLongitude(birth, ayanamsa), asOf);
     json = engine::toJson(r);
+    if (!r.mahaDashas.empty())
+      balance = balanceLine(r.mahaDashas[0].yogini + " (" + r.mahaDashas[0].lord + ")", birth, r.mahaDashas[0].endDate,
+                            r.mahaDashas[0].years);
     for (std::size_t m = 0; m < r.mahaDashas.size(); ++m) {
       const auto& maha = r.mahaDashas[m];
       if (levels < 2) json["mahaDashas"][m].erase("antarDashas");
@@ -143,9 +164,10 @@ int runDasha(Invocation& inv) {
     printJson(inv.out, json);
     return 0;
   }
-  inv.out << "The " << system << " dasha from " << describeEntered(entered) << " (ayanamsa " << ayanamsa << header
-          << "), periods as " << (zone ? "dates in " + zoneName(*zone) : std::string("UTC dates"))
-          << "; now = " << timeInZone(asOf, zone) << "\n\n";
+  inv.out << "The " << system << " dasha (ayanamsa " << ayanamsa << header << ")\nBirth " << describeEntered(entered)
+          << "\nPeriods as " << (zone ? "dates in " + zoneName(*zone) : std::string("UTC dates"))
+          << "; now = " << timeInZone(asOf, zone) << "\n"
+          << balance << "\n";
   inv.out << padRight("Period", 22) << padRight("Start", 12) << "End\n" << text;
   return 0;
 }

@@ -126,7 +126,11 @@ TEST_F(WallTimes, PrintedTimesFollowTheZone) {
         "19", "--lon", "72.8"},
        "Sunrise 2024-01-01 07:11:44 +05:30"},
       {join({"dasha", "--birth", "1985-08-15T06:30", "--tz", "Asia/Kolkata", "--levels", "1"}, kMumbai),
-       "periods as dates in Asia/Kolkata"},
+       "Periods as dates in Asia/Kolkata"},
+      {join({"dasha", "--birth", "1985-08-15T01:00Z", "--levels", "1"}, kMumbai),
+       "Balance at birth: Saturn, 8 y 3 m 12 d of 19 y"},
+      {join({"dasha", "--birth", "1985-08-15T01:00Z", "--levels", "1", "--system", "yogini"}, kMumbai),
+       "Balance at birth: Dhanya (Jupiter), 1 y 3 m 21 d of 3 y"},
   };
   for (const auto& c : cases) {
     const Result r = kirav(c.args);
