@@ -68,6 +68,11 @@ struct Labels {
   const char* choghadiyaNight;
   const char* noSunrise;
   const char* traditionalPlace;  // the default place, named in the title
+  const char* moonSign;
+  const char* gowriDay;
+  const char* gowriNight;
+  const char* horaDay;
+  const char* horaNight;
 };
 
 constexpr Labels kEnglish{"Panchang",
@@ -111,7 +116,12 @@ constexpr Labels kEnglish{"Panchang",
                           "Choghadiya (day)",
                           "Choghadiya (night)",
                           "There is no sunrise on that day at that place, so there is no panchang for it.",
-                          "Ujjain, the traditional reference"};
+                          "Ujjain, the traditional reference",
+                          "Moon sign",
+                          "Gowri (day)",
+                          "Gowri (night)",
+                          "Hora (day)",
+                          "Hora (night)"};
 constexpr Labels kHindi{"पंचांग",
                         "सूर्योदय",
                         "सूर्यास्त",
@@ -153,7 +163,12 @@ constexpr Labels kHindi{"पंचांग",
                         "चौघड़िया (दिन)",
                         "चौघड़िया (रात्रि)",
                         "उस दिन उस स्थान पर सूर्योदय नहीं होता, इसलिए उस दिन का पंचांग नहीं है।",
-                        "उज्जैन, पारंपरिक संदर्भ"};
+                        "उज्जैन, पारंपरिक संदर्भ",
+                        "चंद्र राशि",
+                        "गौरी (दिन)",
+                        "गौरी (रात्रि)",
+                        "होरा (दिन)",
+                        "होरा (रात्रि)"};
 
 // Terminal columns of UTF-8 text: one per code point, none for Devanagari vowel signs,
 // viramas and other combining marks.
@@ -249,6 +264,7 @@ void printPage(std::ostream& out, const engine::DailyPanchang& d, const Labels& 
   printRow(out, l.nextSunrise, clock(d.sun.nextRiseLocal, day));
   printRow(out, l.moonrise, clock(d.moon.riseLocal, day, l));
   printRow(out, l.moonset, clock(d.moon.setLocal, day, l));
+  printRow(out, l.moonSign, d.moon.rashi.name);
   out << "\n";
   printLimb(out, l.tithi, d.tithis, day, l);
   printLimb(out, l.nakshatra, d.nakshatras, day, l);
@@ -281,6 +297,14 @@ void printPage(std::ostream& out, const engine::DailyPanchang& d, const Labels& 
   for (const auto& p : d.periods.choghadiya.day) printRow(out, p.name, range(p, day) + "  " + p.qualityName);
   out << l.choghadiyaNight << "\n";
   for (const auto& p : d.periods.choghadiya.night) printRow(out, p.name, range(p, day) + "  " + p.qualityName);
+  out << "\n" << l.gowriDay << "\n";
+  for (const auto& p : d.periods.gowri.day) printRow(out, p.name, range(p, day) + "  " + p.qualityName);
+  out << l.gowriNight << "\n";
+  for (const auto& p : d.periods.gowri.night) printRow(out, p.name, range(p, day) + "  " + p.qualityName);
+  out << "\n" << l.horaDay << "\n";
+  for (const auto& h : d.periods.hora.day) printRow(out, h.planet, range(h, day));
+  out << l.horaNight << "\n";
+  for (const auto& h : d.periods.hora.night) printRow(out, h.planet, range(h, day));
   if (!d.specialYogas.empty()) {
     out << "\n" << l.specialYogas << "\n";
     for (const auto& y : d.specialYogas) out << "  " << y.name << "\n";
