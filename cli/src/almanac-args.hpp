@@ -21,8 +21,8 @@ namespace kirav::cli::almanac {
 inline engine::Instant civilDate(const Options& o, std::string_view option) {
   const std::string text = o.require(option);
   const auto bad = [&] {
-    return UsageError("Option --" + std::string(option) + " must be a date YYYY-MM-DD, got \"" + text.substr(0, 40) +
-                      "\".");
+    return UsageError("Option --" + std::string(option) + " must be a calendar date such as 2025-02-28; " +
+                      text.substr(0, 40) + " is not one.");
   };
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') throw bad();
   int v[3] = {0, 0, 0};

@@ -17,8 +17,8 @@ int runAnnual(Invocation& inv) {
   const Options o = Options::parse(inv.args);
   o.expectOnly({"birth", "tz", "offset", "lat", "lon", "ayanamsa", "node", "houses", "year"});
   const BirthArgs b = readBirthArgs(o);
-  (void)o.require("year");
-  const double year = *o.number("year");
+  // Births lie in 1900-2100, so no return of interest is more than 200 years on.
+  const double year = wholeOption(o, "year", 1, 200, "the year of life from 1 (the first birthday) to 200");
   const engine::VarshaphalaResult v = engine::application::computeVarshaphala(b.birth, year, b.place, b.options());
   const int natalLagna = ((v.muntha.rashi - static_cast<int>(year) % 12) + 12) % 12;
   const engine::YearLordSelection lord = engine::application::selectYearLord(v, natalLagna);

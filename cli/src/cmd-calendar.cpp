@@ -15,15 +15,6 @@ namespace {
 
 constexpr std::string_view kPakshas[] = {"shukla", "krishna"};
 
-// A whole number from --name in [lo, hi]; UsageError in words otherwise.
-int wholeNumber(const Options& o, std::string_view name, int lo, int hi, std::string_view what) {
-  const double v = *o.number(name);
-  if (!(v >= lo && v <= hi && static_cast<int>(v) == v))
-    throw UsageError("Option --" + std::string(name) + " must be " + std::string(what) + ", got " +
-                     o.get(name)->substr(0, 40) + ".");
-  return static_cast<int>(v);
-}
-
 // --masa: a lunar month by name in any case (Chaitra, bhadrapada) or its number 0 (Chaitra) to 11.
 int masaOption(const Options& o) {
   const std::string given = o.require("masa");
@@ -52,10 +43,10 @@ int runCalendar(Invocation& inv) {
       throw UsageError("--to-gregorian needs --samvat, --masa, --paksha and --tithi.");
     }
     engine::HinduDateInput input;
-    input.vikramSamvat = wholeNumber(o, "samvat", 1957, 2157, "a Vikram year from 1957 to 2157 (1900-2100 CE)");
+    input.vikramSamvat = wholeOption(o, "samvat", 1957, 2157, "a Vikram year from 1957 to 2157 (1900-2100 CE)");
     input.masaIndex = masaOption(o);
     input.paksha = *choiceOption(o, "paksha", kPakshas, "paksha", true);
-    input.pakshaTithi = wholeNumber(o, "tithi", 1, 15, "a tithi of the paksha from 1 to 15");
+    input.pakshaTithi = wholeOption(o, "tithi", 1, 15, "a tithi of the paksha from 1 to 15");
     input.adhikaOnly = o.has("adhika-only");
     const auto dates = engine::convertHinduToGregorian(input, location, options);
     if (o.json()) {

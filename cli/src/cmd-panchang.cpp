@@ -196,24 +196,6 @@ std::string padded(std::string s, std::size_t width) {
   return s;
 }
 
-// YYYY-MM-DD, nothing else.
-std::optional<std::array<int, 3>> parseDate(std::string_view s) {
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
-  int v[3] = {0, 0, 0};
-  const int starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
-  for (int k = 0; k < 3; ++k)
-    for (int i = 0; i < lengths[k]; ++i) {
-      const char c = s[static_cast<std::size_t>(starts[k] + i)];
-      if (c < '0' || c > '9') return std::nullopt;
-      v[k] = v[k] * 10 + (c - '0');
-    }
-  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > kDays[v[1] - 1]) return std::nullopt;
-  const bool leap = (v[0] % 4 == 0 && v[0] % 100 != 0) || v[0] % 400 == 0;
-  if (v[1] == 2 && v[2] == 29 && !leap) return std::nullopt;
-  return std::array<int, 3>{v[0], v[1], v[2]};
-}
-
 // "YYYY-MM-DDTHH:MM:SS.mmm+HH:MM" -> "HH:MM:SS", with the date in front when it is not `day`.
 std::string clock(const std::string& local, const std::string& day) {
   if (local.size() < 19) return local;
@@ -354,12 +336,8 @@ int runPanchang(Invocation& inv) {
     if (last < first) throw UsageError("Option --to must not be before --from.");
     if ((last - first) / engine::kDayMs >= kMaxRangeDays)
       throw UsageError("The range may span at most " + std::to_string(kMaxRangeDays) + " days.");
-  } else if (auto text = o.get("date")) {
-    auto parsed = parseDate(*text);
-    if (!parsed)
-      throw UsageError("Option --date must be a calendar date such as 2025-02-28, got \"" + text->substr(0, 40) +
-                       "\".");
-    first = last = engine::utcInstant((*parsed)[0], (*parsed)[1], (*parsed)[2]);
+  } else if (o.has("date")) {
+    first = last = almanac::civilDate(o, "date");
   } else {
     const Instant now =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())

@@ -22,14 +22,8 @@ namespace {
 engine::AlmanacTableOptions tableOptions(const Options& o, bool withPlace) {
   if (!o.has("from-year") || !o.has("to-year")) throw UsageError("Options --from-year and --to-year are required.");
   engine::AlmanacTableOptions t;
-  for (const char* name : {"from-year", "to-year"}) {
-    const double y = *o.number(name);
-    if (!(y >= 1900 && y <= 2100 && static_cast<int>(y) == y))
-      throw UsageError("Option --" + std::string(name) + " must be a year from 1900 to 2100, got " +
-                       o.get(name)->substr(0, 40) + ".");
-  }
-  t.startYear = *o.number("from-year");
-  t.endYear = *o.number("to-year");
+  t.startYear = wholeOption(o, "from-year", 1900, 2100, "a year from 1900 to 2100");
+  t.endYear = wholeOption(o, "to-year", 1900, 2100, "a year from 1900 to 2100");
   if (t.endYear < t.startYear) throw UsageError("Option --to-year must not be before --from-year.");
   t.timezoneOffsetMinutes = engine::IST_OFFSET_MINUTES;
   if (const auto tz = o.get("tz")) {

@@ -129,6 +129,15 @@ Registrar::Registrar(Command command) { registry().push_back(command); }
 
 const std::vector<Command>& registeredCommands() { return registry(); }
 
+int wholeOption(const Options& o, std::string_view name, int lo, int hi, std::string_view what) {
+  const std::string text = o.require(name);
+  const double v = *o.number(name);
+  if (!(v >= lo && v <= hi && static_cast<int>(v) == v))
+    throw UsageError("Option --" + std::string(name) + " must be " + std::string(what) + ", got " + text.substr(0, 40) +
+                     ".");
+  return static_cast<int>(v);
+}
+
 std::string_view versionText() { return KIRAV_VERSION; }
 
 std::vector<UsageOption> usageOptions(std::string_view usage) {

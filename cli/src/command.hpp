@@ -59,6 +59,10 @@ struct Registrar {
   explicit Registrar(Command command);
 };
 
+// The whole number --name gives, in [lo, hi]; UsageError "Option --name must be WHAT, got X."
+// otherwise (also when it is absent).
+int wholeOption(const Options& o, std::string_view name, int lo, int hi, std::string_view what);
+
 // "1.6.0".
 std::string_view versionText();
 
