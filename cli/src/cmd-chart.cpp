@@ -191,13 +191,24 @@ int runChart(Invocation& inv) {
 
   const engine::VargaDefinition* def = engine::findVargaDefinition(varga);
   const std::string title = std::string(def->id) + " " + std::string(def->name);
-  inv.out << title << " chart for " << describeEntered(entered) << " at " << runtime::numberToString(place.latitude)
-          << "°, " << runtime::numberToString(place.longitude) << "°\n";
+  inv.out << title << " chart at " << runtime::numberToString(place.latitude) << "°, "
+          << runtime::numberToString(place.longitude) << "°\nBirth " << describeEntered(entered) << "\n";
   inv.out << "Ayanamsa " << ayanamsa << ", " << node << " node, " << (divisional ? "whole-sign" : houses)
           << " houses\n\n";
   const auto chart = southIndianChart(rows, title);
   const auto table = grahaTable(rows);
   const std::size_t chartWidth = codePoints(chart.front());
+  // Side by side when both fit the width, else the table below the diagram.
+  if (chartWidth + 3 + codePoints(table.front()) > static_cast<std::size_t>(outputColumns())) {
+    for (const auto& line : chart) inv.out << line << "\n";
+    inv.out << "\n";
+    for (auto line : table) {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      inv.out << line << "\n";
+    }
+    inv.out << "\n* retrograde (Rahu and Ketu always move backwards)\n";
+    return 0;
+  }
   for (std::size_t i = 0; i < std::max(chart.size(), table.size() + 1); ++i) {
     std::string line = i < chart.size() ? chart[i] : std::string(chartWidth, ' ');
     if (i >= 1 && i - 1 < table.size()) line = padRight(line, chartWidth) + "   " + table[i - 1];

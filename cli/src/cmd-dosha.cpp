@@ -62,9 +62,12 @@ int runDosha(Invocation& inv) {
                         {"sadeSati", engine::toJson(sadeSati)}});
     return 0;
   }
-  inv.out << "Birth " << describeEntered(b.entered) << "\n\nMangal Dosha: " << (mangal.afflicted ? "present" : "absent")
-          << " (severity " << mangal.severity << "; Mars in house " << mangal.fromLagna.house << " from the lagna, "
-          << mangal.fromMoon.house << " from the Moon, " << mangal.fromVenus.house << " from Venus)\n";
+  inv.out << "Birth " << describeEntered(b.entered) << "\n\n"
+          << wrapLine("Mangal Dosha: " + std::string(mangal.afflicted ? "present" : "absent") + " (severity " +
+                          mangal.severity + "; Mars in house " + std::to_string(mangal.fromLagna.house) +
+                          " from the lagna, " + std::to_string(mangal.fromMoon.house) + " from the Moon, " +
+                          std::to_string(mangal.fromVenus.house) + " from Venus)",
+                      2);
   for (const auto& c : mangal.cancellations) inv.out << "  cancelled: " << c << "\n";
   inv.out << "Pitru Dosha: " << (pitru.afflicted ? "present" : "absent") << "\n";
   for (const auto& r : pitru.reasons) inv.out << "  " << r << "\n";

@@ -152,9 +152,9 @@ void writeYearText(std::ostream& out, std::string_view kind, const nlohmann::ord
       if (kind == "festivals") {
         for (const auto& ref : day["festivals"]) {
           const auto& e = dict.at(ref.get<std::size_t>());
-          out << "  " << date << "  " << textOf(e["name"], t.languages);
-          if (e.contains("description")) out << " (" << textOf(e["description"], t.languages) << ")";
-          out << "\n";
+          std::string line = "  " + date + "  " + textOf(e["name"], t.languages);
+          if (e.contains("description")) line += " (" + textOf(e["description"], t.languages) + ")";
+          out << wrapLine(line, 14);
         }
       } else if (kind == "moon-phases") {
         for (const auto& p : day["phases"])

@@ -1,9 +1,13 @@
 #include "command.hpp"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "kirav/engine/errors.hpp"
@@ -136,6 +140,46 @@ int wholeOption(const Options& o, std::string_view name, int lo, int hi, std::st
     throw UsageError("Option --" + std::string(name) + " must be " + std::string(what) + ", got " + text.substr(0, 40) +
                      ".");
   return static_cast<int>(v);
+}
+
+int outputColumns() {
+  if (const char* text = std::getenv("COLUMNS")) {
+    int n = 0;
+    const auto r = std::from_chars(text, text + std::strlen(text), n);
+    if (r.ec == std::errc() && *r.ptr == '\0' && n >= 40 && n <= 1000) return n;
+  }
+  winsize size{};
+  if (::isatty(STDOUT_FILENO) == 1 && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col >= 40)
+    return size.ws_col;
+  return 100;
+}
+
+std::string wrapLine(std::string_view line, std::size_t indent) {
+  const auto width = static_cast<std::size_t>(outputColumns());
+  const auto columns = [](std::string_view s) {
+    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  };
+  std::string out;
+  std::size_t used = 0;
+  bool lineStart = true;
+  while (!line.empty()) {
+    const std::size_t space = line.find(' ', 1);
+    const std::string_view word = line.substr(0, space);
+    if (!lineStart && used + columns(word) > width && columns(word) > 1) {
+      out += "\n" + std::string(indent, ' ');
+      used = indent;
+      const std::string_view bare = word.substr(
+          word.find_first_not_of(' ') == std::string_view::npos ? word.size() : word.find_first_not_of(' '));
+      out += bare;
+      used += columns(bare);
+    } else {
+      out += word;
+      used += columns(word);
+    }
+    lineStart = false;
+    line.remove_prefix(word.size());
+  }
+  return out + "\n";
 }
 
 std::string_view versionText() { return KIRAV_VERSION; }

@@ -63,6 +63,14 @@ struct Registrar {
 // otherwise (also when it is absent).
 int wholeOption(const Options& o, std::string_view name, int lo, int hi, std::string_view what);
 
+// Columns human output may use: COLUMNS when it is a number from 40 to 1000, else the
+// terminal's width when standard output is one, else 100.
+int outputColumns();
+
+// One line of text broken at spaces to fit outputColumns(), later lines indented by `indent`
+// columns; ends with a newline.
+std::string wrapLine(std::string_view line, std::size_t indent);
+
 // "1.6.0".
 std::string_view versionText();
 

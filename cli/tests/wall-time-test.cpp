@@ -55,7 +55,8 @@ TEST_F(WallTimes, ALocalTimeInItsZoneIsTheSameInstantAsItsUtcText) {
 TEST_F(WallTimes, TheHeaderShowsTheTimeAsEnteredBesideUtc) {
   const Result r = kirav(join({"chart", "--birth", "1985-08-15T06:30", "--tz", "Asia/Kolkata"}, kMumbai));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("1985-08-15 06:30 Asia/Kolkata (+05:30), 1985-08-15T01:00:00.000Z"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Birth 1985-08-15 06:30 Asia/Kolkata (+05:30), 1985-08-15T01:00:00.000Z"), std::string::npos)
+      << r.out;
 }
 
 TEST_F(WallTimes, RefusedTimesSayWhyAndHowToGiveThem) {
