@@ -197,10 +197,17 @@ std::string padded(std::string s, std::size_t width) {
 }
 
 // "YYYY-MM-DDTHH:MM:SS.mmm+HH:MM" -> "HH:MM:SS", with the date in front when it is not `day`.
+// The clock time of a local ISO text; a time on the next date carries "+1", one further off
+// its date.
 std::string clock(const std::string& local, const std::string& day) {
   if (local.size() < 19) return local;
   const std::string time = local.substr(11, 8);
-  return local.compare(0, 10, day) == 0 ? time : local.substr(0, 10) + " " + time;
+  if (local.compare(0, 10, day) == 0) return time;
+  const auto dateMs = [](const std::string& t) {
+    return engine::utcInstant(std::stoi(t.substr(0, 4)), std::stoi(t.substr(5, 2)), std::stoi(t.substr(8, 2)));
+  };
+  if (day.size() == 10 && dateMs(local) - dateMs(day) == engine::kDayMs) return time + " +1";
+  return local.substr(0, 10) + " " + time;
 }
 std::string clock(const std::optional<std::string>& local, const std::string& day, const Labels& l) {
   return local ? clock(*local, day) : l.none;

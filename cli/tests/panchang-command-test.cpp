@@ -101,7 +101,8 @@ TEST_F(PanchangCommand, HumanPageInEitherLanguage) {
   const Case cases[] = {
       {{"panchang", "--date", "2024-01-01"},
        {"Somawara", "Krishna Panchami", "Magha", "Sunrise", "07:07:56", "Rahu Kalam", "Choghadiya", "Pausha",
-        "Ujjain, the traditional reference", "Moon sign", "Gowri (day)", "Hora (night)"}},
+        "Ujjain, the traditional reference", "Moon sign", "Gowri (day)", "Hora (night)",
+        "Next sunrise    07:08:14 +1"}},
       {{"panchang", "--date", "2024-01-01", "--lang", "hi"},
        {"सोमवार", "कृष्ण पंचमी", "मघा", "सूर्योदय", "राहु काल", "चंद्र राशि", "होरा (दिन)"}},
       {{"panchang", "--date", "2024-06-21", "--lat", "78.2", "--lon", "15.6", "--tz", "Europe/Oslo"},
