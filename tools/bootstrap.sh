@@ -31,18 +31,32 @@ install_packages() {
 }
 
 install_npm() {
-  # Every folder with a package-lock.json gets exactly what its lock file names.
-  local lock
+  # Every folder with a package-lock.json gets exactly what its lock file names; a folder whose
+  # node_modules was installed from the same lock file (its hash kept there) is left alone.
+  local lock dir stamp hash
   while IFS= read -r lock; do
-    (cd "$(dirname "$lock")" && npm ci --no-audit --no-fund --loglevel=error)
+    dir="$(dirname "$lock")"
+    stamp="$dir/node_modules/.kirav-lock.sha256"
+    hash="$(sha256sum "$lock" | cut -d' ' -f1)"
+    if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$hash" ]; then continue; fi
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    echo "$hash" > "$stamp"
   done < <(git ls-files '*package-lock.json' 2>/dev/null || find . -name package-lock.json -not -path '*/node_modules/*')
 }
 
 jobs=$(nproc)
+# build PRESET [TARGET...]: configure once, then build the targets named (all without any).
+# The run mode builds only the two programs in the release folder, so a later test mode
+# compiles just the tests and benchmarks on top.
 build() {
   local preset="$1"
+  shift
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  if [ $# -gt 0 ]; then
+    cmake --build --preset "$preset" -j "$jobs" --target "$@"
+  else
+    cmake --build --preset "$preset" -j "$jobs"
+  fi
 }
 
 install_packages
@@ -50,7 +64,7 @@ install_npm
 
 case "$mode" in
   run)
-    build release
+    build release kirav kirav-sh
     if [ $# -gt 0 ]; then exec build/bin/kirav "$@"; fi
     build/bin/kirav panchang
     if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then exec build/bin/kirav-sh; fi

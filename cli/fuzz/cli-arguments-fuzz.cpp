@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
-// The command frame and the time commands, compiled into the target.
+// The command frame, the wall-time options and the time and positions commands (--tz,
+// --offset, gaps and overlaps), compiled into the target.
+#include "../src/cmd-positions.cpp"
 #include "../src/cmd-time.cpp"
 #include "../src/command.cpp"
+#include "../src/instant-args.cpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);

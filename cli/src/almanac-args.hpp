@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "command.hpp"
+#include "instant-args.hpp"
 #include "kirav/engine/ayanamsa.hpp"
+#include "kirav/engine/festival-rules.hpp"
 #include "kirav/engine/locations.hpp"
 #include "kirav/engine/panchang.hpp"
 #include "kirav/engine/time-zones.hpp"
@@ -19,8 +21,8 @@ namespace kirav::cli::almanac {
 inline engine::Instant civilDate(const Options& o, std::string_view option) {
   const std::string text = o.require(option);
   const auto bad = [&] {
-    return UsageError("Option --" + std::string(option) + " must be a date YYYY-MM-DD, got \"" + text.substr(0, 40) +
-                      "\".");
+    return UsageError("Option --" + std::string(option) + " must be a calendar date such as 2025-02-28; " +
+                      text.substr(0, 40) + " is not one.");
   };
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') throw bad();
   int v[3] = {0, 0, 0};
@@ -37,6 +39,20 @@ inline engine::Instant civilDate(const Options& o, std::string_view option) {
   return engine::utcInstant(v[0], v[1], v[2]);
 }
 
+inline constexpr std::string_view kMonthSystems[] = {"amanta", "purnimanta"};
+
+// --region: a region of the festival rules (or one of their older names), any case.
+inline std::optional<std::string> regionOption(const Options& o) {
+  const auto given = o.get("region");
+  if (!given) return std::nullopt;
+  const std::string key = lowerAscii(*given);
+  for (auto r : engine::FESTIVAL_REGIONS)
+    if (r == key) return key;
+  for (std::string_view legacy : {"tamil", "bengal", "north-india"})
+    if (legacy == key) return key;  // the engine maps these and warns
+  refuseChoice("region", *given, engine::FESTIVAL_REGIONS, "region");
+}
+
 inline engine::GeoLocation place(const Options& o) {
   engine::GeoLocation location = engine::TRADITIONAL_REFERENCE;
   if (o.has("lat") != o.has("lon")) throw UsageError("Options --lat and --lon go together.");
@@ -49,24 +65,15 @@ inline engine::GeoLocation place(const Options& o) {
 inline engine::PanchangOptions panchangOptions(const Options& o, std::string_view masaOption = "masa") {
   engine::PanchangOptions options;
   const std::string tz = o.get("tz").value_or(engine::IST_TIMEZONE);
-  if (tz.empty() || tz.size() > 100) throw UsageError("Option --tz must be a zone name or minutes east of UTC.");
-  options.timezone = engine::Timezone::parse(tz);
+  if (tz.empty() || tz.size() > 100)
+    throw UsageError("Option --tz must be a zone name such as Asia/Kolkata or an offset such as +05:30.");
+  const std::optional<int> fixed = parseOffsetText("tz", tz);
+  options.timezone = fixed ? engine::Timezone(*fixed) : engine::Timezone::parse(tz);
   if (auto a = o.get("ayanamsa")) options.ayanamsa = *a;
   engine::checkAyanamsaType(options.ayanamsa);
-  if (auto m = o.get(masaOption)) {
-    if (*m != "amanta" && *m != "purnimanta") {
-      throw UsageError("Option --" + std::string(masaOption) + " must be amanta or purnimanta.");
-    }
-    options.masaSystem = *m;
-  }
-  if (auto lang = o.get("lang")) {
-    if (*lang != "en" && *lang != "hi") throw UsageError("Option --lang must be en or hi.");
-    options.language = *lang;
-  }
-  if (auto region = o.get("region")) {
-    if (region->empty() || region->size() > 40) throw UsageError("Option --region must be a region name.");
-    options.region = *region;
-  }
+  if (auto m = choiceOption(o, masaOption, kMonthSystems, "month system", true)) options.masaSystem = *m;
+  if (auto lang = choiceOption(o, "lang", kLanguages, "language", true)) options.language = *lang;
+  if (auto region = regionOption(o)) options.region = *region;
   return options;
 }
 

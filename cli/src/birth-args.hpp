@@ -1,11 +1,13 @@
 #pragma once
-// The birth options the chart-reading commands share: --birth, --lat, --lon and the chart
-// options, under an optional prefix ("vara-" reads --vara, --vara-lat, --vara-lon).
+// The birth options the chart-reading commands share: --birth with --tz and --offset, --lat,
+// --lon and the chart options, under an optional prefix ("vara" reads --vara, --vara-lat,
+// --vara-lon, --vara-tz and --vara-offset, the last two falling back to --tz and --offset).
 
 #include <optional>
 #include <string>
 
 #include "command.hpp"
+#include "instant-args.hpp"
 #include "kirav/engine/chart.hpp"
 #include "kirav/engine/locations.hpp"
 #include "kirav/engine/validation.hpp"
@@ -14,6 +16,7 @@ namespace kirav::cli {
 
 struct BirthArgs {
   engine::Instant birth = 0;
+  EnteredInstant entered;  // the birth as written, for the header
   engine::GeoLocation place{0, 0, std::nullopt};
   std::string ayanamsa = "lahiri", node = "mean", houses = "whole-sign";
   engine::ChartOptions options() const { return {ayanamsa, "en", node, houses}; }
@@ -23,7 +26,8 @@ inline BirthArgs readBirthArgs(const Options& o, const std::string& who = "") {
   BirthArgs b;
   const std::string birthKey = who.empty() ? "birth" : who;
   const std::string prefix = who.empty() ? "" : who + "-";
-  b.birth = parseIsoInstant(o.require(birthKey));
+  b.entered = readInstantWithZone(o, birthKey, who);
+  b.birth = b.entered.utc;
   (void)o.require(prefix + "lat"), (void)o.require(prefix + "lon");
   b.place = {*o.number(prefix + "lat"), *o.number(prefix + "lon"), std::nullopt};
   b.ayanamsa = o.get("ayanamsa").value_or("lahiri");

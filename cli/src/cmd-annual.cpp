@@ -15,10 +15,10 @@ using runtime::toFixed;
 
 int runAnnual(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"birth", "lat", "lon", "ayanamsa", "node", "houses", "year"});
+  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "ayanamsa", "node", "houses", "year"});
   const BirthArgs b = readBirthArgs(o);
-  (void)o.require("year");
-  const double year = *o.number("year");
+  // Births lie in 1900-2100, so no return of interest is more than 200 years on.
+  const double year = wholeOption(o, "year", 1, 200, "the year of life from 1 (the first birthday) to 200");
   const engine::VarshaphalaResult v = engine::application::computeVarshaphala(b.birth, year, b.place, b.options());
   const int natalLagna = ((v.muntha.rashi - static_cast<int>(year) % 12) + 12) % 12;
   const engine::YearLordSelection lord = engine::application::selectYearLord(v, natalLagna);
@@ -29,11 +29,11 @@ int runAnnual(Invocation& inv) {
                         {"tithiPravesha", engine::toJson(tp)}});
     return 0;
   }
-  inv.out << "Varshaphala, year " << runtime::numberToString(year) << "\n"
-          << "  Solar return  " << engine::toIsoString(v.solarReturnInstant) << (v.isDayBirth ? " (day)" : " (night)")
-          << "\n  Varsha lagna  " << v.varshaLagna.rashi.name << " " << toFixed(v.varshaLagna.degreeInRashi, 2)
-          << "\n  Muntha        " << engine::rashiNames[v.muntha.rashi] << " (lord " << v.muntha.lord << ", house "
-          << v.muntha.house << ")\n  Year lord     " << v.yearLord << "\n";
+  inv.out << "Birth " << describeEntered(b.entered) << "\n\nVarshaphala, year " << runtime::numberToString(year) << "\n"
+          << "  Solar return  " << timeInZone(v.solarReturnInstant, b.entered.zone)
+          << (v.isDayBirth ? " (day)" : " (night)") << "\n  Varsha lagna  " << v.varshaLagna.rashi.name << " "
+          << toFixed(v.varshaLagna.degreeInRashi, 2) << "\n  Muntha        " << engine::rashiNames[v.muntha.rashi]
+          << " (lord " << v.muntha.lord << ", house " << v.muntha.house << ")\n  Year lord     " << v.yearLord << "\n";
   for (const auto& c : lord.candidates)
     inv.out << "    " << padTo(c.planet, 9) << "strength " << toFixed(c.strength, 2) << ", " << c.offices << " office"
             << (c.offices > 1 ? "s" : "") << ", aspect " << c.aspect << "\n";
@@ -41,21 +41,22 @@ int runAnnual(Invocation& inv) {
   for (const auto& [name, p] : v.sahams)
     inv.out << "    " << padTo(name, 12) << padTo(p.rashiName, 11) << toFixed(p.longitude - 30 * p.rashi, 2)
             << "  house " << p.house << "\n";
-  inv.out << "\nTithi Pravesha\n  Instant       " << engine::toIsoString(tp.praveshInstant) << "\n  Tithi         "
-          << tp.praveshTithi + 1 << " (birth tithi " << tp.natalTithi + 1 << ")\n  Lagna         "
-          << tp.varshaLagna.rashi.name << " " << toFixed(tp.varshaLagna.degreeInRashi, 2) << "\n";
+  inv.out << "\nTithi Pravesha\n  Instant       " << timeInZone(tp.praveshInstant, b.entered.zone)
+          << "\n  Tithi         " << tp.praveshTithi + 1 << " (birth tithi " << tp.natalTithi + 1
+          << ")\n  Lagna         " << tp.varshaLagna.rashi.name << " " << toFixed(tp.varshaLagna.degreeInRashi, 2)
+          << "\n";
   return 0;
 }
 
 const Registrar kAnnual{
     {"annual", "Varshaphala and Tithi Pravesha of one year of life",
-     "Usage: kirav annual --birth ISO --lat D --lon D --year N [--ayanamsa TYPE] [--node mean|true]\n"
+     "Usage: kirav annual --birth TIME [--tz ZONE] --lat D --lon D --year N [--ayanamsa TYPE] [--node mean|true]\n"
      "                    [--houses SYSTEM] [--json]\n\n"
      "Casts the chart of the N-th return of the natal sidereal Sun (N = 1 is the first birthday)\n"
      "at the birthplace: the Varsha lagna, the muntha, the Tajika year lord with its candidates\n"
      "and the 27 sahams; and the Tithi Pravesha, the return of the birth tithi in the same solar\n"
      "month.\n",
-     &runAnnual}};
+     &runAnnual, kWallTimeHelp}};
 
 }  // namespace
 }  // namespace kirav::cli

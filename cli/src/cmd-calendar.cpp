@@ -1,14 +1,34 @@
 // kirav calendar: the Hindu date of a day, and the days of a Hindu date.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "almanac-args.hpp"
 #include "kirav/engine/almanac-json.hpp"
 #include "kirav/engine/hindu-calendar.hpp"
+#include "kirav/engine/locale.hpp"
 #include "kirav/runtime/number-text.hpp"
 
 namespace kirav::cli {
 namespace {
+
+constexpr std::string_view kPakshas[] = {"shukla", "krishna"};
+
+// --masa: a lunar month by name in any case (Chaitra, bhadrapada) or its number 0 (Chaitra) to 11.
+int masaOption(const Options& o) {
+  const std::string given = o.require("masa");
+  const auto& names = engine::localeTable("en").chandraMasaNames;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (lowerAscii(names[i]) == lowerAscii(given)) return static_cast<int>(i);
+  const bool numeric = !given.empty() && given.find_first_not_of("0123456789") == std::string::npos;
+  if (!numeric || given.size() > 2 || std::stoi(given) > 11) {
+    std::vector<std::string_view> choices(names.begin(), names.end());
+    throw UsageError("Option --masa must be a month name or a number from 0 (Chaitra) to 11 (Phalguna), got '" +
+                     given.substr(0, 40) + "'. Months: " + listChoices(choices) + ".");
+  }
+  return std::stoi(given);
+}
 
 int runCalendar(Invocation& inv) {
   const Options o = Options::parse(inv.args, {"to-gregorian", "adhika-only"});
@@ -23,10 +43,10 @@ int runCalendar(Invocation& inv) {
       throw UsageError("--to-gregorian needs --samvat, --masa, --paksha and --tithi.");
     }
     engine::HinduDateInput input;
-    input.vikramSamvat = *o.number("samvat");
-    input.masaIndex = *o.number("masa");
-    input.paksha = o.require("paksha");
-    input.pakshaTithi = *o.number("tithi");
+    input.vikramSamvat = wholeOption(o, "samvat", 1957, 2157, "a Vikram year from 1957 to 2157 (1900-2100 CE)");
+    input.masaIndex = masaOption(o);
+    input.paksha = *choiceOption(o, "paksha", kPakshas, "paksha", true);
+    input.pakshaTithi = wholeOption(o, "tithi", 1, 15, "a tithi of the paksha from 1 to 15");
     input.adhikaOnly = o.has("adhika-only");
     const auto dates = engine::convertHinduToGregorian(input, location, options);
     if (o.json()) {
@@ -64,7 +84,8 @@ const Registrar registrar{
      "                      [--adhika-only] [place and zone options] [--json]\n\n"
      "The first form gives the Hindu date (tithi, paksha, month, samvat years, weekday) of the Hindu\n"
      "day that begins at the sunrise of the local date. The second lists the local dates on whose\n"
-     "sunrise the Hindu date holds: Vikram samvat N, month M (0 = Chaitra, in --system, default\n"
+     "sunrise the Hindu date holds: Vikram samvat N, month M (Chaitra .. Phalguna in any case, or 0 .. 11; in "
+     "--system, default\n"
      "purnimanta) and tithi T (1..15) of the paksha. Place defaults to Ujjain, zone to Asia/Kolkata.\n",
      &runCalendar}};
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command.hpp"
+#include "instant-args.hpp"
 #include "kirav/engine/chart-json.hpp"
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/engine/chart.hpp"
@@ -137,8 +138,9 @@ std::string nakshatraText(double longitude) {
 
 int runChart(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"birth", "lat", "lon", "ayanamsa", "node", "houses", "varga"});
-  const engine::Instant birth = parseIsoInstant(o.require("birth"));
+  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "ayanamsa", "node", "houses", "varga"});
+  const EnteredInstant entered = readInstantWithZone(o, "birth");
+  const engine::Instant birth = entered.utc;
   (void)o.require("lat"), (void)o.require("lon");
   const engine::GeoLocation place{*o.number("lat"), *o.number("lon"), std::nullopt};
   const std::string ayanamsa = o.get("ayanamsa").value_or("lahiri");
@@ -189,13 +191,24 @@ int runChart(Invocation& inv) {
 
   const engine::VargaDefinition* def = engine::findVargaDefinition(varga);
   const std::string title = std::string(def->id) + " " + std::string(def->name);
-  inv.out << title << " chart for " << engine::toIsoString(birth) << " at " << runtime::numberToString(place.latitude)
-          << "°, " << runtime::numberToString(place.longitude) << "°\n";
+  inv.out << title << " chart at " << runtime::numberToString(place.latitude) << "°, "
+          << runtime::numberToString(place.longitude) << "°\nBirth " << describeEntered(entered) << "\n";
   inv.out << "Ayanamsa " << ayanamsa << ", " << node << " node, " << (divisional ? "whole-sign" : houses)
           << " houses\n\n";
   const auto chart = southIndianChart(rows, title);
   const auto table = grahaTable(rows);
   const std::size_t chartWidth = codePoints(chart.front());
+  // Side by side when both fit the width, else the table below the diagram.
+  if (chartWidth + 3 + codePoints(table.front()) > static_cast<std::size_t>(outputColumns())) {
+    for (const auto& line : chart) inv.out << line << "\n";
+    inv.out << "\n";
+    for (auto line : table) {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      inv.out << line << "\n";
+    }
+    inv.out << "\n* retrograde (Rahu and Ketu always move backwards)\n";
+    return 0;
+  }
   for (std::size_t i = 0; i < std::max(chart.size(), table.size() + 1); ++i) {
     std::string line = i < chart.size() ? chart[i] : std::string(chartWidth, ' ');
     if (i >= 1 && i - 1 < table.size()) line = padRight(line, chartWidth) + "   " + table[i - 1];
@@ -207,9 +220,10 @@ int runChart(Invocation& inv) {
 }
 
 const Registrar kChart{{"chart", "The natal chart: lagna, houses and grahas, or one divisional chart",
-                        "Usage: kirav chart --birth ISO --lat D --lon D [--ayanamsa TYPE] [--node mean|true]\n"
+                        "Usage: kirav chart --birth TIME [--tz ZONE [--offset +HH:MM]] --lat D --lon D\n"
+                        "                   [--ayanamsa TYPE] [--node mean|true]\n"
                         "                   [--houses whole-sign|equal|placidus-kp] [--varga ID] [--json]\n\n"
-                        "Draws the chart of the birth instant --birth (ISO 8601, e.g. 1990-05-01T06:30+05:30) at\n"
+                        "Draws the chart of the birth --birth (see Times below) at\n"
                         "latitude --lat and east longitude --lon (degrees) as a South Indian diagram beside a table\n"
                         "of the grahas: sign, degree within the sign, nakshatra-pada, house, dignity, and R when\n"
                         "retrograde. TYPE is lahiri (default), raman, krishnamurti, true-chitra or thirukanitham.\n"
@@ -218,7 +232,7 @@ const Registrar kChart{{"chart", "The natal chart: lagna, houses and grahas, or 
                         "own lagna. The birth must lie in 1900-2100.\n\n"
                         "--json prints the chart record: for D1 {divisional, lagna, bhava, planets, byPlanet}, for a\n"
                         "divisional chart {divisional, lagnaRashi, planets}.\n",
-                        &runChart}};
+                        &runChart, kWallTimeHelp}};
 
 }  // namespace
 }  // namespace kirav::cli

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command.hpp"
+#include "instant-args.hpp"
 #include "kirav/engine/ayanamsa.hpp"
 #include "kirav/engine/chart-json.hpp"
 #include "kirav/engine/chart-tables.hpp"
@@ -20,9 +21,6 @@ namespace {
 using engine::Instant;
 using nlohmann::ordered_json;
 
-// 1990-05-01 (UTC date) of an instant.
-std::string dateOf(Instant t) { return engine::toIsoString(t).substr(0, 10); }
-
 std::string padRight(std::string text, std::size_t width) {
   std::size_t n = 0;
   for (unsigned char c : text)
@@ -31,12 +29,31 @@ std::string padRight(std::string text, std::size_t width) {
   return text;
 }
 
+// "8 y 3 m 10 d": a span in dasha years of 365.25 days and their twelfths.
+std::string yearsMonthsDays(Instant span) {
+  constexpr double kYearDays = 365.25, kMonthDays = kYearDays / 12;
+  double days = static_cast<double>(span) / static_cast<double>(engine::kDayMs);
+  const int years = static_cast<int>(days / kYearDays);
+  days -= years * kYearDays;
+  const int months = static_cast<int>(days / kMonthDays);
+  days -= months * kMonthDays;
+  return std::to_string(years) + " y " + std::to_string(months) + " m " + std::to_string(static_cast<int>(days)) + " d";
+}
+
+// The first period is entered part-way: what is left of it at birth.
+std::string balanceLine(const std::string& lord, Instant birth, Instant end, int years) {
+  return "Balance at birth: " + lord + ", " + yearsMonthsDays(end - birth) + " of " + std::to_string(years) + " y\n";
+}
+
 bool active(Instant start, Instant end, Instant at) { return start <= at && at < end; }
 
-std::string line(int depth, const std::string& name, Instant start, Instant end, Instant at,
+using Zone = std::optional<engine::Timezone>;
+
+std::string line(const Zone& zone, int depth, const std::string& name, Instant start, Instant end, Instant at,
                  const std::string& extra = "") {
-  std::string s = std::string(2 * depth, ' ') + padRight(name, 22 - 2 * depth) + dateOf(start) + "  " + dateOf(end) +
-                  padRight(extra.empty() ? "" : "  " + extra, 12) + (active(start, end, at) ? "  <- now" : "");
+  std::string s = std::string(2 * depth, ' ') + padRight(name, 22 - 2 * depth) + dateInZone(start, zone) + "  " +
+                  dateInZone(end, zone) + padRight(extra.empty() ? "" : "  " + extra, 12) +
+                  (active(start, end, at) ? "  <- now" : "");
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s + "\n";
 }
@@ -54,8 +71,10 @@ int levelsOption(const Options& o, int maxLevels, const std::string& system) {
 
 int runDasha(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"birth", "lat", "lon", "system", "levels", "as-of", "ayanamsa", "duration"});
-  const Instant birth = parseIsoInstant(o.require("birth"));
+  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "system", "levels", "as-of", "ayanamsa", "duration"});
+  const EnteredInstant entered = readInstantWithZone(o, "birth");
+  const Instant birth = entered.utc;
+  const Zone zone = entered.zone;
   (void)o.require("lat"), (void)o.require("lon");
   const engine::GeoLocation place{*o.number("lat"), *o.number("lon"), std::nullopt};
   const std::string system = o.get("system").value_or("vimshottari");
@@ -71,7 +90,7 @@ int runDasha(Invocation& inv) {
                                   : system == "chara" || system == "narayan" ? 1
                                                                              : 2,
                                   system);
-  const Instant asOf = o.has("as-of") ? parseIsoInstant(*o.get("as-of"))
+  const Instant asOf = o.has("as-of") ? readInstant(o, "as-of", zone).utc
                                       : engine::validateDate(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                                  std::chrono::system_clock::now().time_since_epoch())
                                                                  .count(),
@@ -80,7 +99,7 @@ int runDasha(Invocation& inv) {
   engine::validateLocation(place);
   engine::checkAyanamsaType(ayanamsa);
 
-  std::string text, header;
+  std::string text, header, balance;
   ordered_json json;
   if (system == "vimshottari" || system == "ashtottari") {
     const engine::DashaResult r =
@@ -88,20 +107,22 @@ int runDasha(Invocation& inv) {
             ? engine::computeVimshottariDashaFromBirth(birth, ayanamsa, asOf)
             : engine::computeAshtottariDasha(birth, engine::getSiderealMoonLongitude(birth, ayanamsa), asOf);
     json = engine::toJson(r);
+    if (!r.mahaDashas.empty())
+      balance = balanceLine(r.mahaDashas[0].lord, birth, r.mahaDashas[0].endDate, r.mahaDashas[0].years);
     for (std::size_t m = 0; m < r.mahaDashas.size(); ++m) {
       const engine::MahaDasha& maha = r.mahaDashas[m];
       ordered_json& mj = json["mahaDashas"][m];
       if (levels < 2) mj.erase("antarDashas");
-      text += line(0, maha.lord, maha.startDate, maha.endDate, asOf, std::to_string(maha.years) + " years");
+      text += line(zone, 0, maha.lord, maha.startDate, maha.endDate, asOf, std::to_string(maha.years) + " years");
       if (levels < 2) continue;
       for (std::size_t a = 0; a < maha.antarDashas.size(); ++a) {
         const engine::DashaPeriod& antar = maha.antarDashas[a];
-        text += line(1, antar.lord, antar.startDate, antar.endDate, asOf);
+        text += line(zone, 1, antar.lord, antar.startDate, antar.endDate, asOf);
         if (levels < 3) continue;
         ordered_json pj = ordered_json::array();
         for (const auto& p : engine::computeVimshottariPratyantarIn(maha, antar)) {
           pj.push_back(engine::toJson(p));
-          text += line(2, p.lord, p.startDate, p.endDate, asOf);
+          text += line(zone, 2, p.lord, p.startDate, p.endDate, asOf);
         }
         mj["antarDashas"][a]["pratyantarDashas"] = std::move(pj);
       }
@@ -110,14 +131,17 @@ int runDasha(Invocation& inv) {
     const engine::YoginiResult r =
         engine::computeYoginiDasha(birth, engine::getSiderealMoonLongitude(birth, ayanamsa), asOf);
     json = engine::toJson(r);
+    if (!r.mahaDashas.empty())
+      balance = balanceLine(r.mahaDashas[0].yogini + " (" + r.mahaDashas[0].lord + ")", birth, r.mahaDashas[0].endDate,
+                            r.mahaDashas[0].years);
     for (std::size_t m = 0; m < r.mahaDashas.size(); ++m) {
       const auto& maha = r.mahaDashas[m];
       if (levels < 2) json["mahaDashas"][m].erase("antarDashas");
-      text += line(0, maha.yogini + " (" + maha.lord + ")", maha.startDate, maha.endDate, asOf,
+      text += line(zone, 0, maha.yogini + " (" + maha.lord + ")", maha.startDate, maha.endDate, asOf,
                    std::to_string(maha.years) + " years");
       if (levels < 2) continue;
       for (const auto& a : maha.antarDashas)
-        text += line(1, a.yogini + " (" + a.lord + ")", a.startDate, a.endDate, asOf);
+        text += line(zone, 1, a.yogini + " (" + a.lord + ")", a.startDate, a.endDate, asOf);
     }
   } else {
     std::vector<engine::SignPeriod> periods;
@@ -132,25 +156,27 @@ int runDasha(Invocation& inv) {
       header = ", running " + r.direction;
     }
     for (const auto& p : periods)
-      text += line(0, std::string(engine::rashiNames[p.rashi]) + " (" + p.lord + ")", p.startDate, p.endDate, asOf,
-                   std::to_string(p.years) + " years");
+      text += line(zone, 0, std::string(engine::rashiNames[p.rashi]) + " (" + p.lord + ")", p.startDate, p.endDate,
+                   asOf, std::to_string(p.years) + " years");
   }
 
   if (o.json()) {
     printJson(inv.out, json);
     return 0;
   }
-  inv.out << "The " << system << " dasha from " << engine::toIsoString(birth) << " (ayanamsa " << ayanamsa << header
-          << "), periods as UTC dates; now = " << engine::toIsoString(asOf) << "\n\n";
+  inv.out << "The " << system << " dasha (ayanamsa " << ayanamsa << header << ")\nBirth " << describeEntered(entered)
+          << "\nPeriods as " << (zone ? "dates in " + zoneName(*zone) : std::string("UTC dates"))
+          << "; now = " << timeInZone(asOf, zone) << "\n"
+          << balance << "\n";
   inv.out << padRight("Period", 22) << padRight("Start", 12) << "End\n" << text;
   return 0;
 }
 
 const Registrar kDasha{{"dasha",
                         "Planetary and sign periods from a birth: Vimshottari, Ashtottari, Yogini, Chara, Narayan",
-                        "Usage: kirav dasha --birth ISO --lat D --lon D [--system NAME] [--levels 1-3] [--as-of ISO]\n"
-                        "                   [--ayanamsa TYPE] [--duration fixed|variable] [--json]\n\n"
-                        "Lists the periods that start at the birth instant --birth (ISO 8601) for the place at\n"
+                        "Usage: kirav dasha --birth TIME [--tz ZONE] --lat D --lon D [--system NAME] [--levels 1-3]\n"
+                        "                   [--as-of TIME] [--ayanamsa TYPE] [--duration fixed|variable] [--json]\n\n"
+                        "Lists the periods that start at the birth --birth (see Times below) for the place at\n"
                         "--lat, --lon (degrees; the lagna sets the Chara and Narayan sequences). NAME is\n"
                         "vimshottari (default), ashtottari, yogini, chara or narayan. --levels is the depth:\n"
                         "1 mahadashas, 2 (default) with antardashas, 3 with pratyantars (Vimshottari only); Chara\n"
@@ -159,7 +185,7 @@ const Registrar kDasha{{"dasha",
                         "A dasha year is 365.25 days; every period includes its start and excludes its end.\n\n"
                         "--json prints the dasha record (instants as ISO text); with --levels 3 each antardasha\n"
                         "carries its pratyantarDashas.\n",
-                        &runDasha}};
+                        &runDasha, kWallTimeHelp}};
 
 }  // namespace
 }  // namespace kirav::cli

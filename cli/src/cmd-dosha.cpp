@@ -24,11 +24,11 @@ std::string dateOr(const std::optional<engine::Instant>& t, const char* none) {
 
 int runDosha(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"birth", "lat", "lon", "ayanamsa", "node", "houses", "as-of", "types", "node-aspects"});
+  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "ayanamsa", "node", "houses", "as-of", "types", "node-aspects"});
   const BirthArgs b = readBirthArgs(o);
   const engine::Instant asOf =
       o.has("as-of")
-          ? parseIsoInstant(*o.get("as-of"))
+          ? readInstant(o, "as-of", b.entered.zone).utc
           : std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
   std::vector<std::string> types;
@@ -62,9 +62,12 @@ int runDosha(Invocation& inv) {
                         {"sadeSati", engine::toJson(sadeSati)}});
     return 0;
   }
-  inv.out << "Mangal Dosha: " << (mangal.afflicted ? "present" : "absent") << " (severity " << mangal.severity
-          << "; Mars in house " << mangal.fromLagna.house << " from the lagna, " << mangal.fromMoon.house
-          << " from the Moon, " << mangal.fromVenus.house << " from Venus)\n";
+  inv.out << "Birth " << describeEntered(b.entered) << "\n\n"
+          << wrapLine("Mangal Dosha: " + std::string(mangal.afflicted ? "present" : "absent") + " (severity " +
+                          mangal.severity + "; Mars in house " + std::to_string(mangal.fromLagna.house) +
+                          " from the lagna, " + std::to_string(mangal.fromMoon.house) + " from the Moon, " +
+                          std::to_string(mangal.fromVenus.house) + " from Venus)",
+                      2);
   for (const auto& c : mangal.cancellations) inv.out << "  cancelled: " << c << "\n";
   inv.out << "Pitru Dosha: " << (pitru.afflicted ? "present" : "absent") << "\n";
   for (const auto& r : pitru.reasons) inv.out << "  " << r << "\n";
@@ -97,13 +100,13 @@ int runDosha(Invocation& inv) {
 
 const Registrar kDosha{
     {"dosha", "Doshas, yogas and Sade Sati of a birth",
-     "Usage: kirav dosha --birth ISO --lat D --lon D [--ayanamsa TYPE] [--node mean|true]\n"
+     "Usage: kirav dosha --birth TIME [--tz ZONE] --lat D --lon D [--ayanamsa TYPE] [--node mean|true]\n"
      "                   [--houses SYSTEM] [--as-of ISO] [--types LIST] [--node-aspects 7-only|5-and-9]\n"
      "                   [--json]\n\n"
      "Prints Mangal Dosha with its cancellations, Pitru Dosha, Kaal Sarp, the yogas of the chart\n"
      "(--types keeps some kinds: mahapurusha, lunar, solar, raja, dhana, special, cancellation,\n"
      "negative, comma-separated) and Sade Sati at --as-of (default now) with its phases.\n",
-     &runDosha}};
+     &runDosha, kWallTimeHelp}};
 
 }  // namespace
 }  // namespace kirav::cli

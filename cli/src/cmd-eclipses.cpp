@@ -4,6 +4,7 @@
 #include <string>
 
 #include "command.hpp"
+#include "instant-args.hpp"
 #include "kirav/engine/eclipses.hpp"
 #include "kirav/engine/locations.hpp"
 #include "kirav/engine/time-zones.hpp"
@@ -18,16 +19,15 @@ nlohmann::ordered_json instantOrNull(const std::optional<engine::Instant>& t) {
 
 int runEclipses(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"from", "to", "lat", "lon", "elevation", "language"});
+  o.expectOnly({"from", "to", "tz", "lat", "lon", "elevation", "lang"});
   if (o.has("lat") != o.has("lon")) throw UsageError("Options --lat and --lon go together.");
   if (o.has("elevation") && !o.has("lat")) throw UsageError("Option --elevation needs --lat and --lon.");
-  const std::string language = o.get("language").value_or("en");
-  if (language != "en" && language != "hi")
-    throw UsageError("Option --language must be en or hi, got \"" + language.substr(0, 100) + "\".");
-  const auto from = parseIsoInstant(o.require("from"));
-  const auto to = parseIsoInstant(o.require("to"));
+  const std::string language = choiceOption(o, "lang", kLanguages, "language", true).value_or("en");
+  const std::optional<engine::Timezone> zone = zoneOption(o);
+  const auto from = readInstant(o, "from", zone).utc;
+  const auto to = readInstant(o, "to", zone).utc;
   std::optional<engine::GeoLocation> given;
-  if (o.has("lat")) given = engine::GeoLocation{*o.number("lat"), *o.number("lon"), o.number("elevation")};
+  if (o.has("lat")) given = engine::GeoLocation{*o.number("lat"), *o.number("lon"), elevationOption(o)};
   const engine::ResolvedLocation where = engine::resolveLocation(given);  // absent: the traditional reference
 
   const auto events = engine::computeEclipsesInRange(from, to, where.location, language);
@@ -51,20 +51,21 @@ int runEclipses(Invocation& inv) {
   inv.out << "Eclipses seen from (" << runtime::numberToString(where.location.latitude) << "°, "
           << runtime::numberToString(where.location.longitude) << "°)"
           << (where.reference == "practical" ? "" : " (" + where.reference + " reference)") << "\n";
-  for (const auto& e : events) inv.out << engine::toIsoString(e.peak) << "  " << e.description << "\n";
+  for (const auto& e : events) inv.out << timeInZone(e.peak, zone) << "  " << e.description << "\n";
   if (events.empty()) inv.out << "No eclipse in the range.\n";
   return 0;
 }
 
 const Registrar registrar{
     {"eclipses", "solar and lunar eclipses in a range",
-     "Usage: kirav eclipses --from ISO --to ISO [--lat D --lon D [--elevation M]] [--language en|hi] [--json]\n\n"
+     "Usage: kirav eclipses --from TIME --to TIME [--tz ZONE] [--lat D --lon D [--elevation M]] [--lang en|hi] "
+     "[--json]\n\n"
      "Every eclipse whose maximum lies in [--from, --to] (both in 1900..2100): lunar eclipses\n"
      "geocentric, solar eclipses as seen from the place (default: the traditional reference,\n"
      "Ujjain), with sutak and a description.\n"
      "--json prints a list of {kind, subtype, start, peak, end, visibleFromLocation, obscuration,\n"
      "magnitude, sutakStart, sutakEnd, description}; instants in milliseconds.\n",
-     &runEclipses}};
+     &runEclipses, kWallTimeHelp}};
 
 }  // namespace
 }  // namespace kirav::cli

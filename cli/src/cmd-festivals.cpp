@@ -46,7 +46,7 @@ int runFestivals(Invocation& inv) {
   }
   for (const auto& [date, entries] : days) {
     for (const auto* f : entries) {
-      inv.out << date << "  " << f->name << (f->description ? " (" + *f->description + ")" : "") << "\n";
+      inv.out << wrapLine(date + "  " + f->name + (f->description ? " (" + *f->description + ")" : ""), 12);
     }
   }
   if (days.empty()) inv.out << "No festival in the range.\n";

@@ -17,7 +17,7 @@ std::string lords(const engine::KpPoint& p) { return padTo(p.signLord, 9) + padT
 
 int runKp(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"birth", "lat", "lon", "ayanamsa", "node"});
+  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "ayanamsa", "node"});
   BirthArgs b = readBirthArgs(o);
   b.ayanamsa = o.get("ayanamsa").value_or("krishnamurti");
   b.houses = "placidus-kp";
@@ -31,7 +31,7 @@ int runKp(Invocation& inv) {
     printJson(inv.out, {{"cusps", c}, {"planets", p}, {"significators", engine::toJson(sig)}});
     return 0;
   }
-  inv.out << "Cusp  longitude  sign     star     sub\n";
+  inv.out << "Moment " << describeEntered(b.entered) << "\n\nCusp  longitude  sign     star     sub\n";
   for (int h = 0; h < 12; ++h)
     inv.out << padTo(std::to_string(h + 1), 6) << padTo(toFixed(cusps[h].longitude, 4), 11) << lords(cusps[h]) << "\n";
   inv.out << "\nGraha    longitude  sign     star     sub      signifies houses\n";
@@ -45,13 +45,14 @@ int runKp(Invocation& inv) {
   return 0;
 }
 
-const Registrar kKp{{"kp", "Krishnamurti Paddhati: sub-lords of cusps and grahas, significators",
-                     "Usage: kirav kp --birth ISO --lat D --lon D [--ayanamsa TYPE] [--node mean|true] [--json]\n\n"
-                     "Casts the chart with Placidus (KP) cusps and the Krishnamurti ayanamsa (unless --ayanamsa\n"
-                     "says otherwise) and prints the sign, star and sub lords of the twelve cusps and nine grahas\n"
-                     "and the houses each graha signifies. The same serves a horary (Prashna) chart: give the\n"
-                     "moment of the question as --birth.\n",
-                     &runKp}};
+const Registrar kKp{
+    {"kp", "Krishnamurti Paddhati: sub-lords of cusps and grahas, significators",
+     "Usage: kirav kp --birth TIME [--tz ZONE] --lat D --lon D [--ayanamsa TYPE] [--node mean|true] [--json]\n\n"
+     "Casts the chart with Placidus (KP) cusps and the Krishnamurti ayanamsa (unless --ayanamsa\n"
+     "says otherwise) and prints the sign, star and sub lords of the twelve cusps and nine grahas\n"
+     "and the houses each graha signifies. The same serves a horary (Prashna) chart: give the\n"
+     "moment of the question as --birth.\n",
+     &runKp, kWallTimeHelp}};
 
 }  // namespace
 }  // namespace kirav::cli

@@ -14,7 +14,8 @@ using runtime::numberToString;
 
 int runMatch(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"vara", "vara-lat", "vara-lon", "vadhu", "vadhu-lat", "vadhu-lon", "ayanamsa", "node", "houses"});
+  o.expectOnly({"vara", "vara-lat", "vara-lon", "vara-tz", "vara-offset", "vadhu", "vadhu-lat", "vadhu-lon", "vadhu-tz",
+                "vadhu-offset", "tz", "offset", "ayanamsa", "node", "houses"});
   const BirthArgs vara = readBirthArgs(o, "vara");
   const BirthArgs vadhu = readBirthArgs(o, "vadhu");
   const engine::RashiChart boy = engine::computeRashiChart(vara.birth, vara.place, vara.options());
@@ -45,7 +46,8 @@ int runMatch(Invocation& inv) {
                           {"headline", headline}}}});
     return 0;
   }
-  inv.out << "Ashtakoot " << numberToString(m.ashtakoot.totalScore) << "/36\n";
+  inv.out << "Vara  " << describeEntered(vara.entered) << "\nVadhu " << describeEntered(vadhu.entered)
+          << "\n\nAshtakoot " << numberToString(m.ashtakoot.totalScore) << "/36\n";
   for (const auto& k : m.ashtakoot.koots)
     inv.out << "  " << padTo(k.name, 14) << padTo(numberToString(k.score) + "/" + numberToString(k.maxScore), 7)
             << k.description << "\n";
@@ -67,13 +69,13 @@ int runMatch(Invocation& inv) {
 
 const Registrar kMatch{
     {"match", "Compatibility of two births: Ashtakoot, Pathu Porutham, Mangal Dosha",
-     "Usage: kirav match --vara ISO --vara-lat D --vara-lon D --vadhu ISO --vadhu-lat D\n"
+     "Usage: kirav match --vara TIME --vara-lat D --vara-lon D --vadhu TIME --vadhu-lat D\n"
      "                   --vadhu-lon D [--ayanamsa TYPE] [--node mean|true] [--houses SYSTEM] [--json]\n\n"
      "Compares the Vara (the groom, --vara: birth instant and place) with the Vadhu (the bride,\n"
      "--vadhu) by their Moons: the eight koots of Ashtakoot (36 points), the ten checks of Pathu\n"
      "Porutham with their vetoes, and Mangal Dosha of the pair; then the weighted comparison index\n"
      "(Ashtakoot 45%, Pathu Porutham 35%, Mangal Dosha 20%) from both sides.\n",
-     &runMatch}};
+     &runMatch, kWallTimeHelp}};
 
 }  // namespace
 }  // namespace kirav::cli

@@ -1,6 +1,8 @@
 // kirav muhurta: the days of a range that suit an occasion, best first.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "almanac-args.hpp"
 #include "kirav/engine/almanac-json.hpp"
@@ -9,28 +11,40 @@
 namespace kirav::cli {
 namespace {
 
-std::string knownRules() {
-  std::string names;
-  for (const auto& [key, rule] : engine::STOCK_MUHURTA_RULES) names += (names.empty() ? "" : ", ") + key;
-  return names;
+// "grihaPravesh" -> "griha-pravesh": the spelling the command line lists.
+std::string kebab(std::string_view key) {
+  std::string s;
+  for (char c : key) {
+    if (c >= 'A' && c <= 'Z') s += '-', c = static_cast<char>(c - 'A' + 'a');
+    s += c;
+  }
+  return s;
+}
+
+// A rule by its kebab-case name or its older camel-case key, in any case.
+const engine::MuhurtaRule& ruleOption(const Options& o) {
+  const std::string given = o.require("rule");
+  std::vector<std::string> names;
+  for (const auto& [key, rule] : engine::STOCK_MUHURTA_RULES) {
+    if (lowerAscii(given) == kebab(key) || lowerAscii(given) == lowerAscii(key)) return rule;
+    names.push_back(kebab(key));
+  }
+  const std::vector<std::string_view> choices(names.begin(), names.end());
+  refuseChoice("rule", given, choices, "muhurta rule");
 }
 
 int runMuhurta(Invocation& inv) {
   const Options o = Options::parse(inv.args, {"include-failures"});
   o.expectOnly({"rule", "from", "to", "lat", "lon", "tz", "ayanamsa", "masa", "lang", "include-failures"});
-  const std::string name = o.require("rule");
-  const auto rule = engine::STOCK_MUHURTA_RULES.find(name);
-  if (rule == engine::STOCK_MUHURTA_RULES.end()) {
-    throw UsageError("Unknown muhurta rule \"" + name.substr(0, 40) + "\"; known rules: " + knownRules() + ".");
-  }
+  const engine::MuhurtaRule& rule = ruleOption(o);
   const engine::GeoLocation location = almanac::place(o);
   engine::MuhurtaSearchOptions options;
   options.panchang = almanac::panchangOptions(o);
   options.includeFailures = o.has("include-failures");
   const engine::InstantSpan span = almanac::dateRange(o, options.panchang.timezone, 3660);
   // The walk starts at local midnight of --from and ends on the --to date.
-  const auto days = engine::computeAuspiciousDatesInRange(rule->second, span.start, span.end - 12 * engine::kHourMs,
-                                                          location, options);
+  const auto days =
+      engine::computeAuspiciousDatesInRange(rule, span.start, span.end - 12 * engine::kHourMs, location, options);
   if (o.json()) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const auto& d : days) {
@@ -55,9 +69,10 @@ const Registrar registrar{
      "Usage: kirav muhurta --rule NAME --from YYYY-MM-DD --to YYYY-MM-DD [--lat D --lon D]\n"
      "                     [--tz ZONE|MINUTES] [--include-failures] [--ayanamsa T] [--masa S] [--json]\n\n"
      "Scores each local day from --from to --to (at most 3660 days) by the occasion's stock rule,\n"
-     "best first; a day passes at 50 points. Rules: vivah, grihaPravesh, namakarana, vidyarambh,\n"
-     "vahanKharidi, annaprashan, mundan, upanayanam, karnavedha, aksharabhyasam, seemantham,\n"
-     "shopOpening, travelStart. Place defaults to Ujjain, zone to Asia/Kolkata.\n",
+     "best first; a day passes at 50 points. Rules: vivah, griha-pravesh, namakarana, vidyarambh,\n"
+     "vahan-kharidi, annaprashan, mundan, upanayanam, karnavedha, aksharabhyasam, seemantham,\n"
+     "shop-opening, travel-start (the older camel-case names are accepted too). Place defaults to Ujjain, zone to "
+     "Asia/Kolkata.\n",
      &runMuhurta}};
 
 }  // namespace

@@ -9,13 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "almanac-args.hpp"
 #include "command.hpp"
 #include "kirav/engine/almanac-json.hpp"
 #include "kirav/engine/ayanamsa.hpp"
 #include "kirav/engine/panchang.hpp"
 #include "kirav/engine/time-zones.hpp"
 #include "kirav/engine/validation.hpp"
+#include "kirav/runtime/json-text.hpp"
 #include "kirav/runtime/number-text.hpp"
+#include "progress.hpp"
 
 namespace kirav::cli {
 namespace {
@@ -64,6 +67,12 @@ struct Labels {
   const char* choghadiyaDay;
   const char* choghadiyaNight;
   const char* noSunrise;
+  const char* traditionalPlace;  // the default place, named in the title
+  const char* moonSign;
+  const char* gowriDay;
+  const char* gowriNight;
+  const char* horaDay;
+  const char* horaNight;
 };
 
 constexpr Labels kEnglish{"Panchang",
@@ -106,7 +115,13 @@ constexpr Labels kEnglish{"Panchang",
                           "Eclipse",
                           "Choghadiya (day)",
                           "Choghadiya (night)",
-                          "There is no sunrise on that day at that place, so there is no panchang for it."};
+                          "There is no sunrise on that day at that place, so there is no panchang for it.",
+                          "Ujjain, the traditional reference",
+                          "Moon sign",
+                          "Gowri (day)",
+                          "Gowri (night)",
+                          "Hora (day)",
+                          "Hora (night)"};
 constexpr Labels kHindi{"पंचांग",
                         "सूर्योदय",
                         "सूर्यास्त",
@@ -147,7 +162,13 @@ constexpr Labels kHindi{"पंचांग",
                         "ग्रहण",
                         "चौघड़िया (दिन)",
                         "चौघड़िया (रात्रि)",
-                        "उस दिन उस स्थान पर सूर्योदय नहीं होता, इसलिए उस दिन का पंचांग नहीं है।"};
+                        "उस दिन उस स्थान पर सूर्योदय नहीं होता, इसलिए उस दिन का पंचांग नहीं है।",
+                        "उज्जैन, पारंपरिक संदर्भ",
+                        "चंद्र राशि",
+                        "गौरी (दिन)",
+                        "गौरी (रात्रि)",
+                        "होरा (दिन)",
+                        "होरा (रात्रि)"};
 
 // Terminal columns of UTF-8 text: one per code point, none for Devanagari vowel signs,
 // viramas and other combining marks.
@@ -175,29 +196,18 @@ std::string padded(std::string s, std::size_t width) {
   return s;
 }
 
-// YYYY-MM-DD, nothing else.
-std::optional<std::array<int, 3>> parseDate(std::string_view s) {
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
-  int v[3] = {0, 0, 0};
-  const int starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
-  for (int k = 0; k < 3; ++k)
-    for (int i = 0; i < lengths[k]; ++i) {
-      const char c = s[static_cast<std::size_t>(starts[k] + i)];
-      if (c < '0' || c > '9') return std::nullopt;
-      v[k] = v[k] * 10 + (c - '0');
-    }
-  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > kDays[v[1] - 1]) return std::nullopt;
-  const bool leap = (v[0] % 4 == 0 && v[0] % 100 != 0) || v[0] % 400 == 0;
-  if (v[1] == 2 && v[2] == 29 && !leap) return std::nullopt;
-  return std::array<int, 3>{v[0], v[1], v[2]};
-}
-
 // "YYYY-MM-DDTHH:MM:SS.mmm+HH:MM" -> "HH:MM:SS", with the date in front when it is not `day`.
+// The clock time of a local ISO text; a time on the next date carries "+1", one further off
+// its date.
 std::string clock(const std::string& local, const std::string& day) {
   if (local.size() < 19) return local;
   const std::string time = local.substr(11, 8);
-  return local.compare(0, 10, day) == 0 ? time : local.substr(0, 10) + " " + time;
+  if (local.compare(0, 10, day) == 0) return time;
+  const auto dateMs = [](const std::string& t) {
+    return engine::utcInstant(std::stoi(t.substr(0, 4)), std::stoi(t.substr(5, 2)), std::stoi(t.substr(8, 2)));
+  };
+  if (day.size() == 10 && dateMs(local) - dateMs(day) == engine::kDayMs) return time + " +1";
+  return local.substr(0, 10) + " " + time;
 }
 std::string clock(const std::optional<std::string>& local, const std::string& day, const Labels& l) {
   return local ? clock(*local, day) : l.none;
@@ -229,8 +239,10 @@ void printRow(std::ostream& out, const std::string& label, const std::string& va
 
 void printPage(std::ostream& out, const engine::DailyPanchang& d, const Labels& l) {
   const std::string day = d.sun.riseLocal.substr(0, 10);
-  out << l.title << " " << day << "  (" << runtime::numberToString(d.location.latitude) << ", "
-      << runtime::numberToString(d.location.longitude) << ", "
+  const bool traditional = d.location.latitude == engine::TRADITIONAL_REFERENCE.latitude &&
+                           d.location.longitude == engine::TRADITIONAL_REFERENCE.longitude;
+  out << l.title << " " << day << "  " << (traditional ? std::string(l.traditionalPlace) + " " : "") << "("
+      << runtime::numberToString(d.location.latitude) << ", " << runtime::numberToString(d.location.longitude) << ", "
       << (d.zone
               ? *d.zone
               : "UTC" + std::string(d.offsetMinutes < 0 ? "" : "+") + runtime::numberToString(d.offsetMinutes) + " min")
@@ -241,6 +253,7 @@ void printPage(std::ostream& out, const engine::DailyPanchang& d, const Labels& 
   printRow(out, l.nextSunrise, clock(d.sun.nextRiseLocal, day));
   printRow(out, l.moonrise, clock(d.moon.riseLocal, day, l));
   printRow(out, l.moonset, clock(d.moon.setLocal, day, l));
+  printRow(out, l.moonSign, d.moon.rashi.name);
   out << "\n";
   printLimb(out, l.tithi, d.tithis, day, l);
   printLimb(out, l.nakshatra, d.nakshatras, day, l);
@@ -273,6 +286,14 @@ void printPage(std::ostream& out, const engine::DailyPanchang& d, const Labels& 
   for (const auto& p : d.periods.choghadiya.day) printRow(out, p.name, range(p, day) + "  " + p.qualityName);
   out << l.choghadiyaNight << "\n";
   for (const auto& p : d.periods.choghadiya.night) printRow(out, p.name, range(p, day) + "  " + p.qualityName);
+  out << "\n" << l.gowriDay << "\n";
+  for (const auto& p : d.periods.gowri.day) printRow(out, p.name, range(p, day) + "  " + p.qualityName);
+  out << l.gowriNight << "\n";
+  for (const auto& p : d.periods.gowri.night) printRow(out, p.name, range(p, day) + "  " + p.qualityName);
+  out << "\n" << l.horaDay << "\n";
+  for (const auto& h : d.periods.hora.day) printRow(out, h.planet, range(h, day));
+  out << l.horaNight << "\n";
+  for (const auto& h : d.periods.hora.night) printRow(out, h.planet, range(h, day));
   if (!d.specialYogas.empty()) {
     out << "\n" << l.specialYogas << "\n";
     for (const auto& y : d.specialYogas) out << "  " << y.name << "\n";
@@ -283,72 +304,97 @@ void printPage(std::ostream& out, const engine::DailyPanchang& d, const Labels& 
   }
 }
 
-int runPanchang(Invocation& inv) {
-  const Options o = Options::parse(inv.args);
-  o.expectOnly({"date", "lat", "lon", "tz", "ayanamsa", "masa", "lang"});
-  engine::PanchangOptions options;
-  const std::string tz = o.get("tz").value_or(engine::IST_TIMEZONE);
-  if (tz.empty() || tz.size() > 100) throw UsageError("Option --tz must be a zone name or minutes east of UTC.");
-  options.timezone = engine::Timezone::parse(tz);
-  if (auto a = o.get("ayanamsa")) options.ayanamsa = *a;
-  engine::checkAyanamsaType(options.ayanamsa);
-  if (auto m = o.get("masa")) {
-    if (*m != "amanta" && *m != "purnimanta") throw UsageError("Option --masa must be amanta or purnimanta.");
-    options.masaSystem = *m;
+// The instant at which the local civil date is evaluated: local noon, so a daylight-saving
+// change never moves it. At the window's edges local noon can fall outside 1900..2100 in UTC
+// while part of the date lies inside; probe at that part then.
+Instant probeOf(const std::array<int, 3>& ymd, const engine::Timezone& zone) {
+  const Instant noon = engine::wallTimeToUtc(engine::utcInstant(ymd[0], ymd[1], ymd[2], 12), zone).utcMs;
+  const Instant clamped = engine::clampToSupportedRange(noon);
+  if (clamped != noon && ymd[0] >= 1900 && ymd[0] <= 2100) {
+    const auto f = engine::utcFields(engine::toWallClock(clamped, engine::resolveUtcOffset(zone, clamped)));
+    if (f.year == ymd[0] && f.month == ymd[1] && f.day == ymd[2]) return clamped;
   }
-  if (auto lang = o.get("lang")) {
-    if (*lang != "en" && *lang != "hi") throw UsageError("Option --lang must be en or hi.");
-    options.language = *lang;
-  }
-  engine::GeoLocation location = engine::TRADITIONAL_REFERENCE;
-  if (o.has("lat") != o.has("lon")) throw UsageError("Options --lat and --lon go together.");
-  if (o.has("lat")) location = {*o.number("lat"), *o.number("lon"), std::nullopt};
-  engine::validateLocation(location);
+  return noon;
+}
 
-  // The local civil date, read at local noon so a daylight-saving change never moves it.
-  std::array<int, 3> ymd{};
-  if (auto text = o.get("date")) {
-    auto parsed = parseDate(*text);
-    if (!parsed) throw UsageError("Option --date must be a date YYYY-MM-DD, got \"" + text->substr(0, 40) + "\".");
-    ymd = *parsed;
+std::array<int, 3> fieldsOf(Instant dateMs) {
+  const auto f = engine::utcFields(dateMs);
+  return {static_cast<int>(f.year), f.month, f.day};
+}
+
+// The longest range one call prints: ten years of days.
+constexpr int kMaxRangeDays = 3660;
+
+int runPanchang(Invocation& inv) {
+  const Options o = Options::parse(inv.args, {"jsonl"});
+  o.expectOnly({"date", "from", "to", "lat", "lon", "tz", "ayanamsa", "masa", "lang", "jsonl"});
+  const engine::PanchangOptions options = almanac::panchangOptions(o);
+  const engine::GeoLocation location = almanac::place(o);
+  if (o.json() && o.has("jsonl")) throw UsageError("Options --json and --jsonl do not go together.");
+  if (o.has("date") && (o.has("from") || o.has("to")))
+    throw UsageError("Option --date does not go with --from and --to.");
+  if (o.has("from") != o.has("to")) throw UsageError("Options --from and --to go together.");
+
+  // The local civil dates, as their 00:00Z milliseconds.
+  Instant first = 0, last = 0;
+  if (o.has("from")) {
+    first = almanac::civilDate(o, "from");
+    last = almanac::civilDate(o, "to");
+    if (last < first) throw UsageError("Option --to must not be before --from.");
+    if ((last - first) / engine::kDayMs >= kMaxRangeDays)
+      throw UsageError("The range may span at most " + std::to_string(kMaxRangeDays) + " days.");
+  } else if (o.has("date")) {
+    first = last = almanac::civilDate(o, "date");
   } else {
     const Instant now =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
     const auto f = engine::utcFields(engine::toWallClock(now, engine::resolveUtcOffset(options.timezone, now)));
-    ymd = {static_cast<int>(f.year), f.month, f.day};
+    first = last = engine::utcInstant(static_cast<int>(f.year), f.month, f.day);
   }
-  const Instant noon = engine::wallTimeToUtc(engine::utcInstant(ymd[0], ymd[1], ymd[2], 12), options.timezone).utcMs;
-  // At the window's edges local noon can fall outside 1900..2100 in UTC while part of the date
-  // lies inside; probe at that part then.
-  Instant probe = noon;
-  const Instant clamped = engine::clampToSupportedRange(noon);
-  if (clamped != noon && ymd[0] >= 1900 && ymd[0] <= 2100) {
-    const auto f = engine::utcFields(engine::toWallClock(clamped, engine::resolveUtcOffset(options.timezone, clamped)));
-    if (f.year == ymd[0] && f.month == ymd[1] && f.day == ymd[2]) probe = clamped;
-  }
-  const auto day = engine::getDailyPanchang(probe, location, options);
-  if (o.json()) {
-    printJson(inv.out, day ? engine::toJson(*day) : nlohmann::ordered_json(nullptr));
-    return 0;
-  }
+  const bool range = o.has("from");
   const Labels& labels = options.language == "hi" ? kHindi : kEnglish;
-  if (!day) {
-    inv.out << labels.noSunrise << "\n";
-    return 0;
+  Progress progress(inv.err, (last - first) / engine::kDayMs + 1);
+  if (range && o.json()) inv.out << "[";
+  for (Instant date = first; date <= last; date += engine::kDayMs) {
+    const auto day = engine::getDailyPanchang(probeOf(fieldsOf(date), options.timezone), location, options);
+    const nlohmann::ordered_json record = o.json() || o.has("jsonl")
+                                              ? (day ? engine::toJson(*day) : nlohmann::ordered_json(nullptr))
+                                              : nlohmann::ordered_json();
+    if (o.has("jsonl")) {
+      inv.out << runtime::writeJson(record) << "\n";
+    } else if (o.json()) {
+      if (range)
+        inv.out << (date == first ? "\n" : ",\n") << runtime::writeJson(record);
+      else
+        printJson(inv.out, record);
+    } else {
+      if (date != first) inv.out << "\n";
+      if (day)
+        printPage(inv.out, *day, labels);
+      else
+        inv.out << engine::toIsoString(date).substr(0, 10) << ": " << labels.noSunrise << "\n";
+    }
+    inv.out << std::flush;
+    progress.step((date - first) / engine::kDayMs + 1, engine::toIsoString(date).substr(0, 10));
   }
-  printPage(inv.out, *day, labels);
+  if (range && o.json()) inv.out << "\n]\n";
+  progress.finish();
   return 0;
 }
 
-const Registrar registrar{{"panchang", "the almanac of one day: limbs, sun and moon times, muhurta windows",
-                           "Usage: kirav panchang [--date YYYY-MM-DD] [--lat D --lon D] [--tz ZONE|MINUTES]\n"
-                           "                      [--ayanamsa T] [--masa amanta|purnimanta] [--lang en|hi] [--json]\n\n"
-                           "The Hindu day that begins at the sunrise of the local date (default today in the zone) at\n"
-                           "the place (default Ujjain, 23.1765 N 75.7885 E) in the zone (default Asia/Kolkata).\n"
-                           "--json prints the daily record: instants as integer milliseconds with local clock texts\n"
-                           "beside them; null when the day has no sunrise at that place.\n",
-                           &runPanchang}};
+const Registrar registrar{
+    {"panchang", "the almanac of one day: limbs, sun and moon times, muhurta windows",
+     "Usage: kirav panchang [--date YYYY-MM-DD | --from YYYY-MM-DD --to YYYY-MM-DD] [--lat D --lon D]\n"
+     "                      [--tz ZONE] [--ayanamsa T] [--masa amanta|purnimanta] [--lang en|hi]\n"
+     "                      [--json | --jsonl]\n\n"
+     "The Hindu day that begins at the sunrise of the local date (default today in the zone) at\n"
+     "the place (default Ujjain, 23.1765 N 75.7885 E) in the zone (default Asia/Kolkata).\n"
+     "--json prints the daily record: instants as integer milliseconds with local clock texts\n"
+     "beside them; null when the day has no sunrise at that place. --from and --to print every\n"
+     "day of a range (at most 3660 days) as it is computed: pages, a JSON array (--json) or\n"
+     "one record a line (--jsonl).\n",
+     &runPanchang}};
 
 }  // namespace
 }  // namespace kirav::cli

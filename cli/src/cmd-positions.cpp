@@ -6,6 +6,7 @@
 #include <string>
 
 #include "command.hpp"
+#include "instant-args.hpp"
 #include "kirav/engine/ayanamsa.hpp"
 #include "kirav/engine/locale.hpp"
 #include "kirav/engine/moon.hpp"
@@ -54,8 +55,9 @@ std::string padRight(std::string text, std::size_t width) {
 
 int runPositions(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"at", "ayanamsa", "node"});
-  const Instant t = engine::validateDate(parseIsoInstant(o.require("at")), engine::DateMode::Any);
+  o.expectOnly({"at", "tz", "offset", "ayanamsa", "node"});
+  const EnteredInstant at = readInstantWithZone(o, "at");
+  const Instant t = engine::validateDate(at.utc);
   const std::string type = o.get("ayanamsa").value_or(std::string(engine::kDefaultAyanamsa));
   const engine::NodeMode nodeMode = nodeOption(o);
   const double ayanamsa = engine::getAyanamsa(t, type);  // rejects an unknown type first
@@ -113,7 +115,7 @@ int runPositions(Invocation& inv) {
       {"Ketu", sidereal.Ketu, true},
   };
   const auto& signs = engine::localeTable("en").masaNames;
-  inv.out << "Positions at " << engine::toIsoString(t) << " (delta T " << runtime::toFixed(engine::deltaTSeconds(t), 3)
+  inv.out << "Positions at " << describeEntered(at) << " (delta T " << runtime::toFixed(engine::deltaTSeconds(t), 3)
           << " s)\n";
   inv.out << "Ayanamsa " << type << " " << runtime::toFixed(ayanamsa, 6) << "°, "
           << (nodeMode == engine::NodeMode::True ? "true" : "mean") << " node\n\n";
@@ -129,17 +131,18 @@ int runPositions(Invocation& inv) {
   return 0;
 }
 
-const Registrar kPositions{{"positions", "Sun, Moon, planets and node at an instant, tropical and sidereal",
-                            "Usage: kirav positions --at ISO [--ayanamsa TYPE] [--node mean|true] [--json]\n\n"
-                            "Prints the nine grahas at the instant --at (ISO 8601, e.g. 2024-01-01T05:30+05:30):\n"
-                            "sign, degree within the sign, nakshatra and pada of each sidereal longitude, and\n"
-                            "R for a retrograde graha (Rahu and Ketu always). TYPE is lahiri (default), raman,\n"
-                            "krishnamurti, true-chitra or thirukanitham; --node chooses the mean (default) or the\n"
-                            "true lunar node for Rahu and Ketu.\n\n"
-                            "--json prints instant (ms), deltaT (s), ayanamsa {type, degrees}, nutation {dpsi,\n"
-                            "deps} (arcseconds), tropical apparent positions (degrees; distance in AU, km for the\n"
-                            "Moon) with retrograde flags and both nodes, and the sidereal longitudes.\n",
-                            &runPositions}};
+const Registrar kPositions{
+    {"positions", "Sun, Moon, planets and node at an instant, tropical and sidereal",
+     "Usage: kirav positions --at TIME [--tz ZONE] [--ayanamsa TYPE] [--node mean|true] [--json]\n\n"
+     "Prints the nine grahas at the instant --at (see Times below):\n"
+     "sign, degree within the sign, nakshatra and pada of each sidereal longitude, and\n"
+     "R for a retrograde graha (Rahu and Ketu always). TYPE is lahiri (default), raman,\n"
+     "krishnamurti, true-chitra or thirukanitham; --node chooses the mean (default) or the\n"
+     "true lunar node for Rahu and Ketu.\n\n"
+     "--json prints instant (ms), deltaT (s), ayanamsa {type, degrees}, nutation {dpsi,\n"
+     "deps} (arcseconds), tropical apparent positions (degrees; distance in AU, km for the\n"
+     "Moon) with retrograde flags and both nodes, and the sidereal longitudes.\n",
+     &runPositions, kWallTimeHelp}};
 
 }  // namespace
 }  // namespace kirav::cli

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "command.hpp"
+#include "instant-args.hpp"
 #include "kirav/engine/locations.hpp"
 #include "kirav/engine/rise-set.hpp"
 #include "kirav/engine/time-zones.hpp"
@@ -21,12 +22,12 @@ using engine::Instant;
 constexpr double kMaxDays = 36600;
 
 engine::GeoLocation locationOption(const Options& o) {
-  return {*o.number("lat"), *o.number("lon"), o.number("elevation")};
+  return {*o.number("lat"), *o.number("lon"), elevationOption(o)};
 }
 
 int runRise(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"body", "event", "after", "lat", "lon", "elevation", "days"});
+  o.expectOnly({"body", "event", "after", "tz", "offset", "lat", "lon", "elevation", "days"});
   const std::string body = o.require("body"), event = o.require("event");
   if (body != "sun" && body != "moon")
     throw UsageError("Option --body must be sun or moon, got \"" + body.substr(0, 100) + "\".");
@@ -38,7 +39,8 @@ int runRise(Invocation& inv) {
   if (!(days >= 0 && days <= kMaxDays))
     throw UsageError("Option --days must be a number from 0 to " + runtime::numberToString(kMaxDays) + ", got " +
                      runtime::numberToString(days) + ".");
-  const Instant after = engine::validateDate(parseIsoInstant(o.require("after")), engine::DateMode::Any);
+  const EnteredInstant entered = readInstantWithZone(o, "after");
+  const Instant after = engine::validateDate(entered.utc);
   const engine::GeoLocation location = locationOption(o);
 
   std::optional<Instant> instant;
@@ -55,20 +57,21 @@ int runRise(Invocation& inv) {
   }
   const std::string name = body + event;
   if (instant)
-    inv.out << char(std::toupper(name[0])) << name.substr(1) << " " << engine::toIsoString(*instant) << "\n";
+    inv.out << char(std::toupper(name[0])) << name.substr(1) << " " << timeInZone(*instant, entered.zone) << "\n";
   else
     inv.out << "No " << name << " within " << runtime::numberToString(days) << " days.\n";
   return 0;
 }
 
-const Registrar registrar{{"rise", "next sunrise, sunset, moonrise or moonset",
-                           "Usage: kirav rise --body sun|moon --event rise|set --after ISO --lat D --lon D\n"
-                           "                  [--elevation M] [--days N] [--json]\n\n"
-                           "The first event at or after --after and no later than --days days on (default 2).\n"
-                           "The upper limb on the apparent horizon, 34' of refraction. A missing sunrise or sunset\n"
-                           "(polar day or night) is an error; a missing moonrise or moonset prints null.\n"
-                           "--json prints {\"instant\": milliseconds or null}.\n",
-                           &runRise}};
+const Registrar registrar{
+    {"rise", "next sunrise, sunset, moonrise or moonset",
+     "Usage: kirav rise --body sun|moon --event rise|set --after TIME [--tz ZONE] --lat D --lon D\n"
+     "                  [--elevation M] [--days N] [--json]\n\n"
+     "The first event at or after --after and no later than --days days on (default 2).\n"
+     "The upper limb on the apparent horizon, 34' of refraction. A missing sunrise or sunset\n"
+     "(polar day or night) is an error; a missing moonrise or moonset prints null.\n"
+     "--json prints {\"instant\": milliseconds or null}.\n",
+     &runRise, kWallTimeHelp}};
 
 }  // namespace
 }  // namespace kirav::cli

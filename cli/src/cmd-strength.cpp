@@ -16,7 +16,7 @@ using runtime::toFixed;
 
 int runStrength(Invocation& inv) {
   const Options o = Options::parse(inv.args, {"reductions"});
-  o.expectOnly({"birth", "lat", "lon", "ayanamsa", "node", "houses", "reductions"});
+  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "ayanamsa", "node", "houses", "reductions"});
   const BirthArgs b = readBirthArgs(o);
   const engine::ChartBase base = engine::computeChartBase(b.birth, b.place, b.options());
   const engine::RashiChart d1 = engine::assembleRashiChart(base, b.houses);
@@ -38,6 +38,7 @@ int runStrength(Invocation& inv) {
     printJson(inv.out, j);
     return 0;
   }
+  inv.out << "Birth " << describeEntered(b.entered) << "\n\n";
   if (shadbala) {
     inv.out << "Shadbala (points)\n" << padTo("", 9) << "  sthana     dig    kala  chesta  naisar    drik   total\n";
     for (int g = 0; g < 7; ++g) {
@@ -79,13 +80,13 @@ int runStrength(Invocation& inv) {
 
 const Registrar kStrength{
     {"strength", "Shadbala, Bhava bala and ashtakavarga of a birth",
-     "Usage: kirav strength --birth ISO --lat D --lon D [--ayanamsa TYPE] [--node mean|true]\n"
+     "Usage: kirav strength --birth TIME [--tz ZONE] --lat D --lon D [--ayanamsa TYPE] [--node mean|true]\n"
      "                      [--houses SYSTEM] [--reductions] [--json]\n\n"
      "Prints the six-fold strength of the seven grahas, the strength of the twelve houses and the\n"
      "ashtakavarga bindu tables (with --reductions also after the trikona and ekadhipatya\n"
      "reductions). Where the Sun does not rise or set on the birth day, the strengths are\n"
      "unavailable and only the ashtakavarga is shown.\n",
-     &runStrength}};
+     &runStrength, kWallTimeHelp}};
 
 }  // namespace
 }  // namespace kirav::cli

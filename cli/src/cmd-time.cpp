@@ -6,6 +6,7 @@
 #include <string>
 
 #include "command.hpp"
+#include "instant-args.hpp"
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/time-scales.hpp"
 #include "kirav/engine/time-zones.hpp"
@@ -29,10 +30,12 @@ Instant atOption(const Options& o) {
   return nowMs();
 }
 
-// --zone: integer minutes or a zone name; absent means the system's zone.
-Timezone zoneOption(const Options& o) {
-  if (auto z = o.get("zone")) return Timezone::parse(*z);
-  return Timezone();
+// --tz (once --zone): a zone name, ±HH:MM or integer minutes; absent means the system's zone.
+Timezone timeZoneOption(const Options& o) {
+  const auto z = o.get("tz");
+  if (!z) return Timezone();
+  if (auto minutes = parseOffsetText("tz", *z)) return Timezone(*minutes);
+  return Timezone::parse(*z);
 }
 
 nlohmann::ordered_json zoneJson(const Timezone& z) {
@@ -47,11 +50,7 @@ std::string zoneText(const Timezone& z) {
   return "the system zone";
 }
 
-std::string offsetText(int minutes) {
-  // "+05:30" from the zone text of the local clock reading.
-  const std::string local = engine::formatInZone(0, static_cast<double>(minutes));
-  return "UTC" + local.substr(local.size() - 6);
-}
+std::string utcOffsetText(int minutes) { return "UTC" + offsetText(minutes); }
 
 // A local date-time without a zone designator: YYYY-MM-DDTHH:MM[:SS[.mmm]].
 Instant parseWallTime(const std::string& text) {
@@ -83,9 +82,9 @@ int runDeltaT(Invocation& inv) {
 
 int runOffset(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"at", "zone"});
+  o.expectOnly({"at", "tz"});
   const Instant t = engine::validateDate(atOption(o), engine::DateMode::Any);
-  const Timezone zone = zoneOption(o);
+  const Timezone zone = timeZoneOption(o);
   const int offset = engine::resolveUtcOffset(zone, t);
   const std::string local = engine::formatInZone(t, static_cast<double>(offset));
   if (o.json()) {
@@ -95,7 +94,7 @@ int runOffset(Invocation& inv) {
                         {"offsetMinutes", offset},
                         {"local", local}});
   } else {
-    inv.out << zoneText(zone) << " at " << engine::toIsoString(t) << ": " << offsetText(offset) << " (" << offset
+    inv.out << zoneText(zone) << " at " << engine::toIsoString(t) << ": " << utcOffsetText(offset) << " (" << offset
             << " minutes), local time " << local << "\n";
   }
   return 0;
@@ -103,9 +102,9 @@ int runOffset(Invocation& inv) {
 
 int runWallToUtc(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"wall", "zone", "hint"});
+  o.expectOnly({"wall", "tz", "hint"});
   const std::string wallText = o.require("wall");
-  const Timezone zone = zoneOption(o);
+  const Timezone zone = timeZoneOption(o);
   const std::optional<int> hint = hintOption(o);
   const Instant wall = parseWallTime(wallText);
   const engine::WallTimeResult r = engine::wallTimeToUtc(wall, zone, hint);
@@ -119,7 +118,7 @@ int runWallToUtc(Invocation& inv) {
                         {"local", local}});
   } else {
     inv.out << wallText << " in " << zoneText(zone) << " is " << engine::toIsoString(r.utcMs) << " ("
-            << offsetText(r.offsetMinutes) << ", local " << local << ")\n";
+            << utcOffsetText(r.offsetMinutes) << ", local " << local << ")\n";
     // A wall time in a gap does not exist; say where it was moved to.
     if (local.substr(0, 16) != engine::formatInZone(wall, 0.0).substr(0, 16))
       inv.out << "Note: that wall time does not exist in this zone; it reads " << local.substr(0, 19) << " instead.\n";
@@ -131,8 +130,12 @@ int runFormat(Invocation& inv) {
   const Options o = Options::parse(inv.args);
   o.expectOnly({"at", "offset"});
   const Instant t = engine::validateDate(atOption(o), engine::DateMode::Any);
-  o.require("offset");
-  const double offset = *o.number("offset");
+  const std::string given = o.require("offset");
+  const std::optional<int> clock = parseOffsetText("offset", given);
+  const double offset = clock ? *clock : *o.number("offset");
+  if (std::isfinite(offset) && std::fabs(offset) > kMaxOffsetMinutes)
+    throw UsageError("Option --offset must be from -1080 to 1080 minutes (-18:00 to +18:00), got " +
+                     given.substr(0, 40) + ".");
   const std::string text = engine::formatInZone(t, offset);
   if (o.json())
     printJson(inv.out, {{"utcMs", t}, {"utc", engine::toIsoString(t)}, {"offsetMinutes", offset}, {"local", text}});
@@ -172,15 +175,15 @@ const Registrar kDeltaT{{"time delta-t", "TT - UT in seconds at an instant",
                          &runDeltaT}};
 
 const Registrar kOffset{{"time offset", "a zone's UTC offset at an instant",
-                         "Usage: kirav time offset [--zone Z] [--at ISO] [--json]\n\n"
+                         "Usage: kirav time offset [--tz Z] [--at ISO] [--json]\n\n"
                          "Prints the offset in minutes east of UTC that zone Z has at --at\n"
                          "(default: now). Z is a zone name of the system's zone database\n"
-                         "(e.g. Asia/Kolkata) or whole minutes (330, -300); without --zone the\n"
+                         "(e.g. Asia/Kolkata), an offset (+05:30) or whole minutes (330, -300); without --tz the\n"
                          "system's own zone is used.\n",
                          &runOffset}};
 
 const Registrar kWallToUtc{{"time wall-to-utc", "local wall-clock time to UTC",
-                            "Usage: kirav time wall-to-utc --wall YYYY-MM-DDTHH:MM[:SS] [--zone Z]\n"
+                            "Usage: kirav time wall-to-utc --wall YYYY-MM-DDTHH:MM[:SS] [--tz Z]\n"
                             "                              [--hint MIN] [--json]\n\n"
                             "Converts a local wall-clock time in zone Z (a zone name or minutes;\n"
                             "default: the system zone) to UTC. A time that occurs twice (clocks\n"
@@ -190,7 +193,7 @@ const Registrar kWallToUtc{{"time wall-to-utc", "local wall-clock time to UTC",
                             &runWallToUtc}};
 
 const Registrar kFormat{{"time format", "local clock text of an instant at an offset",
-                         "Usage: kirav time format --offset MIN [--at ISO] [--json]\n\n"
+                         "Usage: kirav time format --offset MIN|+HH:MM [--at ISO] [--json]\n\n"
                          "Prints the instant --at (default: now) as local ISO 8601 text at a\n"
                          "fixed offset of MIN minutes east of UTC: YYYY-MM-DDTHH:MM:SS.mmm+HH:MM.\n",
                          &runFormat}};

@@ -1,14 +1,22 @@
 #include "command.hpp"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/time-scales.hpp"
 #include "kirav/runtime/json-text.hpp"
+
+#ifndef KIRAV_VERSION
+#define KIRAV_VERSION "unknown"  // the build defines it; targets compiling this file alone may not
+#endif
 
 namespace kirav::cli {
 namespace {
@@ -60,7 +68,8 @@ void printGroupHelp(std::ostream& out, std::string_view prefix) {
     if (!summary.empty()) out << std::string(name.size() < 14 ? 14 - name.size() : 1, ' ') << summary;
     out << "\n";
   }
-  out << "\nEvery command takes --help, and --json to print its answer as one JSON document.\n";
+  out << "\nEvery command takes --help (or 'kirav help COMMAND'), and --json to print its answer as one JSON\n"
+         "document. kirav --version prints the version.\n";
 }
 
 void printError(std::ostream& out, std::ostream& err, bool json, std::string_view name, std::string_view code,
@@ -76,9 +85,130 @@ void printError(std::ostream& out, std::ostream& err, bool json, std::string_vie
   }
 }
 
+// Older spellings of options, read as today's names so existing scripts keep working.
+constexpr std::pair<std::string_view, std::string_view> kAliases[] = {
+    {"zone", "tz"}, {"tz-offset", "tz"}, {"language", "lang"}};
+
 }  // namespace
 
+std::optional<double> elevationOption(const Options& o) {
+  const auto m = o.number("elevation");
+  if (m && *m > 9000)
+    throw UsageError("Option --elevation must be metres from -500 to 9000, got " + o.get("elevation")->substr(0, 40) +
+                     ".");
+  return m;
+}
+
+std::string lowerAscii(std::string_view text) {
+  std::string s(text);
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string listChoices(std::span<const std::string_view> choices) {
+  std::string s;
+  for (auto c : choices) s += (s.empty() ? "" : ", ") + std::string(c);
+  return s;
+}
+
+void refuseChoice(std::string_view option, std::string_view value, std::span<const std::string_view> choices,
+                  std::string_view noun) {
+  throw UsageError("Unknown " + std::string(noun) + " '" + std::string(value.substr(0, 60)) + "' for --" +
+                   std::string(option) + ". Choices: " + listChoices(choices) + ".");
+}
+
+std::optional<std::string> choiceOption(const Options& o, std::string_view option,
+                                        std::span<const std::string_view> choices, std::string_view noun,
+                                        bool anyCase) {
+  const auto v = o.get(option);
+  if (!v) return std::nullopt;
+  const std::string key = anyCase ? lowerAscii(*v) : *v;
+  for (auto c : choices)
+    if ((anyCase ? lowerAscii(c) : std::string(c)) == key) return std::string(c);
+  refuseChoice(option, *v, choices, noun);
+}
+
 Registrar::Registrar(Command command) { registry().push_back(command); }
+
+const std::vector<Command>& registeredCommands() { return registry(); }
+
+int wholeOption(const Options& o, std::string_view name, int lo, int hi, std::string_view what) {
+  const std::string text = o.require(name);
+  const double v = *o.number(name);
+  if (!(v >= lo && v <= hi && static_cast<int>(v) == v))
+    throw UsageError("Option --" + std::string(name) + " must be " + std::string(what) + ", got " + text.substr(0, 40) +
+                     ".");
+  return static_cast<int>(v);
+}
+
+int outputColumns() {
+  if (const char* text = std::getenv("COLUMNS")) {
+    int n = 0;
+    const auto r = std::from_chars(text, text + std::strlen(text), n);
+    if (r.ec == std::errc() && *r.ptr == '\0' && n >= 40 && n <= 1000) return n;
+  }
+  winsize size{};
+  if (::isatty(STDOUT_FILENO) == 1 && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col >= 40)
+    return size.ws_col;
+  return 100;
+}
+
+std::string wrapLine(std::string_view line, std::size_t indent) {
+  const auto width = static_cast<std::size_t>(outputColumns());
+  const auto columns = [](std::string_view s) {
+    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  };
+  std::string out;
+  std::size_t used = 0;
+  bool lineStart = true;
+  while (!line.empty()) {
+    const std::size_t space = line.find(' ', 1);
+    const std::string_view word = line.substr(0, space);
+    if (!lineStart && used + columns(word) > width && columns(word) > 1) {
+      out += "\n" + std::string(indent, ' ');
+      used = indent;
+      const std::string_view bare = word.substr(
+          word.find_first_not_of(' ') == std::string_view::npos ? word.size() : word.find_first_not_of(' '));
+      out += bare;
+      used += columns(bare);
+    } else {
+      out += word;
+      used += columns(word);
+    }
+    lineStart = false;
+    line.remove_prefix(word.size());
+  }
+  return out + "\n";
+}
+
+std::string_view versionText() { return KIRAV_VERSION; }
+
+std::vector<UsageOption> usageOptions(std::string_view usage) {
+  usage = usage.substr(0, usage.find("\n\n"));
+  const auto optionChar = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; };
+  std::vector<UsageOption> out;
+  for (std::size_t at = usage.find("--"); at != std::string_view::npos; at = usage.find("--", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < usage.size() && optionChar(usage[end])) ++end;
+    UsageOption o{std::string(usage.substr(at + 2, end - at - 2)), {}};
+    if (o.name.empty() || std::any_of(out.begin(), out.end(), [&](const auto& e) { return e.name == o.name; }))
+      continue;
+    if (end < usage.size() && usage[end] == ' ') {
+      std::size_t stop = end + 1;
+      while (stop < usage.size() && (optionChar(usage[stop]) || usage[stop] == '|')) ++stop;
+      const std::string_view value = usage.substr(end + 1, stop - end - 1);
+      if (value.find('|') != std::string_view::npos && !value.starts_with('|') && !value.ends_with('|'))
+        for (std::size_t s = 0; s <= value.size();) {
+          const std::size_t bar = std::min(value.find('|', s), value.size());
+          o.choices.emplace_back(value.substr(s, bar - s));
+          s = bar + 1;
+        }
+    }
+    out.push_back(std::move(o));
+  }
+  return out;
+}
 
 Options Options::parse(std::span<const std::string> args, std::initializer_list<std::string_view> flags) {
   Options o;
@@ -102,6 +232,8 @@ Options Options::parse(std::span<const std::string> args, std::initializer_list<
           throw UsageError("Option --" + name + " needs a value.");
         value = args[++i];
       }
+      for (const auto& [old, now] : kAliases)
+        if (name == old) name = now;
       if (o.values_.contains(name)) throw UsageError("Option --" + name + " is given twice.");
       o.values_.emplace(std::move(name), std::move(value));
     } else {
@@ -223,6 +355,16 @@ int runMain(std::span<const std::string> argv, std::ostream& out, std::ostream& 
       printError(out, err, json, "UsageError", "", "An argument is longer than 4096 bytes.");
       return kExitUsage;
     }
+  if (argv.size() == 1 && (argv[0] == "--version" || argv[0] == "-V")) {
+    out << "kirav " << versionText() << "\n";
+    return 0;
+  }
+  // "kirav help chart" is "kirav chart --help".
+  if (!argv.empty() && argv[0] == "help") {
+    std::vector<std::string> asked(argv.begin() + 1, argv.end());
+    asked.push_back("--help");
+    return runMain(asked, out, err);
+  }
   // The longest prefix of non-option words that names a command or a group.
   std::string path;
   size_t used = 0;
@@ -247,7 +389,7 @@ int runMain(std::span<const std::string> argv, std::ostream& out, std::ostream& 
   }
   if (std::find(rest.begin(), rest.end(), "--help") != rest.end() ||
       std::find(rest.begin(), rest.end(), "-h") != rest.end()) {
-    out << command->usage;
+    out << command->usage << command->notes;
     return 0;
   }
   Invocation inv{rest, out, err};

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,15 +81,47 @@ TEST_F(AlmanacCommands, MuhurtaAndTables) {
   for (size_t i = 1; i < days.size(); ++i) EXPECT_GE(days[i - 1]["score"], days[i]["score"]);
   for (const auto& d : days) EXPECT_TRUE(d["passes"].get<bool>());
 
-  const Result t = kirav({"tables", "moon-phases", "--from-year", "2024", "--to-year", "2024", "--lang", "en"});
+  const Result t =
+      kirav({"tables", "moon-phases", "--from-year", "2024", "--to-year", "2024", "--lang", "en", "--json"});
   ASSERT_EQ(t.status, 0) << t.err;
   const auto table = nlohmann::ordered_json::parse(t.out);
   EXPECT_EQ(keys(table), (std::vector<std::string>{"_meta", "_dict", "years"}));
   EXPECT_EQ(table["_meta"]["languages"], nlohmann::json::array({"en"}));
 
-  const Result e = kirav(with({"tables", "eclipses", "--from-year", "2025", "--to-year", "2025"}, kDelhi));
+  const Result e = kirav(with({"tables", "eclipses", "--from-year", "2025", "--to-year", "2025", "--json"}, kDelhi));
   ASSERT_EQ(e.status, 0) << e.err;
   EXPECT_EQ(keys(nlohmann::ordered_json::parse(e.out)), (std::vector<std::string>{"_meta", "years"}));
+}
+
+TEST_F(AlmanacCommands, TablesJoinYearsIntoOneRecordOrStreamThem) {
+  const Args range = {"tables", "festivals", "--from-year", "2023", "--to-year", "2024", "--lang", "en"};
+  const Result joined = kirav(with(range, {"--json"}));
+  ASSERT_EQ(joined.status, 0) << joined.err;
+  const auto table = nlohmann::ordered_json::parse(joined.out);
+  EXPECT_EQ(keys(table["years"]), (std::vector<std::string>{"2023", "2024"}));
+  EXPECT_EQ(table["_meta"]["startYear"], 2023);
+  EXPECT_EQ(table["_meta"]["endYear"], 2024);
+  // Each distinct entry once, every reference inside the dictionary.
+  std::set<std::string> distinct;
+  for (const auto& e : table["_dict"]) distinct.insert(e.dump());
+  EXPECT_EQ(distinct.size(), table["_dict"].size());
+  for (const auto& [year, days] : table["years"].items())
+    for (const auto& day : days)
+      for (const auto& ref : day["festivals"]) EXPECT_LT(ref.get<std::size_t>(), table["_dict"].size());
+
+  const Result lines = kirav(with(range, {"--jsonl"}));
+  ASSERT_EQ(lines.status, 0) << lines.err;
+  std::istringstream in(lines.out);
+  std::vector<std::string> years;
+  for (std::string line; std::getline(in, line);)
+    years.push_back(keys(nlohmann::ordered_json::parse(line)["years"]).at(0));
+  EXPECT_EQ(years, (std::vector<std::string>{"2023", "2024"}));
+
+  const Result text = kirav(range);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("\n  2024-01-14  Lohri\n"), std::string::npos) << text.out.substr(0, 400);
+  EXPECT_TRUE(text.err.empty()) << text.err;  // no progress when standard error is not a terminal
+  EXPECT_EQ(kirav(with(range, {"--json", "--jsonl"})).status, 64);
 }
 
 TEST_F(AlmanacCommands, FailuresHaveTheirStatusesAndTexts) {
@@ -100,24 +133,32 @@ TEST_F(AlmanacCommands, FailuresHaveTheirStatusesAndTexts) {
   const Case cases[] = {
       {{"muhurta", "--rule", "nope", "--from", "2024-01-01", "--to", "2024-01-02"},
        64,
-       "Unknown muhurta rule \"nope\""},
+       "Unknown muhurta rule 'nope' for --rule. Choices: aksharabhyasam, annaprashan, griha-pravesh, "},
       {{"calendar", "--to-gregorian", "--samvat", "2081", "--masa", "13", "--paksha", "krishna", "--tithi", "1"},
-       2,
-       "masaIndex must be in [0, 11], got 13"},
+       64,
+       "--masa must be a month name or a number from 0 (Chaitra) to 11 (Phalguna), got '13'. Months: Chaitra, "},
       {{"calendar", "--to-gregorian", "--samvat", "2081", "--masa", "1", "--paksha", "krishna", "--tithi", "16"},
-       2,
-       "pakshaTithi must be in [1, 15], got 16"},
+       64,
+       "--tithi must be a tithi of the paksha from 1 to 15, got 16."},
       {{"calendar", "--to-gregorian", "--samvat", "2081.5", "--masa", "1", "--paksha", "krishna", "--tithi", "1",
         "--json"},
-       2,
-       "vikramSamvat must be an integer, got 2081.5"},
-      {{"calendar", "--date", "2024-02-30"}, 64, "must be a date"},
+       64,
+       "--samvat must be a Vikram year from 1957 to 2157 (1900-2100 CE), got 2081.5."},
+      {{"calendar", "--to-gregorian", "--samvat", "2081", "--masa", "1", "--paksha", "dark", "--tithi", "1"},
+       64,
+       "Unknown paksha 'dark' for --paksha. Choices: shukla, krishna."},
+      {{"calendar", "--date", "2024-02-30"},
+       64,
+       "--date must be a calendar date such as 2025-02-28; 2024-02-30 is not one."},
       {{"festivals", "--from", "2024-01-02", "--to", "2024-01-01"}, 64, "must not be before"},
       {{"festivals", "--from", "1990-01-01", "--to", "2024-01-01"}, 64, "at most 3660 days"},
       {{"tables", "festivals", "--from-year", "2024", "--to-year", "2024", "--lang", "fr"},
-       2,
-       "languages must be drawn from en, hi; got \"fr\""},
-      {{"tables", "moon-phases", "--from-year", "2025", "--to-year", "2024"}, 2, "startYear (2025) must be"},
+       64,
+       "Unknown language 'fr' for --lang. Choices: en, hi."},
+      {{"tables", "moon-phases", "--from-year", "2025", "--to-year", "2024"}, 64, "--to-year must not be before"},
+      {{"tables", "moon-phases", "--from-year", "1899", "--to-year", "2024"},
+       64,
+       "--from-year must be a year from 1900 to 2100, got 1899."},
   };
   for (const Case& c : cases) {
     const Result r = kirav(c.args);

@@ -25,6 +25,52 @@ class PanchangCommand : public cli_test::KiravCommandTest {};
 
 using Args = std::vector<std::string>;
 
+TEST_F(PanchangCommand, ARangePrintsEachDayOnce) {
+  const Args range = {"panchang", "--from", "2024-12-30", "--to", "2025-01-02"};
+  const Result single = kirav({"panchang", "--date", "2025-01-01", "--json"});
+  ASSERT_EQ(single.status, 0) << single.err;
+
+  Args jsonl = range;
+  jsonl.push_back("--jsonl");
+  const Result lines = kirav(jsonl);
+  ASSERT_EQ(lines.status, 0) << lines.err;
+  std::istringstream in(lines.out);
+  std::vector<std::string> records;
+  for (std::string line; std::getline(in, line);) records.push_back(line + "\n");
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[2], single.out);  // the same record as the day on its own
+
+  Args json = range;
+  json.push_back("--json");
+  const Result array = kirav(json);
+  ASSERT_EQ(array.status, 0) << array.err;
+  EXPECT_EQ(nlohmann::ordered_json::parse(array.out).size(), 4u);
+
+  const Result pages = kirav(range);
+  ASSERT_EQ(pages.status, 0) << pages.err;
+  std::size_t count = 0;
+  for (std::size_t at = pages.out.find("Panchang 20"); at != std::string::npos;
+       at = pages.out.find("Panchang 20", at + 1))
+    ++count;
+  EXPECT_EQ(count, 4u);
+
+  struct Case {
+    Args args;
+    const char* message;
+  };
+  const Case refused[] = {
+      {{"panchang", "--from", "2025-01-02"}, "--from and --to go together"},
+      {{"panchang", "--from", "2025-01-02", "--to", "2025-01-01"}, "--to must not be before --from"},
+      {{"panchang", "--from", "2000-01-01", "--to", "2025-01-01"}, "at most 3660 days"},
+      {{"panchang", "--date", "2025-01-01", "--from", "2025-01-01", "--to", "2025-01-02"}, "--date does not go with"},
+  };
+  for (const auto& c : refused) {
+    const Result r = kirav(c.args);
+    EXPECT_EQ(r.status, 64);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(PanchangCommand, JsonIsTheDailyRecord) {
   const Result r = kirav({"panchang", "--date", "2024-01-01", "--tz", "330", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -54,8 +100,11 @@ TEST_F(PanchangCommand, HumanPageInEitherLanguage) {
   };
   const Case cases[] = {
       {{"panchang", "--date", "2024-01-01"},
-       {"Somawara", "Krishna Panchami", "Magha", "Sunrise", "07:07:56", "Rahu Kalam", "Choghadiya", "Pausha"}},
-      {{"panchang", "--date", "2024-01-01", "--lang", "hi"}, {"सोमवार", "कृष्ण पंचमी", "मघा", "सूर्योदय", "राहु काल"}},
+       {"Somawara", "Krishna Panchami", "Magha", "Sunrise", "07:07:56", "Rahu Kalam", "Choghadiya", "Pausha",
+        "Ujjain, the traditional reference", "Moon sign", "Gowri (day)", "Hora (night)",
+        "Next sunrise    07:08:14 +1"}},
+      {{"panchang", "--date", "2024-01-01", "--lang", "hi"},
+       {"सोमवार", "कृष्ण पंचमी", "मघा", "सूर्योदय", "राहु काल", "चंद्र राशि", "होरा (दिन)"}},
       {{"panchang", "--date", "2024-06-21", "--lat", "78.2", "--lon", "15.6", "--tz", "Europe/Oslo"},
        {"There is no sunrise on that day at that place"}},
       {{"panchang"}, {"Sunrise"}},  // today

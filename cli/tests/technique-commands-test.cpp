@@ -82,9 +82,9 @@ TEST_F(TechniqueCommands, FailuresAndTheirStatuses) {
     int status;
     std::string inOutput;
   } cases[] = {
-      {with({"annual"}, {"--year", "0", "--json"}), 2,
-       "Varshaphala yearAge must be a positive integer (1 = first solar return); got 0"},
-      {with({"annual"}, {"--year", "2.5", "--json"}), 2, "got 2.5"},
+      {with({"annual"}, {"--year", "0", "--json"}), 64,
+       "--year must be the year of life from 1 (the first birthday) to 200, got 0."},
+      {with({"annual"}, {"--year", "2.5", "--json"}), 64, "got 2.5"},
       {with({"annual"}), 64, "--year"},
       {with({"dosha"}, {"--types", "royal", "--json"}), 2, "unknown yoga type \\\"royal\\\""},
       {with({"dosha"}, {"--node-aspects", "all", "--json"}), 2, "INVALID_INPUT"},
