@@ -140,16 +140,16 @@ struct Description {
     tagged
   };
   Kind kind = Kind::custom;
-  TextRules text;                                     // text
-  ListRules list;                                     // list (and maxEntries of a dictionary in list.max)
-  NumberRules number;                                 // number
-  int64_t integerMin = 0, integerMax = 0;             // integer
-  std::vector<std::string> texts;                     // oneOf
-  Json literal;                                       // literal
-  std::vector<Schema> items;                          // nullable, list: the inner; dictionary: key, value; anyOf
-  std::vector<Member> members;                        // object
-  std::string tag;                                    // tagged
-  std::vector<std::pair<std::string, Schema>> forms;  // tagged
+  TextRules text{};                                     // text
+  ListRules list{};                                     // list (and maxEntries of a dictionary in list.max)
+  NumberRules number{};                                 // number
+  int64_t integerMin = 0, integerMax = 0;               // integer
+  std::vector<std::string> texts{};                     // oneOf
+  Json literal{};                                       // literal
+  std::vector<Schema> items{};                          // nullable, list: the inner; dictionary: key, value; anyOf
+  std::vector<Member> members{};                        // object
+  std::string tag{};                                    // tagged
+  std::vector<std::pair<std::string, Schema>> forms{};  // tagged
 };
 
 // parseJson (bounded) and then check.
