@@ -74,7 +74,7 @@ std::optional<DesktopOptions> parseDesktopArgs(std::span<const std::string_view>
   }
   if (options.mode == DesktopOptions::Mode::Serve &&
       (options.selfTest || options.blank || options.measure || options.automation)) {
-    error = "--serve takes only --port";
+    error = "--serve takes only --port and --lifetime";
     return std::nullopt;
   }
   if (options.selfTest && options.blank) {

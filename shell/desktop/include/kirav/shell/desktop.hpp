@@ -41,14 +41,14 @@ inline constexpr std::size_t kContextThreadStackBytes = 8u * 1024 * 1024;
 
 struct DesktopOptions {
   enum class Mode { Window, Serve, Help, Version } mode = Mode::Window;
-  std::uint16_t port = 0;  // --serve --port N
-  // Diagnostics, not in the usage text:
-  bool selfTest = false;         // open a deep link, exit 0 once the page answered through the bridge
-  bool selfTestSave = false;     // the self-test also saves a report through the save dialog
-  bool blank = false;            // a blank document instead of the page (the baseline of measurements)
-  bool measure = false;          // print "first-frame <CLOCK_MONOTONIC ns>" once the first frame painted
-  bool automation = false;       // --automation: WebDriver (WebKitWebDriver) may drive the window
-  unsigned lifetimeSeconds = 0;  // --lifetime N: quit by itself after N seconds (tests)
+  std::uint16_t port = 0;        // --serve --port N
+  unsigned lifetimeSeconds = 0;  // --lifetime N: quit by itself after N seconds
+  // Diagnostics and test hooks, not in the usage text:
+  bool selfTest = false;      // open a deep link, exit 0 once the page answered through the bridge
+  bool selfTestSave = false;  // the self-test also saves a report through the save dialog
+  bool blank = false;         // a blank document instead of the page (the baseline of measurements)
+  bool measure = false;       // print "first-frame <CLOCK_MONOTONIC ns>" once the first frame painted
+  bool automation = false;    // --automation: WebDriver (WebKitWebDriver) may drive the window
 };
 
 // Parses the arguments after the program name; nullopt and `error` set on a usage error.
@@ -56,12 +56,17 @@ std::optional<DesktopOptions> parseDesktopArgs(std::span<const std::string_view>
 
 inline constexpr std::string_view kDesktopUsage =
     "kirav.sh desktop client\n"
-    "usage: kirav-sh [--serve [--port N]]\n"
+    "usage: kirav-sh [--serve [--port N]] [--lifetime N]\n"
     "  (no option)    open the desktop window\n"
     "  --serve        serve the page and the bridge on 127.0.0.1 for a browser\n"
     "  --port N       the port to serve on (default: any free port)\n"
+    "  --lifetime N   quit by itself after N seconds (at most 86400)\n"
     "  --help         show this text\n"
-    "  --version      show the version\n";
+    "  --version      show the version\n"
+    "environment:\n"
+    "  KIRAV_PLACE_SEARCH_URL  https origin of a hosted place search (optional)\n"
+    "  XDG_DATA_HOME           has kirav-sh/storage.sqlite3 (default ~/.local/share)\n"
+    "  HOME                    the home folder, which holds the default data folder\n";
 
 // The whole application: parses the arguments, builds the context, opens the window and runs
 // the event loop. Returns the process exit status.
