@@ -61,6 +61,12 @@ function serveToken(): string {
   }
 }
 
+// False only in a browser tab that was never opened with the address `kirav-sh --serve`
+// printed: without the launch token every command would be refused.
+export function canReachCore(): boolean {
+  return transport() === "desktop" || serveToken() !== "";
+}
+
 function errorCode(value: unknown): string {
   if (value instanceof Error && value.message) return value.message.slice(0, 200);
   return "failed";

@@ -144,6 +144,35 @@ test("a deep link loads the page, which routes itself", async () => {
   }
 });
 
+test("a tab without the token is told to open the printed address, a tab with it keeps working", async () => {
+  for (const visit of ["/", "/index.html", "/panchang"]) {
+    const { context, page, errors } = await openPage(`${origin}${visit}`);
+    try {
+      const notice = page.getByTestId("no-token");
+      await notice.waitFor({ timeout: 10_000 });
+      assert.match(await notice.textContent(), /Open the address that kirav-sh --serve printed in its terminal/, visit);
+      assert.match(await notice.textContent(), /टर्मिनल/, visit);
+      assert.equal(await page.getByTestId("app-version").count(), 0, `${visit}: no application without the token`);
+      assert.deepEqual(errors, [], visit);
+    } finally {
+      await context.close();
+    }
+  }
+  // The token stays in the tab after the first visit, so a later visit of "/" without it works.
+  const { context, page, errors } = await openPage();
+  try {
+    await page.getByTestId("app-version").filter({ hasText: "1.6.0" }).waitFor({ timeout: 10_000 });
+    for (const go of [() => page.reload(), () => page.goto(`${origin}/`), () => page.goto(`${origin}/index.html`)]) {
+      await go();
+      await page.getByTestId("app-version").filter({ hasText: "1.6.0" }).waitFor({ timeout: 10_000 });
+      assert.equal(await page.getByTestId("no-token").count(), 0);
+    }
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test("an injected inline script and eval are refused by the policy", async () => {
   const { context, page } = await openPage();
   try {

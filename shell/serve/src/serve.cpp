@@ -897,7 +897,7 @@ int runServe(ServeOptions options) {
   if (onListening) {
     onListening(server->url());
   } else {
-    std::printf("kirav.sh is serving at %s\n", server->url().c_str());
+    std::printf("Open %s in a browser\n", server->url().c_str());
     std::fflush(stdout);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(lifetime);
