@@ -68,6 +68,10 @@ inline constexpr std::string_view kDesktopUsage =
     "  XDG_DATA_HOME           has kirav-sh/storage.sqlite3 (default ~/.local/share)\n"
     "  HOME                    the home folder, which holds the default data folder\n";
 
+// The manual page kirav-sh(1) in roff, made of kDesktopUsage: its options and environment
+// settings, one entry each.
+std::string desktopManualPage();
+
 // The whole application: parses the arguments, builds the context, opens the window and runs
 // the event loop. Returns the process exit status.
 int run(int argc, char** argv);
