@@ -1,7 +1,8 @@
 #pragma once
 // The birth options the chart-reading commands share: --birth with --tz and --offset, --lat,
-// --lon and the chart options, under an optional prefix ("vara" reads --vara, --vara-lat,
-// --vara-lon, --vara-tz and --vara-offset, the last two falling back to --tz and --offset).
+// --lon, --elevation and the chart options, under an optional prefix ("vara" reads --vara,
+// --vara-lat, --vara-lon, --vara-elevation, --vara-tz and --vara-offset, the last two falling
+// back to --tz and --offset).
 
 #include <optional>
 #include <string>
@@ -29,7 +30,7 @@ inline BirthArgs readBirthArgs(const Options& o, const std::string& who = "") {
   b.entered = readInstantWithZone(o, birthKey, who);
   b.birth = b.entered.utc;
   (void)o.require(prefix + "lat"), (void)o.require(prefix + "lon");
-  b.place = {*o.number(prefix + "lat"), *o.number(prefix + "lon"), std::nullopt};
+  b.place = {*o.number(prefix + "lat"), *o.number(prefix + "lon"), elevationOption(o, prefix + "elevation")};
   b.ayanamsa = o.get("ayanamsa").value_or("lahiri");
   b.node = o.get("node").value_or("mean");
   b.houses = o.get("houses").value_or("whole-sign");

@@ -138,11 +138,11 @@ std::string nakshatraText(double longitude) {
 
 int runChart(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "ayanamsa", "node", "houses", "varga"});
+  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "elevation", "ayanamsa", "node", "houses", "varga"});
   const EnteredInstant entered = readInstantWithZone(o, "birth");
   const engine::Instant birth = entered.utc;
   (void)o.require("lat"), (void)o.require("lon");
-  const engine::GeoLocation place{*o.number("lat"), *o.number("lon"), std::nullopt};
+  const engine::GeoLocation place{*o.number("lat"), *o.number("lon"), elevationOption(o)};
   const std::string ayanamsa = o.get("ayanamsa").value_or("lahiri");
   const std::string node = o.get("node").value_or("mean");
   const std::string houses = o.get("houses").value_or("whole-sign");
@@ -221,7 +221,7 @@ int runChart(Invocation& inv) {
 
 const Registrar kChart{{"chart", "The natal chart: lagna, houses and grahas, or one divisional chart",
                         "Usage: kirav chart --birth TIME [--tz ZONE [--offset +HH:MM]] --lat D --lon D\n"
-                        "                   [--ayanamsa TYPE] [--node mean|true]\n"
+                        "                   [--elevation M] [--ayanamsa TYPE] [--node mean|true]\n"
                         "                   [--houses whole-sign|equal|placidus-kp] [--varga ID] [--json]\n\n"
                         "Draws the chart of the birth --birth (see Times below) at\n"
                         "latitude --lat and east longitude --lon (degrees) as a South Indian diagram beside a table\n"
@@ -231,7 +231,9 @@ const Registrar kChart{{"chart", "The natal chart: lagna, houses and grahas, or 
                         "D24, D27, D30, D40, D45 or D60; divisional charts count houses in whole signs from their\n"
                         "own lagna. The birth must lie in 1900-2100.\n\n"
                         "--json prints the chart record: for D1 {divisional, lagna, bhava, planets, byPlanet}, for a\n"
-                        "divisional chart {divisional, lagnaRashi, planets}.\n",
+                        "divisional chart {divisional, lagnaRashi, planets}.\n"
+                        "--elevation M is the height of the place in metres, -500 to 9000 (default 0); it enters the\n"
+                        "times of sunrise and sunset (through parallax), not the lagna or the grahas.\n",
                         &runChart, kWallTimeHelp}};
 
 }  // namespace

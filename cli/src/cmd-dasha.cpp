@@ -71,12 +71,13 @@ int levelsOption(const Options& o, int maxLevels, const std::string& system) {
 
 int runDasha(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "system", "levels", "as-of", "ayanamsa", "duration"});
+  o.expectOnly(
+      {"birth", "tz", "offset", "lat", "lon", "elevation", "system", "levels", "as-of", "ayanamsa", "duration"});
   const EnteredInstant entered = readInstantWithZone(o, "birth");
   const Instant birth = entered.utc;
   const Zone zone = entered.zone;
   (void)o.require("lat"), (void)o.require("lon");
-  const engine::GeoLocation place{*o.number("lat"), *o.number("lon"), std::nullopt};
+  const engine::GeoLocation place{*o.number("lat"), *o.number("lon"), elevationOption(o)};
   const std::string system = o.get("system").value_or("vimshottari");
   const std::string ayanamsa = o.get("ayanamsa").value_or("lahiri");
   const std::string duration = o.get("duration").value_or("fixed");
@@ -172,20 +173,23 @@ int runDasha(Invocation& inv) {
   return 0;
 }
 
-const Registrar kDasha{{"dasha",
-                        "Planetary and sign periods from a birth: Vimshottari, Ashtottari, Yogini, Chara, Narayan",
-                        "Usage: kirav dasha --birth TIME [--tz ZONE] --lat D --lon D [--system NAME] [--levels 1-3]\n"
-                        "                   [--as-of TIME] [--ayanamsa TYPE] [--duration fixed|variable] [--json]\n\n"
-                        "Lists the periods that start at the birth --birth (see Times below) for the place at\n"
-                        "--lat, --lon (degrees; the lagna sets the Chara and Narayan sequences). NAME is\n"
-                        "vimshottari (default), ashtottari, yogini, chara or narayan. --levels is the depth:\n"
-                        "1 mahadashas, 2 (default) with antardashas, 3 with pratyantars (Vimshottari only); Chara\n"
-                        "and Narayan have one level. The period running at --as-of (default: now) is marked.\n"
-                        "--duration variable (Narayan only) counts each sign's years from its lord's placement.\n"
-                        "A dasha year is 365.25 days; every period includes its start and excludes its end.\n\n"
-                        "--json prints the dasha record (instants as ISO text); with --levels 3 each antardasha\n"
-                        "carries its pratyantarDashas.\n",
-                        &runDasha, kWallTimeHelp}};
+const Registrar kDasha{
+    {"dasha", "Planetary and sign periods from a birth: Vimshottari, Ashtottari, Yogini, Chara, Narayan",
+     "Usage: kirav dasha --birth TIME [--tz ZONE] --lat D --lon D [--elevation M] [--system NAME]\n"
+     "                   [--levels 1-3] [--as-of TIME] [--ayanamsa TYPE] [--duration fixed|variable]\n"
+     "                   [--json]\n\n"
+     "Lists the periods that start at the birth --birth (see Times below) for the place at\n"
+     "--lat, --lon (degrees; the lagna sets the Chara and Narayan sequences). NAME is\n"
+     "vimshottari (default), ashtottari, yogini, chara or narayan. --levels is the depth:\n"
+     "1 mahadashas, 2 (default) with antardashas, 3 with pratyantars (Vimshottari only); Chara\n"
+     "and Narayan have one level. The period running at --as-of (default: now) is marked.\n"
+     "--duration variable (Narayan only) counts each sign's years from its lord's placement.\n"
+     "A dasha year is 365.25 days; every period includes its start and excludes its end.\n\n"
+     "--json prints the dasha record (instants as ISO text); with --levels 3 each antardasha\n"
+     "carries its pratyantarDashas.\n"
+     "--elevation M is the height of the place in metres, -500 to 9000 (default 0); it enters the\n"
+     "times of sunrise and sunset (through parallax), not the lagna or the grahas.\n",
+     &runDasha, kWallTimeHelp}};
 
 }  // namespace
 }  // namespace kirav::cli

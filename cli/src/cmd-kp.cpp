@@ -17,7 +17,7 @@ std::string lords(const engine::KpPoint& p) { return padTo(p.signLord, 9) + padT
 
 int runKp(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "ayanamsa", "node"});
+  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "elevation", "ayanamsa", "node"});
   BirthArgs b = readBirthArgs(o);
   b.ayanamsa = o.get("ayanamsa").value_or("krishnamurti");
   b.houses = "placidus-kp";
@@ -45,14 +45,16 @@ int runKp(Invocation& inv) {
   return 0;
 }
 
-const Registrar kKp{
-    {"kp", "Krishnamurti Paddhati: sub-lords of cusps and grahas, significators",
-     "Usage: kirav kp --birth TIME [--tz ZONE] --lat D --lon D [--ayanamsa TYPE] [--node mean|true] [--json]\n\n"
-     "Casts the chart with Placidus (KP) cusps and the Krishnamurti ayanamsa (unless --ayanamsa\n"
-     "says otherwise) and prints the sign, star and sub lords of the twelve cusps and nine grahas\n"
-     "and the houses each graha signifies. The same serves a horary (Prashna) chart: give the\n"
-     "moment of the question as --birth.\n",
-     &runKp, kWallTimeHelp}};
+const Registrar kKp{{"kp", "Krishnamurti Paddhati: sub-lords of cusps and grahas, significators",
+                     "Usage: kirav kp --birth TIME [--tz ZONE] --lat D --lon D [--elevation M] [--ayanamsa TYPE]\n"
+                     "                [--node mean|true] [--json]\n\n"
+                     "Casts the chart with Placidus (KP) cusps and the Krishnamurti ayanamsa (unless --ayanamsa\n"
+                     "says otherwise) and prints the sign, star and sub lords of the twelve cusps and nine grahas\n"
+                     "and the houses each graha signifies. The same serves a horary (Prashna) chart: give the\n"
+                     "moment of the question as --birth.\n"
+                     "--elevation M is the height of the place in metres, -500 to 9000 (default 0); it enters the\n"
+                     "times of sunrise and sunset (through parallax), not the lagna or the grahas.\n",
+                     &runKp, kWallTimeHelp}};
 
 }  // namespace
 }  // namespace kirav::cli

@@ -16,7 +16,7 @@ using runtime::toFixed;
 
 int runStrength(Invocation& inv) {
   const Options o = Options::parse(inv.args, {"reductions"});
-  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "ayanamsa", "node", "houses", "reductions"});
+  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "elevation", "ayanamsa", "node", "houses", "reductions"});
   const BirthArgs b = readBirthArgs(o);
   const engine::ChartBase base = engine::computeChartBase(b.birth, b.place, b.options());
   const engine::RashiChart d1 = engine::assembleRashiChart(base, b.houses);
@@ -80,12 +80,14 @@ int runStrength(Invocation& inv) {
 
 const Registrar kStrength{
     {"strength", "Shadbala, Bhava bala and ashtakavarga of a birth",
-     "Usage: kirav strength --birth TIME [--tz ZONE] --lat D --lon D [--ayanamsa TYPE] [--node mean|true]\n"
-     "                      [--houses SYSTEM] [--reductions] [--json]\n\n"
+     "Usage: kirav strength --birth TIME [--tz ZONE] --lat D --lon D [--elevation M] [--ayanamsa TYPE]\n"
+     "                      [--node mean|true] [--houses SYSTEM] [--reductions] [--json]\n\n"
      "Prints the six-fold strength of the seven grahas, the strength of the twelve houses and the\n"
      "ashtakavarga bindu tables (with --reductions also after the trikona and ekadhipatya\n"
      "reductions). Where the Sun does not rise or set on the birth day, the strengths are\n"
-     "unavailable and only the ashtakavarga is shown.\n",
+     "unavailable and only the ashtakavarga is shown.\n"
+     "--elevation M is the height of the place in metres, -500 to 9000 (default 0); it enters the\n"
+     "times of sunrise and sunset (through parallax), not the lagna or the grahas.\n",
      &runStrength, kWallTimeHelp}};
 
 }  // namespace

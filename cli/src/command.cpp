@@ -91,11 +91,12 @@ constexpr std::pair<std::string_view, std::string_view> kAliases[] = {
 
 }  // namespace
 
-std::optional<double> elevationOption(const Options& o) {
-  const auto m = o.number("elevation");
-  if (m && *m > 9000)
-    throw UsageError("Option --elevation must be metres from -500 to 9000, got " + o.get("elevation")->substr(0, 40) +
-                     ".");
+std::optional<double> elevationOption(const Options& o, std::string_view name) {
+  const auto m = o.number(name);
+  // NaN and the infinities are no height either.
+  if (m && !(std::isfinite(*m) && *m <= 9000))
+    throw UsageError("Option --" + std::string(name) + " must be metres from -500 to 9000, got " +
+                     o.get(name)->substr(0, 40) + ".");
   return m;
 }
 

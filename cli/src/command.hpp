@@ -86,9 +86,9 @@ struct UsageOption {
 // The options of a command's usage lines (the text up to its first blank line).
 std::vector<UsageOption> usageOptions(std::string_view usage);
 
-// --elevation in metres. Above 9,000 (higher than Everest) is a UsageError; the location check
-// of the engine refuses below -500.
-std::optional<double> elevationOption(const Options& o);
+// --elevation (or --NAME) in metres. Above 9,000 (higher than Everest) or not finite is a
+// UsageError; the location check of the engine refuses below -500.
+std::optional<double> elevationOption(const Options& o, std::string_view name = "elevation");
 
 // The languages of names and descriptions (--lang).
 inline constexpr std::string_view kLanguages[] = {"en", "hi"};

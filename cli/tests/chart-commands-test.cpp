@@ -106,6 +106,10 @@ TEST_F(ChartCommands, BadInputGetsAClearErrorAndStatus) {
       {with({"dasha"}, {"--as-of", "soon", "--json"}), 2, "Invalid Date: soon"},
       {{"dasha", "--birth", "2101-01-01", "--lat", "0", "--lon", "0", "--json"}, 2, "got year 2101"},
       {{"dasha", "--birth", "2000-01-01", "--lat", "95", "--lon", "0", "--json"}, 2, "Latitude must be"},
+      {with({"chart"}, {"--elevation", "9001", "--json"}), 64,
+       "Option --elevation must be metres from -500 to 9000, got 9001."},
+      {with({"chart"}, {"--elevation", "high", "--json"}), 64, "--elevation needs a number"},
+      {with({"dasha"}, {"--elevation", "-501", "--json"}), 2, "Elevation must be >= -500 meters, got -501"},
   };
   for (const auto& c : cases) {
     const Result r = kirav(c.args);

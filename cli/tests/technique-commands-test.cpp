@@ -100,6 +100,79 @@ TEST_F(TechniqueCommands, FailuresAndTheirStatuses) {
   }
 }
 
+// Every birth command takes the height of its place: 0 is the default, the bounds are -500 and
+// 9000 m, and the shadbala follows the sunrise it moves.
+TEST_F(TechniqueCommands, ElevationOfTheBirthPlace) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"chart"}, {"dasha"}, {"strength"}, {"dosha", "--as-of", "2026-01-01"}, {"annual", "--year", "2"}, {"kp"},
+  };
+  for (const auto& command : commands) {
+    std::vector<std::string> base = command;
+    base.insert(base.end(), kBirth.begin(), kBirth.end());
+    base.push_back("--json");
+    auto at = [&](const std::string& metres) {
+      std::vector<std::string> args = base;
+      args.insert(args.end(), {"--elevation", metres});
+      return kirav(args);
+    };
+    const Result plain = kirav(base);
+    ASSERT_EQ(plain.status, 0) << command[0] << ": " << plain.err;
+    EXPECT_EQ(at("0").out, plain.out) << command[0];
+    const struct {
+      std::string metres;
+      int status;
+      std::string inOutput;
+    } cases[] = {
+        {"-500", 0, ""},
+        {"9000", 0, ""},
+        {"9000.5", 64, "Option --elevation must be metres from -500 to 9000, got 9000.5."},
+        {"-500.5", 2, "Elevation must be >= -500 meters, got -500.5"},
+        {"1e9", 64, "must be metres from -500 to 9000"},
+        {"NaN", 64, "Option --elevation must be metres from -500 to 9000, got NaN."},
+        {"-Infinity", 64, "must be metres from -500 to 9000"},
+        {"", 64, "--elevation needs a number"},
+    };
+    for (const auto& c : cases) {
+      const Result r = at(c.metres);
+      EXPECT_EQ(r.status, c.status) << command[0] << " " << c.metres << ": " << r.out << r.err;
+      EXPECT_NE((r.out + r.err).find(c.inOutput), std::string::npos) << command[0] << ": " << r.out << r.err;
+    }
+  }
+  // The height reaches the sunrise and sunset of the birth day (through the Sun's parallax), and
+  // so the kala bala; the signs of the grahas, and so the ashtakavarga, stay.
+  const std::vector<std::string> place = {
+      "strength", "--birth", "1990-05-01T06:30", "--tz", "+05:30", "--lat", "28.6", "--lon", "77.2", "--json"};
+  std::vector<std::string> raised = place;
+  raised.insert(raised.end(), {"--elevation", "8800"});
+  const auto low = nlohmann::ordered_json::parse(kirav(place).out);
+  const auto high = nlohmann::ordered_json::parse(kirav(raised).out);
+  EXPECT_NE(low["shadbala"]["Sun"]["kala"], high["shadbala"]["Sun"]["kala"]);
+  EXPECT_EQ(low["shadbala"]["Sun"]["sthana"], high["shadbala"]["Sun"]["sthana"]);
+  EXPECT_EQ(low["ashtakavarga"], high["ashtakavarga"]);
+
+  const std::vector<std::string> match = {
+      "match", "--vara",  "1990-05-01T06:30+05:30", "--vara-lat",  "28.6",  "--vara-lon",
+      "77.2",  "--vadhu", "1992-08-15T14:00+05:30", "--vadhu-lat", "19.07", "--vadhu-lon",
+      "72.88", "--json"};
+  const struct {
+    std::string option, metres;
+    int status;
+    std::string inOutput;
+  } matchCases[] = {
+      {"--vara-elevation", "1200", 0, "\"matching\""},
+      {"--vadhu-elevation", "9001", 64, "Option --vadhu-elevation must be metres from -500 to 9000, got 9001."},
+      {"--vara-elevation", "-600", 2, "Elevation must be >= -500 meters, got -600"},
+      {"--elevation", "10", 64, "Unknown option --elevation."},
+  };
+  for (const auto& c : matchCases) {
+    std::vector<std::string> args = match;
+    args.insert(args.end(), {c.option, c.metres});
+    const Result r = kirav(args);
+    EXPECT_EQ(r.status, c.status) << c.option << " " << c.metres << ": " << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.inOutput), std::string::npos) << c.option << ": " << r.out << r.err;
+  }
+}
+
 TEST_F(TechniqueCommands, HumanTablesNameTheirSections) {
   const struct {
     std::vector<std::string> args;
