@@ -30,6 +30,11 @@ install_packages() {
   return 1
 }
 
+# The lock file of one npm folder, named as build-web.sh names it.
+web_lock() {
+  printf '%s/kirav-web-%s.lock' "${TMPDIR:-/tmp}" "$(cd "$1" && pwd -P | tr -d '\n' | sha256sum | cut -c1-16)"
+}
+
 install_npm() {
   # Every folder with a package-lock.json gets exactly what its lock file names; a folder whose
   # node_modules was installed from the same lock file (its hash kept there) is left alone.
@@ -39,7 +44,13 @@ install_npm() {
     stamp="$dir/node_modules/.kirav-lock.sha256"
     hash="$(sha256sum "$lock" | cut -d' ' -f1)"
     if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$hash" ]; then continue; fi
-    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    # The page's build (tools/gen-assets/build-web.sh) takes the same lock, so it waits for an
+    # install that runs beside the compiler instead of starting a second one.
+    (
+      cd "$dir"
+      flock 9
+      npm ci --prefer-offline --no-audit --no-fund --loglevel=error
+    ) 9>"$(web_lock "$dir")"
     echo "$hash" > "$stamp"
   done < <(git ls-files '*package-lock.json' 2>/dev/null || find . -name package-lock.json -not -path '*/node_modules/*')
 }
@@ -60,11 +71,14 @@ build() {
 }
 
 install_packages
-install_npm
 
 case "$mode" in
   run)
+    # The npm install runs while CMake configures and compiles: only the page's build needs it.
+    install_npm &
+    npm_job=$!
     build release kirav kirav-sh
+    wait "$npm_job"
     if [ $# -gt 0 ]; then exec build/bin/kirav "$@"; fi
     build/bin/kirav panchang
     if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then exec build/bin/kirav-sh; fi
@@ -73,6 +87,7 @@ case "$mode" in
     exec build/bin/kirav-sh --serve
     ;;
   test)
+    install_npm
     build release
     ctest --preset release -j "$jobs"
     build asan

@@ -7,11 +7,12 @@ out="$2"
 stamp="$3"
 cd "$web"
 # Several build folders may build the page at once; only the install needs to be exclusive.
-lock="${TMPDIR:-/tmp}/kirav-web-$(printf '%s' "$web" | sha256sum | cut -c1-16).lock"
+# tools/bootstrap.sh names the same lock for its install.
+lock="${TMPDIR:-/tmp}/kirav-web-$(pwd -P | tr -d '\n' | sha256sum | cut -c1-16).lock"
 (
   flock 9
   if [ ! -x node_modules/.bin/vite ] || [ ! -x node_modules/.bin/tsc ]; then
-    npm ci --no-audit --no-fund --loglevel=error
+    npm ci --prefer-offline --no-audit --no-fund --loglevel=error
   fi
 ) 9>"$lock"
 node_modules/.bin/tsc --noEmit -p tsconfig.json
