@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "kirav/engine/errors.hpp"
+
 namespace kirav::cli {
 namespace {
 
@@ -150,7 +152,15 @@ EnteredInstant readInstant(const Options& o, std::string_view option, const std:
   e.text = o.require(option);
   const std::string name = "--" + std::string(option);
   const WallText shape = inspect(e.text);
-  const Instant parsed = parseIsoInstant(e.text);
+  Instant parsed = 0;
+  try {
+    parsed = parseIsoInstant(e.text);
+  } catch (const kirav::engine::PanchangError&) {
+    throw UsageError("Option " + name +
+                     " must be a date or a time such as 1985-08-15, 1985-08-15T06:30 (with --tz) or "
+                     "1985-08-15T01:00Z; got \"" +
+                     e.text.substr(0, 100) + "\".");
+  }
   if (shape.hasZone) {
     e.utc = parsed;
     if (zone) e.zone = zone, e.offsetMinutes = engine::resolveUtcOffset(*zone, parsed);  // shown in --tz as well

@@ -103,7 +103,9 @@ TEST_F(ChartCommands, BadInputGetsAClearErrorAndStatus) {
       {with({"dasha"}, {"--system", "kalachakra", "--json"}), 64, "--system must be one of"},
       {with({"dasha"}, {"--system", "yogini", "--levels", "3", "--json"}), 64, "needs vimshottari"},
       {with({"dasha"}, {"--levels", "4", "--json"}), 64, "--levels must be 1, 2 or 3"},
-      {with({"dasha"}, {"--as-of", "soon", "--json"}), 2, "Invalid Date: soon"},
+      {with({"dasha"}, {"--as-of", "soon", "--json"}), 64,
+       "Option --as-of must be a date or a time such as 1985-08-15, 1985-08-15T06:30 (with --tz) or "
+       "1985-08-15T01:00Z; got \"soon\"."},
       {{"dasha", "--birth", "2101-01-01", "--lat", "0", "--lon", "0", "--json"}, 2, "got year 2101"},
       {{"dasha", "--birth", "2000-01-01", "--lat", "95", "--lon", "0", "--json"}, 2, "Latitude must be"},
       {with({"chart"}, {"--elevation", "9001", "--json"}), 64,

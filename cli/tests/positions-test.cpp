@@ -99,8 +99,8 @@ TEST_F(Positions, FailuresExitWithTheirStatus) {
   const Case cases[] = {
       {{"--at", "2024-01-01", "--ayanamsa", "lahri"}, 2, "INVALID_AYANAMSA", "Unknown ayanamsa type: lahri"},
       {{"--at", "2024-01-01", "--ayanamsa", "Lahiri"}, 2, "INVALID_AYANAMSA", "Unknown ayanamsa type: Lahiri"},
-      {{"--at", "yesterday"}, 2, "INVALID_DATE", "Invalid Date: yesterday"},
-      {{"--at", "2024-13-01"}, 2, "INVALID_DATE", ""},
+      {{"--at", "yesterday"}, 64, "", ""},
+      {{"--at", "2024-13-01"}, 64, "", ""},
       {{}, 64, "", ""},
       {{"--at", "2024-01-01", "--node", "osculating"}, 64, "", ""},
       {{"--at", "2024-01-01", "--planet", "mars"}, 64, "", ""},

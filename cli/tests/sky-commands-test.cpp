@@ -49,13 +49,15 @@ TEST_F(SkyCommands, RiseGivesAnInstantOrNull) {
       {riseArgs("sun", "rise", "2024-01-01", "0", "-181"), 2, "", "INVALID_LONGITUDE"},
       {riseArgs("sun", "rise", "2024-01-01", "0", "0", {"--elevation", "-501"}), 2, "", "INVALID_ELEVATION"},
       {riseArgs("sun", "rise", "+150000-01-01T00:00:00Z", "0", "0"), 2, "", "INVALID_DATE"},
-      {riseArgs("sun", "rise", "2024-13-01", "0", "0"), 2, "", "INVALID_DATE"},
+      {riseArgs("sun", "rise", "2024-13-01", "0", "0"), 64, "", ""},
   };
   for (const auto& c : cases) {
     const Result r = kirav(c.args);
     ASSERT_EQ(r.status, c.status) << c.args[6] << " " << r.out << r.err;
     const auto j = nlohmann::ordered_json::parse(r.out);
-    if (c.instant.empty()) {
+    if (c.status == 64) {
+      EXPECT_EQ(j["error"]["name"], "UsageError") << r.out;
+    } else if (c.instant.empty()) {
       EXPECT_EQ(j["error"]["code"], c.code);
     } else {
       ASSERT_TRUE(j.contains("instant")) << r.out;
