@@ -9,6 +9,7 @@
 
 #include "command.hpp"
 #include "kirav/engine/festival-rules.hpp"
+#include "kirav/runtime/roff.hpp"
 
 namespace kirav::cli {
 namespace {
@@ -84,23 +85,6 @@ int runCompletion(Invocation& inv) {
   return 0;
 }
 
-// Text for roff: a backslash, and a line's leading dot or quote, lose their meaning.
-std::string roff(std::string_view text) {
-  std::string out;
-  bool lineStart = true;
-  for (char c : text) {
-    if (lineStart && (c == '.' || c == '\'')) out += "\\&";
-    if (c == '\\')
-      out += "\\e";
-    else if (c == '-')
-      out += "\\-";
-    else
-      out += c;
-    lineStart = c == '\n';
-  }
-  return out;
-}
-
 int runManual(Invocation& inv) {
   const Options o = Options::parse(inv.args);
   o.expectOnly({});
@@ -116,9 +100,9 @@ int runManual(Invocation& inv) {
          "calculation faults with status 2.\n"
       << ".SH COMMANDS\n";
   for (const Command* c : commands) {
-    out << ".SS \"" << roff(c->path) << "\"\n"
-        << roff(c->summary) << "\n.PP\n.nf\n"
-        << roff(c->usage) << roff(c->notes) << ".fi\n";
+    out << ".SS \"" << runtime::roffText(c->path) << "\"\n"
+        << runtime::roffText(c->summary) << "\n.PP\n.nf\n"
+        << runtime::roffText(c->usage) << runtime::roffText(c->notes) << ".fi\n";
   }
   out << ".SH \"SEE ALSO\"\nThe completion scripts: \\fBkirav completion bash\\fR, \\fBkirav completion zsh\\fR.\n";
   return 0;

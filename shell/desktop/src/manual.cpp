@@ -1,27 +1,11 @@
 #include <string>
 #include <string_view>
 
+#include "kirav/runtime/roff.hpp"
 #include "kirav/shell/desktop.hpp"
 
 namespace kirav::shell {
 namespace {
-
-// Text safe in roff: a backslash and a minus sign are escaped, a line cannot start a request.
-std::string roff(std::string_view text) {
-  std::string out;
-  bool lineStart = true;
-  for (char c : text) {
-    if (lineStart && (c == '.' || c == '\'')) out += "\\&";
-    if (c == '\\')
-      out += "\\e";
-    else if (c == '-')
-      out += "\\-";
-    else
-      out += c;
-    lineStart = c == '\n';
-  }
-  return out;
-}
 
 // An entry line of the usage text: two spaces, the term, two or more spaces, what it does.
 bool splitEntry(std::string_view line, std::string_view& term, std::string_view& text) {
@@ -48,10 +32,10 @@ std::string desktopManualPage() {
     usage = end == usage.npos ? std::string_view() : usage.substr(end + 1);
     std::string_view term, text;
     if (first) {
-      out += ".SH NAME\nkirav\\-sh \\- " + roff(line) + "\n";
+      out += ".SH NAME\nkirav\\-sh \\- " + runtime::roffText(line) + "\n";
       first = false;
     } else if (line.starts_with("usage: ")) {
-      out += ".SH SYNOPSIS\n" + roff(line.substr(7)) + "\n.SH OPTIONS\n";
+      out += ".SH SYNOPSIS\n" + runtime::roffText(line.substr(7)) + "\n.SH OPTIONS\n";
     } else if (line == "environment:") {
       out += ".SH ENVIRONMENT\n";
     } else if (splitEntry(line, term, text)) {
@@ -59,13 +43,14 @@ std::string desktopManualPage() {
       const std::size_t space = term.find(' ');
       out += ".TP\n";
       if (term.starts_with("-") && space != term.npos) {
-        out += "\\fB" + roff(term.substr(0, space)) + "\\fR \\fI" + roff(term.substr(space + 1)) + "\\fR\n";
+        out += "\\fB" + runtime::roffText(term.substr(0, space)) + "\\fR \\fI" +
+               runtime::roffText(term.substr(space + 1)) + "\\fR\n";
       } else {
-        out += (term.starts_with("(") ? "" : ".B ") + roff(term) + "\n";
+        out += (term.starts_with("(") ? "" : ".B ") + runtime::roffText(term) + "\n";
       }
-      out += roff(text) + "\n";
+      out += runtime::roffText(text) + "\n";
     } else if (!line.empty()) {
-      out += roff(line) + "\n";
+      out += runtime::roffText(line) + "\n";
     }
   }
   out += ".SH \"SEE ALSO\"\n.BR kirav (1)\n";
