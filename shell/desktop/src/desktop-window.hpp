@@ -30,7 +30,9 @@ inline constexpr const char* kBridgeHandler = "kirav";
 // frame: the signal names no sender frame, so no other frame may see the handler at all.
 inline constexpr const char* kBridgeWorld = "kirav-bridge";
 inline constexpr const char* kFrameHandler = "kiravFrame";
-inline constexpr const char* kEntryUri = "kirav://app/index.html";
+// The home route: the page's router knows "/" (the asset table answers it with the entry
+// document); "/index.html" would be a path the router has no screen for.
+inline constexpr const char* kEntryUri = "kirav://app/";
 // A path the asset table does not hold: the entry document must answer it.
 inline constexpr const char* kSelfTestUri = "kirav://app/self-test/deep/link?check=1#top";
 inline constexpr unsigned kSelfTestTimeoutSeconds = 30;
