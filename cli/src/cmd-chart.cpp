@@ -138,7 +138,7 @@ std::string nakshatraText(double longitude) {
 
 int runChart(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "elevation", "ayanamsa", "node", "houses", "varga"});
+  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "elevation", "ayanamsa", "node", "lagna", "houses", "varga"});
   const EnteredInstant entered = readInstantWithZone(o, "birth");
   const engine::Instant birth = entered.utc;
   (void)o.require("lat"), (void)o.require("lon");
@@ -146,8 +146,9 @@ int runChart(Invocation& inv) {
   const std::string ayanamsa = o.get("ayanamsa").value_or("lahiri");
   const std::string node = o.get("node").value_or("mean");
   const std::string houses = o.get("houses").value_or("whole-sign");
+  const std::string lagnaType = o.get("lagna").value_or(std::string(engine::kDefaultLagnaType));
   const std::string varga = o.get("varga").value_or("D1");
-  const engine::ChartOptions options{ayanamsa, "en", node, houses};
+  const engine::ChartOptions options{ayanamsa, "en", node, houses, lagnaType};
 
   // An unknown id raises the catalogue's INVALID_INPUT before any work.
   if (!engine::findVargaDefinition(varga)) (void)engine::computeSelectedJyotishChart({0, 0, 0}, varga);
@@ -221,12 +222,17 @@ int runChart(Invocation& inv) {
 
 const Registrar kChart{{"chart", "The natal chart: lagna, houses and grahas, or one divisional chart",
                         "Usage: kirav chart --birth TIME [--tz ZONE [--offset +HH:MM]] --lat D --lon D\n"
-                        "                   [--elevation M] [--ayanamsa TYPE] [--node mean|true]\n"
+                        "                   [--elevation M] [--ayanamsa TYPE] [--node mean|true|osculating]\n"
+                        "                   [--lagna mean|true]\n"
                         "                   [--houses whole-sign|equal|placidus-kp] [--varga ID] [--json]\n\n"
                         "Draws the chart of the birth --birth (see Times below) at\n"
                         "latitude --lat and east longitude --lon (degrees) as a South Indian diagram beside a table\n"
                         "of the grahas: sign, degree within the sign, nakshatra-pada, house, dignity, and R when\n"
-                        "retrograde. TYPE is lahiri (default), raman, krishnamurti, true-chitra or thirukanitham.\n"
+                        "retrograde. TYPE is lahiri (default), raman, krishnamurti, true-chitra, thirukanitham or\n"
+                        "chitrapaksha (Lahiri as the Indian Astronomical Ephemeris defines it: IAU precession on TT\n"
+                        "plus the nutation in longitude, about 24\" below lahiri at J2000). --node chooses the mean\n"
+                        "(default), true (one periodic term) or osculating lunar node; --lagna true puts the lagna\n"
+                        "and the houses on the true obliquity instead of the mean (default).\n"
                         "--varga chooses a divisional chart: D1 (default), D2, D3, D4, D7, D9, D10, D12, D16, D20,\n"
                         "D24, D27, D30, D40, D45 or D60; divisional charts count houses in whole signs from their\n"
                         "own lagna. The birth must lie in 1900-2100.\n\n"

@@ -16,7 +16,8 @@ using runtime::toFixed;
 
 int runStrength(Invocation& inv) {
   const Options o = Options::parse(inv.args, {"reductions"});
-  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "elevation", "ayanamsa", "node", "houses", "reductions"});
+  o.expectOnly(
+      {"birth", "tz", "offset", "lat", "lon", "elevation", "ayanamsa", "node", "lagna", "houses", "reductions"});
   const BirthArgs b = readBirthArgs(o);
   const engine::ChartBase base = engine::computeChartBase(b.birth, b.place, b.options());
   const engine::RashiChart d1 = engine::assembleRashiChart(base, b.houses);
@@ -81,7 +82,8 @@ int runStrength(Invocation& inv) {
 const Registrar kStrength{
     {"strength", "Shadbala, Bhava bala and ashtakavarga of a birth",
      "Usage: kirav strength --birth TIME [--tz ZONE] --lat D --lon D [--elevation M] [--ayanamsa TYPE]\n"
-     "                      [--node mean|true] [--houses SYSTEM] [--reductions] [--json]\n\n"
+     "                      [--node mean|true|osculating] [--lagna mean|true] [--houses SYSTEM]\n"
+     "                      [--reductions] [--json]\n\n"
      "Prints the six-fold strength of the seven grahas, the strength of the twelve houses and the\n"
      "ashtakavarga bindu tables (with --reductions also after the trikona and ekadhipatya\n"
      "reductions). Where the Sun does not rise or set on the birth day, the strengths are\n"

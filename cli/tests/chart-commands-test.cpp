@@ -54,6 +54,23 @@ TEST_F(ChartCommands, ChartDrawsTheDiagramBesideTheTable) {
   EXPECT_NE(d9.out.find("D9 Navamsa"), std::string::npos);
 }
 
+TEST_F(ChartCommands, NewReferenceChoicesReachTheChart) {
+  const auto chart = [](std::initializer_list<std::string> extra) {
+    const Result r = kirav(with({"chart"}, extra));
+    EXPECT_EQ(r.status, 0) << r.err;
+    return nlohmann::json::parse(r.out);
+  };
+  const auto base = chart({"--json"});
+  const auto osculating = chart({"--node", "osculating", "--json"});
+  const auto trueLagna = chart({"--lagna", "true", "--json"});
+  const auto chitrapaksha = chart({"--ayanamsa", "chitrapaksha", "--json"});
+  EXPECT_NE(osculating["byPlanet"]["Rahu"]["longitude"], base["byPlanet"]["Rahu"]["longitude"]);
+  EXPECT_EQ(osculating["byPlanet"]["Sun"], base["byPlanet"]["Sun"]);
+  EXPECT_NE(trueLagna["lagna"]["siderealLongitude"], base["lagna"]["siderealLongitude"]);
+  EXPECT_EQ(trueLagna["byPlanet"]["Moon"], base["byPlanet"]["Moon"]);
+  EXPECT_NE(chitrapaksha["byPlanet"]["Sun"]["longitude"], base["byPlanet"]["Sun"]["longitude"]);
+}
+
 TEST_F(ChartCommands, DivisionalJsonHasLagnaRashiAndPlanets) {
   for (const char* id : {"D9", "D60"}) {
     const Result r = kirav(with({"chart"}, {"--varga", id, "--json"}));
@@ -93,7 +110,10 @@ TEST_F(ChartCommands, BadInputGetsAClearErrorAndStatus) {
       {with({"chart"}, {"--houses", "koch", "--json"}), 2,
        "unknown house system \"koch\"; expected one of whole-sign, equal, placidus-kp"},
       {with({"chart"}, {"--varga", "D8", "--json"}), 2, "unknown divisional \"D8\""},
-      {with({"chart"}, {"--node", "apparent", "--json"}), 2, "unknown node type \"apparent\""},
+      {with({"chart"}, {"--node", "apparent", "--json"}), 2,
+       "unknown node type \"apparent\"; expected one of mean, true, osculating"},
+      {with({"kp"}, {"--lagna", "apparent", "--json"}), 2,
+       "unknown lagna type \"apparent\"; expected one of mean, true"},
       {{"chart", "--birth", "1899-12-31", "--lat", "0", "--lon", "0", "--json"},
        2,
        "Date must be between 1900 and 2100 for astronomical accuracy, got year 1899"},
