@@ -23,8 +23,7 @@ int runKp(Invocation& inv) {
   b.houses = "placidus-kp";
   const engine::RashiChart chart =
       engine::computePrashnaChart(b.birth, b.place, {b.ayanamsa, "en", b.node, b.houses, b.lagna});
-  const auto cusps =
-      engine::computeKpCuspalSubLords(b.birth, b.place, {b.ayanamsa, "en", b.node, b.lagna});
+  const auto cusps = engine::computeKpCuspalSubLords(b.birth, b.place, {b.ayanamsa, "en", b.node, b.lagna});
   const engine::KpSignificators sig = engine::computeKpSignificators(chart);
   if (o.json()) {
     ordered_json c = ordered_json::array(), p = ordered_json::object();
@@ -44,6 +43,12 @@ int runKp(Invocation& inv) {
     inv.out << padTo(chart.planets[g].planet, 9) << padTo(toFixed(k.longitude, 4), 11) << padTo(lords(k), 27) << houses
             << "\n";
   }
+  inv.out << "\nHouse  significators\n";
+  for (int h = 0; h < 12; ++h) {
+    std::string grahas;
+    for (const auto& g : sig.byHouse[h]) grahas += (grahas.empty() ? "" : ", ") + g;
+    inv.out << padTo(std::to_string(h + 1), 7) << (grahas.empty() ? "-" : grahas) << "\n";
+  }
   return 0;
 }
 
@@ -52,8 +57,8 @@ const Registrar kKp{{"kp", "Krishnamurti Paddhati: sub-lords of cusps and grahas
                      "                [--node mean|true|osculating] [--lagna mean|true] [--json]\n\n"
                      "Casts the chart with Placidus (KP) cusps and the Krishnamurti ayanamsa (unless --ayanamsa\n"
                      "says otherwise) and prints the sign, star and sub lords of the twelve cusps and nine grahas\n"
-                     "and the houses each graha signifies. The same serves a horary (Prashna) chart: give the\n"
-                     "moment of the question as --birth.\n"
+                     "and the houses each graha signifies, then the grahas signifying each house. The same serves a\n"
+                     "horary (Prashna) chart: give the moment of the question as --birth.\n"
                      "--elevation M is the height of the place in metres, -500 to 9000 (default 0); it enters the\n"
                      "times of sunrise and sunset (through parallax), not the lagna or the grahas.\n",
                      &runKp, kWallTimeHelp}};

@@ -71,6 +71,43 @@ TEST_F(ChartCommands, NewReferenceChoicesReachTheChart) {
   EXPECT_NE(chitrapaksha["byPlanet"]["Sun"]["longitude"], base["byPlanet"]["Sun"]["longitude"]);
 }
 
+TEST_F(ChartCommands, ShowAddsTheNatalTechniques) {
+  const Result r = kirav(with({"chart"}, {"--show", "all", "--json"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::ordered_json::parse(r.out);
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : j.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"divisional", "lagna", "bhava", "planets", "byPlanet", "karakas", "arudhas",
+                                            "argala", "upagrahas"}));
+  EXPECT_EQ(j["karakas"]["seven"].size(), 7u);
+  EXPECT_EQ(j["karakas"]["eight"].size(), 8u);
+  EXPECT_EQ(j["arudhas"].size(), 12u);
+  EXPECT_EQ(j["argala"].size(), 12u);
+  EXPECT_TRUE(j["argala"][0].contains("trikona"));
+  EXPECT_TRUE(j["upagrahas"]["gulika"].contains("longitude"));
+
+  const Result some = kirav(with({"chart"}, {"--show", "karakas,upagrahas", "--json"}));
+  const auto k = nlohmann::json::parse(some.out);
+  EXPECT_TRUE(k.contains("karakas") && k.contains("upagrahas") && !k.contains("arudhas") && !k.contains("argala"));
+
+  const Result text = kirav(with({"chart"}, {"--show", "all"}));
+  for (const char* section : {"\nChara karakas ", "\nArudha padas\n", "\nArgala ", "\nUpagrahas\n"})
+    EXPECT_NE(text.out.find(section), std::string::npos) << section;
+
+  // Polar night: no sunrise to count the upagrahas from, the rest still prints.
+  const Result polar =
+      kirav({"chart", "--birth", "2000-12-21T12:00Z", "--lat", "78.2", "--lon", "15.6", "--show", "all", "--json"});
+  ASSERT_EQ(polar.status, 0) << polar.err;
+  EXPECT_TRUE(nlohmann::json::parse(polar.out)["upagrahas"].is_null());
+
+  EXPECT_EQ(kirav(with({"chart"}, {"--show", "karakas", "--varga", "D9"})).status, 64);
+  const Result wrong = kirav(with({"chart"}, {"--show", "karakas,yogas"}));
+  EXPECT_EQ(wrong.status, 64);
+  EXPECT_NE(wrong.err.find("Unknown technique 'yogas' for --show. Choices: karakas, arudhas, argala, upagrahas, all."),
+            std::string::npos)
+      << wrong.err;
+}
+
 TEST_F(ChartCommands, DivisionalJsonHasLagnaRashiAndPlanets) {
   for (const char* id : {"D9", "D60"}) {
     const Result r = kirav(with({"chart"}, {"--varga", id, "--json"}));
