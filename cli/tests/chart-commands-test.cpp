@@ -108,6 +108,23 @@ TEST_F(ChartCommands, ShowAddsTheNatalTechniques) {
       << wrong.err;
 }
 
+TEST_F(ChartCommands, JaiminiSignDashasWithTheirAntardashas) {
+  for (const char* system : {"chara-rao", "narayana"}) {
+    const Result r = kirav(with({"dasha"}, {"--system", system, "--as-of", "2025-01-01", "--json"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["system"], system);
+    EXPECT_EQ(j["mahaDashas"][0]["antarDashas"].size(), 12u);
+    const Result one = kirav(with({"dasha"}, {"--system", system, "--levels", "1", "--json"}));
+    EXPECT_FALSE(nlohmann::json::parse(one.out)["mahaDashas"][0].contains("antarDashas"));
+    const Result text = kirav(with({"dasha"}, {"--system", system, "--node", "osculating", "--lagna", "true"}));
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find(std::string("The ") + system + " dasha (ayanamsa lahiri, from "), std::string::npos)
+        << text.out;
+  }
+  EXPECT_EQ(kirav(with({"dasha"}, {"--system", "chara-rao", "--levels", "3"})).status, 64);
+}
+
 TEST_F(ChartCommands, DivisionalJsonHasLagnaRashiAndPlanets) {
   for (const char* id : {"D9", "D60"}) {
     const Result r = kirav(with({"chart"}, {"--varga", id, "--json"}));

@@ -190,6 +190,28 @@ nlohmann::ordered_json toJson(const BhavaBalaResult& r) {
 }
 
 // upagrahas
+nlohmann::ordered_json toJson(const JaiminiDashaResult& r) {
+  nlohmann::ordered_json mahas = nlohmann::ordered_json::array();
+  for (const auto& m : r.mahaDashas) {
+    nlohmann::ordered_json antars = nlohmann::ordered_json::array();
+    for (const auto& a : m.antarDashas)
+      antars.push_back(
+          {{"rashi", a.rashi}, {"startDate", toIsoString(a.startDate)}, {"endDate", toIsoString(a.endDate)}});
+    mahas.push_back({{"rashi", m.rashi},
+                     {"lord", m.lord},
+                     {"startDate", toIsoString(m.startDate)},
+                     {"endDate", toIsoString(m.endDate)},
+                     {"years", m.years},
+                     {"antarDashas", std::move(antars)}});
+  }
+  return {{"system", r.system},
+          {"startingRashi", r.startingRashi},
+          {"direction", r.direction},
+          {"currentIndex", r.currentIndex},
+          {"currentRashi", r.currentRashi},
+          {"mahaDashas", std::move(mahas)}};
+}
+
 nlohmann::ordered_json toJson(const Upagrahas& u) {
   const auto p = [](const UpagrahaPoint& x) {
     return nlohmann::ordered_json{

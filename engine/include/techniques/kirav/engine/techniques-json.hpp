@@ -8,6 +8,7 @@
 #include "kirav/engine/ashtakavarga.hpp"
 #include "kirav/engine/compatibility.hpp"
 #include "kirav/engine/doshas.hpp"
+#include "kirav/engine/jaimini-dasha.hpp"
 #include "kirav/engine/jaimini.hpp"
 #include "kirav/engine/kp.hpp"
 #include "kirav/engine/sade-sati.hpp"
@@ -30,6 +31,8 @@ nlohmann::ordered_json toJson(const KaalSarp& d);
 nlohmann::ordered_json toJson(const KarakaAssignment& k);
 nlohmann::ordered_json toJson(const std::vector<ArudhaEntry>& a);
 nlohmann::ordered_json toJson(const std::vector<ArgalaEntry>& a);
+// Instants as ISO text, as the other dashas.
+nlohmann::ordered_json toJson(const JaiminiDashaResult& r);
 nlohmann::ordered_json toJson(const KpPoint& p);
 nlohmann::ordered_json toJson(const KpSignificators& s);
 nlohmann::ordered_json toJson(const SadeSatiState& s);
