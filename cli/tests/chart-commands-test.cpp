@@ -125,6 +125,26 @@ TEST_F(ChartCommands, JaiminiSignDashasWithTheirAntardashas) {
   EXPECT_EQ(kirav(with({"dasha"}, {"--system", "chara-rao", "--levels", "3"})).status, 64);
 }
 
+TEST_F(ChartCommands, StrengthClassicalAddsTheClassicalShadbala) {
+  const Result r = kirav(with({"strength"}, {"--classical", "--json"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j["classicalShadbala"].size(), 7u);
+  const auto& sun = j["classicalShadbala"]["Sun"];
+  EXPECT_EQ(sun["requiredRupas"], 6.5);
+  EXPECT_NEAR(sun["totalRupas"].get<double>() * 60, sun["totalVirupas"].get<double>(), 1e-9);
+  EXPECT_FALSE(nlohmann::json::parse(kirav(with({"strength"}, {"--json"})).out).contains("classicalShadbala"));
+  const Result text = kirav(with({"strength"}, {"--classical"}));
+  EXPECT_NE(text.out.find("Classical Shadbala (virupas)\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\nsaptavargaja "), std::string::npos);
+  EXPECT_NE(text.out.find("\nratio "), std::string::npos);
+  // Where the Sun does not rise, the classical strengths are as unavailable as the others.
+  const Result polar =
+      kirav({"strength", "--birth", "2000-12-21T12:00Z", "--lat", "78.2", "--lon", "15.6", "--classical", "--json"});
+  ASSERT_EQ(polar.status, 0) << polar.err;
+  EXPECT_TRUE(nlohmann::json::parse(polar.out)["classicalShadbala"].is_null());
+}
+
 TEST_F(ChartCommands, DivisionalJsonHasLagnaRashiAndPlanets) {
   for (const char* id : {"D9", "D60"}) {
     const Result r = kirav(with({"chart"}, {"--varga", id, "--json"}));

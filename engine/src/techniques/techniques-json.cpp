@@ -181,6 +181,42 @@ nlohmann::ordered_json toJson(const ShadbalaResult& r) {
   return j;
 }
 
+nlohmann::ordered_json toJson(const ClassicalShadbalaResult& r) {
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  for (int g = 0; g < 7; ++g) {
+    const ClassicalGrahaBala& b = r[g];
+    const ClassicalSthanaBala& s = b.sthana;
+    const ClassicalKalaBala& k = b.kala;
+    j[std::string(GRAHA_NAMES[g])] = {{"sthana",
+                                       {{"uchcha", s.uchcha},
+                                        {"saptavargaja", s.saptavargaja},
+                                        {"ojayugma", s.ojayugma},
+                                        {"kendradi", s.kendradi},
+                                        {"drekkana", s.drekkana},
+                                        {"total", s.total}}},
+                                      {"dig", b.dig},
+                                      {"kala",
+                                       {{"nathonnatha", k.nathonnatha},
+                                        {"paksha", k.paksha},
+                                        {"tribhaga", k.tribhaga},
+                                        {"abda", k.abda},
+                                        {"masa", k.masa},
+                                        {"vara", k.vara},
+                                        {"hora", k.hora},
+                                        {"ayana", k.ayana},
+                                        {"yuddha", k.yuddha},
+                                        {"total", k.total}}},
+                                      {"cheshta", b.cheshta},
+                                      {"naisargika", b.naisargika},
+                                      {"drik", b.drik},
+                                      {"totalVirupas", b.totalVirupas},
+                                      {"totalRupas", b.totalRupas},
+                                      {"requiredRupas", b.requiredRupas},
+                                      {"ratio", b.ratio}};
+  }
+  return j;
+}
+
 nlohmann::ordered_json toJson(const BhavaBalaResult& r) {
   nlohmann::ordered_json houses = nlohmann::ordered_json::array();
   for (const BhavaStrength& b : r.houses)

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kirav/engine/ashtakavarga.hpp"
+#include "kirav/engine/classical-shadbala.hpp"
 #include "kirav/engine/compatibility.hpp"
 #include "kirav/engine/doshas.hpp"
 #include "kirav/engine/jaimini-dasha.hpp"
@@ -38,6 +39,8 @@ nlohmann::ordered_json toJson(const KpSignificators& s);
 nlohmann::ordered_json toJson(const SadeSatiState& s);
 nlohmann::ordered_json toJson(const SadeSatiStudy& s);
 nlohmann::ordered_json toJson(const ShadbalaResult& r);
+// Keyed by graha name, each strength in virupas with its sub-strengths.
+nlohmann::ordered_json toJson(const ClassicalShadbalaResult& r);
 nlohmann::ordered_json toJson(const BhavaBalaResult& r);
 nlohmann::ordered_json toJson(const Upagrahas& u);
 nlohmann::ordered_json toJson(const VarshaphalaResult& v);
