@@ -56,6 +56,7 @@ const Registrar kAnnual{{"annual", "Varshaphala and Tithi Pravesha of one year o
                          "at the birthplace: the Varsha lagna, the muntha, the Tajika year lord with its candidates\n"
                          "and the 27 sahams; and the Tithi Pravesha, the return of the birth tithi in the same solar\n"
                          "month.\n"
+                         "--ayanamsa TYPE, --node and --lagna are those of kirav chart (see its --help).\n"
                          "--elevation M is the height of the place in metres, -500 to 9000 (default 0); it enters the\n"
                          "times of sunrise and sunset (through parallax), not the lagna or the grahas.\n",
                          &runAnnual, kWallTimeHelp}};

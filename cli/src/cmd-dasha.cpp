@@ -225,6 +225,7 @@ const Registrar kDasha{
      "A dasha year is 365.25 days; every period includes its start and excludes its end.\n\n"
      "--json prints the dasha record (instants as ISO text); with --levels 3 each antardasha\n"
      "carries its pratyantarDashas.\n"
+     "--ayanamsa TYPE, --node and --lagna are those of kirav chart (see its --help).\n"
      "--elevation M is the height of the place in metres, -500 to 9000 (default 0); it enters the\n"
      "times of sunrise and sunset (through parallax), not the lagna or the grahas.\n",
      &runDasha, kWallTimeHelp}};

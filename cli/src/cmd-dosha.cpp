@@ -108,6 +108,7 @@ const Registrar kDosha{
      "Prints Mangal Dosha with its cancellations, Pitru Dosha, Kaal Sarp, the yogas of the chart\n"
      "(--types keeps some kinds: mahapurusha, lunar, solar, raja, dhana, special, cancellation,\n"
      "negative, comma-separated) and Sade Sati at --as-of (default now) with its phases.\n"
+     "--ayanamsa TYPE, --node and --lagna are those of kirav chart (see its --help).\n"
      "--elevation M is the height of the place in metres, -500 to 9000 (default 0); it enters the\n"
      "times of sunrise and sunset (through parallax), not the lagna or the grahas.\n",
      &runDosha, kWallTimeHelp}};

@@ -59,6 +59,7 @@ const Registrar kKp{{"kp", "Krishnamurti Paddhati: sub-lords of cusps and grahas
                      "says otherwise) and prints the sign, star and sub lords of the twelve cusps and nine grahas\n"
                      "and the houses each graha signifies, then the grahas signifying each house. The same serves a\n"
                      "horary (Prashna) chart: give the moment of the question as --birth.\n"
+                     "--ayanamsa TYPE, --node and --lagna are those of kirav chart (see its --help).\n"
                      "--elevation M is the height of the place in metres, -500 to 9000 (default 0); it enters the\n"
                      "times of sunrise and sunset (through parallax), not the lagna or the grahas.\n",
                      &runKp, kWallTimeHelp}};

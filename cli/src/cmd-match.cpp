@@ -77,6 +77,7 @@ const Registrar kMatch{
      "--vadhu) by their Moons: the eight koots of Ashtakoot (36 points), the ten checks of Pathu\n"
      "Porutham with their vetoes, and Mangal Dosha of the pair; then the weighted comparison index\n"
      "(Ashtakoot 45%, Pathu Porutham 35%, Mangal Dosha 20%) from both sides.\n"
+     "--ayanamsa TYPE, --node and --lagna are those of kirav chart (see its --help).\n"
      "--vara-elevation and --vadhu-elevation are the heights of the birthplaces in metres,\n"
      "-500 to 9000 (default 0).\n",
      &runMatch, kWallTimeHelp}};

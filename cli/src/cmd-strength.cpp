@@ -144,6 +144,7 @@ const Registrar kStrength{
      "(uchcha, saptavargaja, ojayugma, kendradi, drekkana), dig, kala (nathonnatha, paksha,\n"
      "tribhaga, abda, masa, vara, hora, ayana, yuddha), cheshta, naisargika and drik in virupas,\n"
      "the total in rupas, the required minimum and their ratio (JSON: classicalShadbala).\n"
+     "--ayanamsa TYPE, --node and --lagna are those of kirav chart (see its --help).\n"
      "--elevation M is the height of the place in metres, -500 to 9000 (default 0); it enters the\n"
      "times of sunrise and sunset (through parallax), not the lagna or the grahas.\n",
      &runStrength, kWallTimeHelp}};
