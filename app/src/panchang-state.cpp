@@ -102,7 +102,8 @@ bool oneOfTexts(std::string_view v, std::initializer_list<std::string_view> opti
   return oneOfTexts<std::initializer_list<std::string_view>>(v, options);
 }
 
-constexpr std::array<std::string_view, 3> kAyanamsas{"lahiri", "raman", "krishnamurti"};
+// The almanac's ayanamsas; settings stored before "chitrapaksha" was offered read as before.
+constexpr std::array<std::string_view, 4> kAyanamsas{"lahiri", "raman", "krishnamurti", "chitrapaksha"};
 
 std::string twoDigits(unsigned v) {
   return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
@@ -141,7 +142,11 @@ std::string panchangAyanamsaLabel(std::string_view ayanamsa, Language language) 
 
 Json ayanamsaChoices(Language language) {
   Json out = Json::array();
-  for (auto id : kAyanamsas) out.push_back({{"id", id}, {"label", panchangAyanamsaLabel(id, language)}});
+  for (auto id : kAyanamsas) {
+    Json choice{{"id", id}, {"label", panchangAyanamsaLabel(id, language)}};
+    if (id == "chitrapaksha") choice["note"] = msg("ayanamsa.chitrapaksha-note", language);
+    out.push_back(std::move(choice));
+  }
   return out;
 }
 
@@ -216,8 +221,7 @@ PanchangSettings readPanchangSettings(runtime::KeyValueStore& store) {
     const auto t = v.find("timeFormat");
     if (a == v.end() || t == v.end() || !a->is_string() || !t->is_string()) return std::nullopt;
     PanchangSettings s{a->get<std::string>(), t->get<std::string>()};
-    if (!oneOfTexts(s.ayanamsa, {"lahiri", "raman", "krishnamurti"}) || !oneOfTexts(s.timeFormat, {"12h", "24h"}))
-      return std::nullopt;
+    if (!oneOfTexts(s.ayanamsa, kAyanamsas) || !oneOfTexts(s.timeFormat, {"12h", "24h"})) return std::nullopt;
     return s;
   };
   return runtime::readStoredValue(store, kPanchangSettingsKey, schema).value_or(defaultPanchangSettings());
@@ -330,7 +334,7 @@ PanchangQuery readPanchangQuery(std::string_view query) {
     if (!q.place) q.valid = false;
   }
   if (const auto* a = get("ayanamsa")) {
-    if (oneOfTexts(*a, {"lahiri", "raman", "krishnamurti"}))
+    if (oneOfTexts(*a, kAyanamsas))
       q.ayanamsa = *a;
     else
       q.valid = false;

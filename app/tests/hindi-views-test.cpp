@@ -206,6 +206,7 @@ TEST(HindiFormatting, DatesClocksAndDurationsFollowTheLanguage) {
       {both([](Language l) { return getRituForMasaIndex(9, l); }), {"Hemanta (pre-winter)", "हेमंत"}},
       {both([](Language l) { return getRituForMasaIndex(12, l); }), {"—", "—"}},
       {both([](Language l) { return panchangAyanamsaLabel("krishnamurti", l); }), {"Krishnamurti", "कृष्णमूर्ति"}},
+      {both([](Language l) { return panchangAyanamsaLabel("chitrapaksha", l); }), {"Chitrapaksha", "चित्रापक्ष"}},
   };
   for (const auto& [got, want] : cases) {
     EXPECT_EQ(got.first, want.first);

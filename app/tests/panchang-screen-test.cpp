@@ -293,6 +293,9 @@ TEST(PanchangStorage, StoredValuesThatFailTheirCheckReadAsAbsent) {
     const PanchangSettings expected = ok ? PanchangSettings{"raman", "24h"} : defaultPanchangSettings();
     EXPECT_EQ(readPanchangSettings(store), expected) << text;
   }
+  // The ayanamsa added later is stored and read like the first three.
+  store.set(kPanchangSettingsKey, R"({"ayanamsa":"chitrapaksha","timeFormat":"12h"})");
+  EXPECT_EQ(readPanchangSettings(store), (PanchangSettings{"chitrapaksha", "12h"}));
   const ObserverState state{
       {"Varanasi", "Uttar Pradesh, India", 25.3176, 82.9739, "Asia/Kolkata"}, "2025-01-05", "hindu"};
   writeObserverState(store, state);

@@ -2,7 +2,8 @@
 // The birth options the chart-reading commands share: --birth with --tz and --offset, --lat,
 // --lon, --elevation and the chart options, under an optional prefix ("vara" reads --vara,
 // --vara-lat, --vara-lon, --vara-elevation, --vara-tz and --vara-offset, the last two falling
-// back to --tz and --offset).
+// back to --tz and --offset). The engine refuses an unknown --node or --lagna with a text that lists
+// the accepted names (NODE_TYPES, LAGNA_TYPES), an unknown --ayanamsa as INVALID_AYANAMSA.
 
 #include <optional>
 #include <string>
@@ -19,8 +20,8 @@ struct BirthArgs {
   engine::Instant birth = 0;
   EnteredInstant entered;  // the birth as written, for the header
   engine::GeoLocation place{0, 0, std::nullopt};
-  std::string ayanamsa = "lahiri", node = "mean", houses = "whole-sign";
-  engine::ChartOptions options() const { return {ayanamsa, "en", node, houses}; }
+  std::string ayanamsa = "lahiri", node = "mean", houses = "whole-sign", lagna = "mean";
+  engine::ChartOptions options() const { return {ayanamsa, "en", node, houses, lagna}; }
 };
 
 inline BirthArgs readBirthArgs(const Options& o, const std::string& who = "") {
@@ -34,6 +35,7 @@ inline BirthArgs readBirthArgs(const Options& o, const std::string& who = "") {
   b.ayanamsa = o.get("ayanamsa").value_or("lahiri");
   b.node = o.get("node").value_or("mean");
   b.houses = o.get("houses").value_or("whole-sign");
+  b.lagna = o.get("lagna").value_or(std::string(engine::kDefaultLagnaType));
   return b;
 }
 

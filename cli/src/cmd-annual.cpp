@@ -15,7 +15,7 @@ using runtime::toFixed;
 
 int runAnnual(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "elevation", "ayanamsa", "node", "houses", "year"});
+  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "elevation", "ayanamsa", "node", "lagna", "houses", "year"});
   const BirthArgs b = readBirthArgs(o);
   // Births lie in 1900-2100, so no return of interest is more than 200 years on.
   const double year = wholeOption(o, "year", 1, 200, "the year of life from 1 (the first birthday) to 200");
@@ -50,11 +50,13 @@ int runAnnual(Invocation& inv) {
 
 const Registrar kAnnual{{"annual", "Varshaphala and Tithi Pravesha of one year of life",
                          "Usage: kirav annual --birth TIME [--tz ZONE] --lat D --lon D [--elevation M] --year N\n"
-                         "                    [--ayanamsa TYPE] [--node mean|true] [--houses SYSTEM] [--json]\n\n"
+                         "                    [--ayanamsa TYPE] [--node mean|true|osculating]\n"
+                         "                    [--lagna mean|true] [--houses SYSTEM] [--json]\n\n"
                          "Casts the chart of the N-th return of the natal sidereal Sun (N = 1 is the first birthday)\n"
                          "at the birthplace: the Varsha lagna, the muntha, the Tajika year lord with its candidates\n"
                          "and the 27 sahams; and the Tithi Pravesha, the return of the birth tithi in the same solar\n"
                          "month.\n"
+                         "--ayanamsa TYPE, --node and --lagna are those of kirav chart (see its --help).\n"
                          "--elevation M is the height of the place in metres, -500 to 9000 (default 0); it enters the\n"
                          "times of sunrise and sunset (through parallax), not the lagna or the grahas.\n",
                          &runAnnual, kWallTimeHelp}};

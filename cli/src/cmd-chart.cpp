@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "chart-techniques.hpp"
 #include "command.hpp"
 #include "instant-args.hpp"
 #include "kirav/engine/chart-json.hpp"
@@ -138,7 +139,8 @@ std::string nakshatraText(double longitude) {
 
 int runChart(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "elevation", "ayanamsa", "node", "houses", "varga"});
+  o.expectOnly(
+      {"birth", "tz", "offset", "lat", "lon", "elevation", "ayanamsa", "node", "lagna", "houses", "varga", "show"});
   const EnteredInstant entered = readInstantWithZone(o, "birth");
   const engine::Instant birth = entered.utc;
   (void)o.require("lat"), (void)o.require("lon");
@@ -146,13 +148,15 @@ int runChart(Invocation& inv) {
   const std::string ayanamsa = o.get("ayanamsa").value_or("lahiri");
   const std::string node = o.get("node").value_or("mean");
   const std::string houses = o.get("houses").value_or("whole-sign");
+  const std::string lagnaType = o.get("lagna").value_or(std::string(engine::kDefaultLagnaType));
   const std::string varga = o.get("varga").value_or("D1");
-  const engine::ChartOptions options{ayanamsa, "en", node, houses};
+  const engine::ChartOptions options{ayanamsa, "en", node, houses, lagnaType};
 
   // An unknown id raises the catalogue's INVALID_INPUT before any work.
   if (!engine::findVargaDefinition(varga)) (void)engine::computeSelectedJyotishChart({0, 0, 0}, varga);
   const engine::ChartBase base = engine::computeChartBase(birth, place, options);
   const engine::RashiChart d1 = engine::assembleRashiChart(base, houses);
+  const ChartTechniques shown = readChartTechniques(o, varga);
   bool engineVarga = false;
   for (auto id : engine::ENGINE_DIVISIONAL_IDS) engineVarga |= id == varga;
   std::optional<engine::DivisionalChart> divisional;
@@ -161,7 +165,9 @@ int runChart(Invocation& inv) {
         engineVarga ? engine::divisionalChartOf(base, varga) : engine::computeAdditionalDivisionalChart(d1, varga);
 
   if (o.json()) {
-    printJson(inv.out, divisional ? engine::toJson(*divisional) : engine::toJson(d1));
+    nlohmann::ordered_json record = divisional ? engine::toJson(*divisional) : engine::toJson(d1);
+    addChartTechniquesJson(record, shown, d1, base);
+    printJson(inv.out, record);
     return 0;
   }
 
@@ -207,6 +213,7 @@ int runChart(Invocation& inv) {
       inv.out << line << "\n";
     }
     inv.out << "\n* retrograde (Rahu and Ketu always move backwards)\n";
+    printChartTechniques(inv.out, shown, d1, base);
     return 0;
   }
   for (std::size_t i = 0; i < std::max(chart.size(), table.size() + 1); ++i) {
@@ -216,22 +223,33 @@ int runChart(Invocation& inv) {
     inv.out << line << "\n";
   }
   inv.out << "\n* retrograde (Rahu and Ketu always move backwards)\n";
+  printChartTechniques(inv.out, shown, d1, base);
   return 0;
 }
 
 const Registrar kChart{{"chart", "The natal chart: lagna, houses and grahas, or one divisional chart",
                         "Usage: kirav chart --birth TIME [--tz ZONE [--offset +HH:MM]] --lat D --lon D\n"
-                        "                   [--elevation M] [--ayanamsa TYPE] [--node mean|true]\n"
+                        "                   [--elevation M] [--ayanamsa TYPE] [--node mean|true|osculating]\n"
+                        "                   [--lagna mean|true] [--show karakas|arudhas|argala|upagrahas|all]\n"
                         "                   [--houses whole-sign|equal|placidus-kp] [--varga ID] [--json]\n\n"
                         "Draws the chart of the birth --birth (see Times below) at\n"
                         "latitude --lat and east longitude --lon (degrees) as a South Indian diagram beside a table\n"
                         "of the grahas: sign, degree within the sign, nakshatra-pada, house, dignity, and R when\n"
-                        "retrograde. TYPE is lahiri (default), raman, krishnamurti, true-chitra or thirukanitham.\n"
+                        "retrograde. TYPE is lahiri (default), raman, krishnamurti, true-chitra, thirukanitham or\n"
+                        "chitrapaksha (Lahiri as the Indian Astronomical Ephemeris defines it: IAU precession on TT\n"
+                        "plus the nutation in longitude, about 24\" below lahiri at J2000). --node chooses the mean\n"
+                        "(default), true (one periodic term) or osculating lunar node; --lagna true puts the lagna\n"
+                        "and the houses on the true obliquity instead of the mean (default).\n"
                         "--varga chooses a divisional chart: D1 (default), D2, D3, D4, D7, D9, D10, D12, D16, D20,\n"
                         "D24, D27, D30, D40, D45 or D60; divisional charts count houses in whole signs from their\n"
-                        "own lagna. The birth must lie in 1900-2100.\n\n"
+                        "own lagna. The birth must lie in 1900-2100.\n"
+                        "--show adds sections to the natal chart, a comma-separated list of: karakas (the Jaimini\n"
+                        "chara karakas of the seven- and eight-karaka schemes), arudhas (the arudha padas, A1 the\n"
+                        "lagna's, A12 the upapada), argala (with the trikona argala and the obstructions) and\n"
+                        "upagrahas (Gulika, Mandi and the Dhuma chain); all for the four.\n\n"
                         "--json prints the chart record: for D1 {divisional, lagna, bhava, planets, byPlanet}, for a\n"
-                        "divisional chart {divisional, lagnaRashi, planets}.\n"
+                        "divisional chart {divisional, lagnaRashi, planets}; --show adds karakas {seven, eight},\n"
+                        "arudhas, argala and upagrahas (null where the Sun does not both rise and set that day).\n"
                         "--elevation M is the height of the place in metres, -500 to 9000 (default 0); it enters the\n"
                         "times of sunrise and sunset (through parallax), not the lagna or the grahas.\n",
                         &runChart, kWallTimeHelp}};

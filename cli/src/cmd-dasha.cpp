@@ -11,7 +11,10 @@
 #include "kirav/engine/chart-json.hpp"
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/engine/dasha.hpp"
+#include "kirav/engine/jaimini-dasha.hpp"
+#include "kirav/engine/lagna.hpp"
 #include "kirav/engine/locations.hpp"
+#include "kirav/engine/techniques-json.hpp"
 #include "kirav/engine/time-zones.hpp"
 #include "kirav/engine/validation.hpp"
 
@@ -45,6 +48,8 @@ std::string balanceLine(const std::string& lord, Instant birth, Instant end, int
   return "Balance at birth: " + lord + ", " + yearsMonthsDays(end - birth) + " of " + std::to_string(years) + " y\n";
 }
 
+std::string yearsText(int years) { return std::to_string(years) + (years == 1 ? " year" : " years"); }
+
 bool active(Instant start, Instant end, Instant at) { return start <= at && at < end; }
 
 using Zone = std::optional<engine::Timezone>;
@@ -71,8 +76,8 @@ int levelsOption(const Options& o, int maxLevels, const std::string& system) {
 
 int runDasha(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly(
-      {"birth", "tz", "offset", "lat", "lon", "elevation", "system", "levels", "as-of", "ayanamsa", "duration"});
+  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "elevation", "system", "levels", "as-of", "ayanamsa", "duration",
+                "node", "lagna"});
   const EnteredInstant entered = readInstantWithZone(o, "birth");
   const Instant birth = entered.utc;
   const Zone zone = entered.zone;
@@ -81,9 +86,11 @@ int runDasha(Invocation& inv) {
   const std::string system = o.get("system").value_or("vimshottari");
   const std::string ayanamsa = o.get("ayanamsa").value_or("lahiri");
   const std::string duration = o.get("duration").value_or("fixed");
+  const bool jaimini = system == "chara-rao" || system == "narayana";
   if (system != "vimshottari" && system != "ashtottari" && system != "yogini" && system != "chara" &&
-      system != "narayan")
-    throw UsageError("Option --system must be one of vimshottari, ashtottari, yogini, chara, narayan.");
+      system != "narayan" && !jaimini)
+    throw UsageError(
+        "Option --system must be one of vimshottari, ashtottari, yogini, chara, narayan, chara-rao, narayana.");
   if (o.has("duration") && system != "narayan") throw UsageError("Option --duration is for --system narayan.");
   if (duration != "fixed" && duration != "variable") throw UsageError("Option --duration must be fixed or variable.");
   const int levels = levelsOption(o,
@@ -99,6 +106,10 @@ int runDasha(Invocation& inv) {
   engine::validateDate(birth);
   engine::validateLocation(place);
   engine::checkAyanamsaType(ayanamsa);
+  const std::string node = o.get("node").value_or("mean");
+  const std::string lagnaType = o.get("lagna").value_or(std::string(engine::kDefaultLagnaType));
+  engine::checkNodeType(node);  // refused whichever system reads them
+  (void)engine::lagnaModelOf(lagnaType);
 
   std::string text, header, balance;
   ordered_json json;
@@ -114,7 +125,7 @@ int runDasha(Invocation& inv) {
       const engine::MahaDasha& maha = r.mahaDashas[m];
       ordered_json& mj = json["mahaDashas"][m];
       if (levels < 2) mj.erase("antarDashas");
-      text += line(zone, 0, maha.lord, maha.startDate, maha.endDate, asOf, std::to_string(maha.years) + " years");
+      text += line(zone, 0, maha.lord, maha.startDate, maha.endDate, asOf, yearsText(maha.years));
       if (levels < 2) continue;
       for (std::size_t a = 0; a < maha.antarDashas.size(); ++a) {
         const engine::DashaPeriod& antar = maha.antarDashas[a];
@@ -139,10 +150,29 @@ int runDasha(Invocation& inv) {
       const auto& maha = r.mahaDashas[m];
       if (levels < 2) json["mahaDashas"][m].erase("antarDashas");
       text += line(zone, 0, maha.yogini + " (" + maha.lord + ")", maha.startDate, maha.endDate, asOf,
-                   std::to_string(maha.years) + " years");
+                   yearsText(maha.years));
       if (levels < 2) continue;
       for (const auto& a : maha.antarDashas)
         text += line(zone, 1, a.yogini + " (" + a.lord + ")", a.startDate, a.endDate, asOf);
+    }
+  } else if (jaimini) {
+    const engine::RashiChart chart =
+        engine::computeRashiChart(birth, place,
+                                  {ayanamsa, "en", o.get("node").value_or("mean"), "whole-sign",
+                                   o.get("lagna").value_or(std::string(engine::kDefaultLagnaType))});
+    const engine::JaiminiPlacement placement = engine::jaiminiPlacementOf(chart);
+    const engine::JaiminiDashaResult r = system == "chara-rao" ? engine::computeRaoCharaDasha(placement, birth, asOf)
+                                                               : engine::computeNarayanaDasha(placement, birth, asOf);
+    json = engine::toJson(r);
+    header = ", from " + std::string(engine::rashiNames[r.startingRashi]) + ", running " + r.direction;
+    for (std::size_t m = 0; m < r.mahaDashas.size(); ++m) {
+      const auto& maha = r.mahaDashas[m];
+      if (levels < 2) json["mahaDashas"][m].erase("antarDashas");
+      text += line(zone, 0, std::string(engine::rashiNames[maha.rashi]) + " (" + maha.lord + ")", maha.startDate,
+                   maha.endDate, asOf, yearsText(maha.years));
+      if (levels < 2) continue;
+      for (const auto& a : maha.antarDashas)
+        text += line(zone, 1, std::string(engine::rashiNames[a.rashi]), a.startDate, a.endDate, asOf);
     }
   } else {
     std::vector<engine::SignPeriod> periods;
@@ -158,7 +188,7 @@ int runDasha(Invocation& inv) {
     }
     for (const auto& p : periods)
       text += line(zone, 0, std::string(engine::rashiNames[p.rashi]) + " (" + p.lord + ")", p.startDate, p.endDate,
-                   asOf, std::to_string(p.years) + " years");
+                   asOf, yearsText(p.years));
   }
 
   if (o.json()) {
@@ -177,16 +207,26 @@ const Registrar kDasha{
     {"dasha", "Planetary and sign periods from a birth: Vimshottari, Ashtottari, Yogini, Chara, Narayan",
      "Usage: kirav dasha --birth TIME [--tz ZONE] --lat D --lon D [--elevation M] [--system NAME]\n"
      "                   [--levels 1-3] [--as-of TIME] [--ayanamsa TYPE] [--duration fixed|variable]\n"
-     "                   [--json]\n\n"
+     "                   [--node mean|true|osculating] [--lagna mean|true] [--json]\n\n"
      "Lists the periods that start at the birth --birth (see Times below) for the place at\n"
      "--lat, --lon (degrees; the lagna sets the Chara and Narayan sequences). NAME is\n"
-     "vimshottari (default), ashtottari, yogini, chara or narayan. --levels is the depth:\n"
-     "1 mahadashas, 2 (default) with antardashas, 3 with pratyantars (Vimshottari only); Chara\n"
-     "and Narayan have one level. The period running at --as-of (default: now) is marked.\n"
+     "vimshottari (default), ashtottari, yogini, chara, narayan, chara-rao or narayana. --levels\n"
+     "is the depth: 1 mahadashas, 2 (default) with antardashas, 3 with pratyantars (Vimshottari\n"
+     "only); chara and narayan, the simpler forms from the lagna (9, 8 and 7 years unless\n"
+     "--duration variable), have one level. The period running at --as-of (default: now) is\n"
+     "marked.\n"
+     "chara-rao is the Chara dasha as K. N. Rao teaches it: from the lagna, sign by sign, forwards\n"
+     "when the ninth from the lagna is odd-footed (Mesha, Vrishabha, Mithuna, Tula, Vrischika,\n"
+     "Dhanus); narayana starts from the stronger of the lagna and the seventh and steps by its\n"
+     "type (movable sign by sign, fixed to every sixth, dual through the kendras first). Both\n"
+     "count each sign's years to its lord (forwards from an odd-footed sign, backwards from an\n"
+     "even-footed one; the stronger lord for Vrischika and Kumbha) and have twelve antardashas\n"
+     "each; --node and --lagna choose the chart they read (the other systems need neither).\n"
      "--duration variable (Narayan only) counts each sign's years from its lord's placement.\n"
      "A dasha year is 365.25 days; every period includes its start and excludes its end.\n\n"
      "--json prints the dasha record (instants as ISO text); with --levels 3 each antardasha\n"
      "carries its pratyantarDashas.\n"
+     "--ayanamsa TYPE, --node and --lagna are those of kirav chart (see its --help).\n"
      "--elevation M is the height of the place in metres, -500 to 9000 (default 0); it enters the\n"
      "times of sunrise and sunset (through parallax), not the lagna or the grahas.\n",
      &runDasha, kWallTimeHelp}};

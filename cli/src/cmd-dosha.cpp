@@ -24,8 +24,8 @@ std::string dateOr(const std::optional<engine::Instant>& t, const char* none) {
 
 int runDosha(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "elevation", "ayanamsa", "node", "houses", "as-of", "types",
-                "node-aspects"});
+  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "elevation", "ayanamsa", "node", "lagna", "houses", "as-of",
+                "types", "node-aspects"});
   const BirthArgs b = readBirthArgs(o);
   const engine::Instant asOf =
       o.has("as-of")
@@ -102,12 +102,13 @@ int runDosha(Invocation& inv) {
 const Registrar kDosha{
     {"dosha", "Doshas, yogas and Sade Sati of a birth",
      "Usage: kirav dosha --birth TIME [--tz ZONE] --lat D --lon D [--elevation M] [--ayanamsa TYPE]\n"
-     "                   [--node mean|true]\n"
+     "                   [--node mean|true|osculating] [--lagna mean|true]\n"
      "                   [--houses SYSTEM] [--as-of ISO] [--types LIST] [--node-aspects 7-only|5-and-9]\n"
      "                   [--json]\n\n"
      "Prints Mangal Dosha with its cancellations, Pitru Dosha, Kaal Sarp, the yogas of the chart\n"
      "(--types keeps some kinds: mahapurusha, lunar, solar, raja, dhana, special, cancellation,\n"
      "negative, comma-separated) and Sade Sati at --as-of (default now) with its phases.\n"
+     "--ayanamsa TYPE, --node and --lagna are those of kirav chart (see its --help).\n"
      "--elevation M is the height of the place in metres, -500 to 9000 (default 0); it enters the\n"
      "times of sunrise and sunset (through parallax), not the lagna or the grahas.\n",
      &runDosha, kWallTimeHelp}};

@@ -15,7 +15,7 @@ using runtime::numberToString;
 int runMatch(Invocation& inv) {
   const Options o = Options::parse(inv.args);
   o.expectOnly({"vara", "vara-lat", "vara-lon", "vara-elevation", "vara-tz", "vara-offset", "vadhu", "vadhu-lat",
-                "vadhu-lon", "vadhu-elevation", "vadhu-tz", "vadhu-offset", "tz", "offset", "ayanamsa", "node",
+                "vadhu-lon", "vadhu-elevation", "vadhu-tz", "vadhu-offset", "tz", "offset", "ayanamsa", "node", "lagna",
                 "houses"});
   const BirthArgs vara = readBirthArgs(o, "vara");
   const BirthArgs vadhu = readBirthArgs(o, "vadhu");
@@ -67,17 +67,19 @@ int runMatch(Invocation& inv) {
   return 0;
 }
 
-const Registrar kMatch{{"match", "Compatibility of two births: Ashtakoot, Pathu Porutham, Mangal Dosha",
-                        "Usage: kirav match --vara TIME --vara-lat D --vara-lon D [--vara-elevation M] --vadhu TIME\n"
-                        "                   --vadhu-lat D --vadhu-lon D [--vadhu-elevation M] [--ayanamsa TYPE]\n"
-                        "                   [--node mean|true] [--houses SYSTEM] [--json]\n\n"
-                        "Compares the Vara (the groom, --vara: birth instant and place) with the Vadhu (the bride,\n"
-                        "--vadhu) by their Moons: the eight koots of Ashtakoot (36 points), the ten checks of Pathu\n"
-                        "Porutham with their vetoes, and Mangal Dosha of the pair; then the weighted comparison index\n"
-                        "(Ashtakoot 45%, Pathu Porutham 35%, Mangal Dosha 20%) from both sides.\n"
-                        "--vara-elevation and --vadhu-elevation are the heights of the birthplaces in metres,\n"
-                        "-500 to 9000 (default 0).\n",
-                        &runMatch, kWallTimeHelp}};
+const Registrar kMatch{
+    {"match", "Compatibility of two births: Ashtakoot, Pathu Porutham, Mangal Dosha",
+     "Usage: kirav match --vara TIME --vara-lat D --vara-lon D [--vara-elevation M] --vadhu TIME\n"
+     "                   --vadhu-lat D --vadhu-lon D [--vadhu-elevation M] [--ayanamsa TYPE]\n"
+     "                   [--node mean|true|osculating] [--lagna mean|true] [--houses SYSTEM] [--json]\n\n"
+     "Compares the Vara (the groom, --vara: birth instant and place) with the Vadhu (the bride,\n"
+     "--vadhu) by their Moons: the eight koots of Ashtakoot (36 points), the ten checks of Pathu\n"
+     "Porutham with their vetoes, and Mangal Dosha of the pair; then the weighted comparison index\n"
+     "(Ashtakoot 45%, Pathu Porutham 35%, Mangal Dosha 20%) from both sides.\n"
+     "--ayanamsa TYPE, --node and --lagna are those of kirav chart (see its --help).\n"
+     "--vara-elevation and --vadhu-elevation are the heights of the birthplaces in metres,\n"
+     "-500 to 9000 (default 0).\n",
+     &runMatch, kWallTimeHelp}};
 
 }  // namespace
 }  // namespace kirav::cli

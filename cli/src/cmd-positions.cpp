@@ -29,9 +29,14 @@ constexpr std::array<Planet, 5> kPlanets{Planet::Mercury, Planet::Venus, Planet:
 
 engine::NodeMode nodeOption(const Options& o) {
   const std::string node = o.get("node").value_or("mean");
-  if (node == "mean") return engine::NodeMode::Mean;
-  if (node == "true") return engine::NodeMode::True;
-  throw UsageError("Option --node must be mean or true, got \"" + node.substr(0, 100) + "\".");
+  if (auto mode = engine::nodeModeFromName(node)) return *mode;
+  std::string listed;
+  for (std::size_t i = 0; i < std::size(engine::NODE_TYPES); ++i)
+    listed += (i == 0                                   ? ""
+               : i + 1 == std::size(engine::NODE_TYPES) ? " or "
+                                                        : ", ") +
+              std::string(engine::NODE_TYPES[i]);
+  throw UsageError("Option --node must be " + listed + ", got \"" + node.substr(0, 100) + "\".");
 }
 
 // 15°44'12" within the sign, seconds rounded.
@@ -84,6 +89,7 @@ int runPositions(Invocation& inv) {
                                                                {"retrograde", retrograde[i]}};
     tropical["meanNode"] = engine::meanLunarNode(t);
     tropical["trueNode"] = engine::trueLunarNode(t);
+    tropical["osculatingNode"] = engine::osculatingLunarNode(t);
     ordered_json out;
     out["instant"] = t;
     out["deltaT"] = engine::deltaTSeconds(t);
@@ -133,15 +139,18 @@ int runPositions(Invocation& inv) {
 
 const Registrar kPositions{
     {"positions", "Sun, Moon, planets and node at an instant, tropical and sidereal",
-     "Usage: kirav positions --at TIME [--tz ZONE] [--ayanamsa TYPE] [--node mean|true] [--json]\n\n"
+     "Usage: kirav positions --at TIME [--tz ZONE] [--ayanamsa TYPE] [--node mean|true|osculating] [--json]\n\n"
      "Prints the nine grahas at the instant --at (see Times below):\n"
      "sign, degree within the sign, nakshatra and pada of each sidereal longitude, and\n"
      "R for a retrograde graha (Rahu and Ketu always). TYPE is lahiri (default), raman,\n"
-     "krishnamurti, true-chitra or thirukanitham; --node chooses the mean (default) or the\n"
-     "true lunar node for Rahu and Ketu.\n\n"
+     "krishnamurti, true-chitra, thirukanitham or chitrapaksha (Lahiri as the Indian\n"
+     "Astronomical Ephemeris defines it: IAU precession on TT plus the nutation in longitude,\n"
+     "about 24\" below lahiri at J2000); --node chooses the mean (default) lunar node, the\n"
+     "true node (the mean node with its largest periodic term) or the osculating node of the\n"
+     "Moon's instantaneous orbit for Rahu and Ketu.\n\n"
      "--json prints instant (ms), deltaT (s), ayanamsa {type, degrees}, nutation {dpsi,\n"
      "deps} (arcseconds), tropical apparent positions (degrees; distance in AU, km for the\n"
-     "Moon) with retrograde flags and both nodes, and the sidereal longitudes.\n",
+     "Moon) with retrograde flags and the three nodes, and the sidereal longitudes.\n",
      &runPositions, kWallTimeHelp}};
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "birth-args.hpp"
 #include "kirav/engine/ashtakavarga.hpp"
 #include "kirav/engine/chart-tables.hpp"
+#include "kirav/engine/classical-shadbala.hpp"
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/shadbala.hpp"
 #include "kirav/engine/techniques-json.hpp"
@@ -14,24 +15,72 @@ namespace {
 using nlohmann::ordered_json;
 using runtime::toFixed;
 
+// The classical strengths as rows of sub-strengths by columns of grahas, in virupas, then the
+// totals in rupas against the required minimums.
+void printClassical(std::ostream& out, const engine::ClassicalShadbalaResult& r) {
+  const auto row = [&](const std::string& label, auto value, int digits = 2) {
+    std::string line = padTo(label, 14);
+    for (int g = 0; g < 7; ++g) {
+      const std::string n = toFixed(value(r[g]), digits);
+      line += std::string(9 - std::min<std::size_t>(9, n.size()), ' ') + n;
+    }
+    out << line << "\n";
+  };
+  using B = engine::ClassicalGrahaBala;
+  out << "Classical Shadbala (virupas)\n" << padTo("", 14);
+  for (int g = 0; g < 7; ++g) {
+    const std::string name(engine::GRAHA_NAMES[g]);
+    out << std::string(9 - std::min<std::size_t>(9, name.size()), ' ') << name;
+  }
+  out << "\n";
+  row("uchcha", [](const B& b) { return b.sthana.uchcha; });
+  row("saptavargaja", [](const B& b) { return b.sthana.saptavargaja; });
+  row("ojayugma", [](const B& b) { return b.sthana.ojayugma; });
+  row("kendradi", [](const B& b) { return b.sthana.kendradi; });
+  row("drekkana", [](const B& b) { return b.sthana.drekkana; });
+  row("sthana", [](const B& b) { return b.sthana.total; });
+  row("dig", [](const B& b) { return b.dig; });
+  row("nathonnatha", [](const B& b) { return b.kala.nathonnatha; });
+  row("paksha", [](const B& b) { return b.kala.paksha; });
+  row("tribhaga", [](const B& b) { return b.kala.tribhaga; });
+  row("abda", [](const B& b) { return b.kala.abda; });
+  row("masa", [](const B& b) { return b.kala.masa; });
+  row("vara", [](const B& b) { return b.kala.vara; });
+  row("hora", [](const B& b) { return b.kala.hora; });
+  row("ayana", [](const B& b) { return b.kala.ayana; });
+  row("yuddha", [](const B& b) { return b.kala.yuddha; });
+  row("kala", [](const B& b) { return b.kala.total; });
+  row("cheshta", [](const B& b) { return b.cheshta; });
+  row("naisargika", [](const B& b) { return b.naisargika; });
+  row("drik", [](const B& b) { return b.drik; });
+  row("total", [](const B& b) { return b.totalVirupas; });
+  row("rupas", [](const B& b) { return b.totalRupas; });
+  row("required", [](const B& b) { return b.requiredRupas; });
+  row("ratio", [](const B& b) { return b.ratio; });
+}
+
 int runStrength(Invocation& inv) {
-  const Options o = Options::parse(inv.args, {"reductions"});
-  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "elevation", "ayanamsa", "node", "houses", "reductions"});
+  const Options o = Options::parse(inv.args, {"reductions", "classical"});
+  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "elevation", "ayanamsa", "node", "lagna", "houses", "reductions",
+                "classical"});
   const BirthArgs b = readBirthArgs(o);
   const engine::ChartBase base = engine::computeChartBase(b.birth, b.place, b.options());
   const engine::RashiChart d1 = engine::assembleRashiChart(base, b.houses);
   const engine::AshtakavargaResult av = engine::computeAshtakavarga(d1, {o.has("reductions")});
   // Shadbala needs a sunrise; at polar latitudes the ashtakavarga still stands.
   std::optional<engine::ShadbalaResult> shadbala;
+  std::optional<engine::ClassicalShadbalaResult> classical;
   std::optional<std::string> unavailable;
   try {
     shadbala = engine::shadbalaOf(base, d1);
+    if (o.has("classical")) classical = engine::classicalShadbalaOf(base, d1);
   } catch (const engine::PanchangError& e) {
     unavailable = std::string(e.codeText()) + ": " + e.what();
   }
   if (o.json()) {
     ordered_json j;
     j["shadbala"] = shadbala ? engine::toJson(*shadbala) : ordered_json(nullptr);
+    if (o.has("classical")) j["classicalShadbala"] = classical ? engine::toJson(*classical) : ordered_json(nullptr);
     j["bhavaBala"] = shadbala ? engine::toJson(engine::bhavaBalaOf(d1, *shadbala)) : ordered_json(nullptr);
     if (unavailable) j["strengthError"] = *unavailable;
     j["ashtakavarga"] = engine::toJson(av);
@@ -49,6 +98,10 @@ int runStrength(Invocation& inv) {
         line += std::string(8 - std::min<std::size_t>(8, n.size()), ' ') + n;
       }
       inv.out << line << "\n";
+    }
+    if (classical) {
+      inv.out << "\n";
+      printClassical(inv.out, *classical);
     }
     const engine::BhavaBalaResult bb = engine::bhavaBalaOf(d1, *shadbala);
     inv.out << "\nBhava bala (total by house)\n";
@@ -81,11 +134,17 @@ int runStrength(Invocation& inv) {
 const Registrar kStrength{
     {"strength", "Shadbala, Bhava bala and ashtakavarga of a birth",
      "Usage: kirav strength --birth TIME [--tz ZONE] --lat D --lon D [--elevation M] [--ayanamsa TYPE]\n"
-     "                      [--node mean|true] [--houses SYSTEM] [--reductions] [--json]\n\n"
+     "                      [--node mean|true|osculating] [--lagna mean|true] [--houses SYSTEM]\n"
+     "                      [--reductions] [--classical] [--json]\n\n"
      "Prints the six-fold strength of the seven grahas, the strength of the twelve houses and the\n"
      "ashtakavarga bindu tables (with --reductions also after the trikona and ekadhipatya\n"
      "reductions). Where the Sun does not rise or set on the birth day, the strengths are\n"
      "unavailable and only the ashtakavarga is shown.\n"
+     "--classical adds the classical Shadbala beside the engine's: every sub-strength of sthana\n"
+     "(uchcha, saptavargaja, ojayugma, kendradi, drekkana), dig, kala (nathonnatha, paksha,\n"
+     "tribhaga, abda, masa, vara, hora, ayana, yuddha), cheshta, naisargika and drik in virupas,\n"
+     "the total in rupas, the required minimum and their ratio (JSON: classicalShadbala).\n"
+     "--ayanamsa TYPE, --node and --lagna are those of kirav chart (see its --help).\n"
      "--elevation M is the height of the place in metres, -500 to 9000 (default 0); it enters the\n"
      "times of sunrise and sunset (through parallax), not the lagna or the grahas.\n",
      &runStrength, kWallTimeHelp}};

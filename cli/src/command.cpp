@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "kirav/engine/ayanamsa.hpp"
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/time-scales.hpp"
 #include "kirav/runtime/json-text.hpp"
@@ -401,7 +402,11 @@ int runMain(std::span<const std::string> argv, std::ostream& out, std::ostream& 
                std::string(e.what()) + " Run 'kirav " + std::string(command->path) + " --help' for usage.");
     return kExitUsage;
   } catch (const engine::PanchangError& e) {
-    printError(out, err, json, e.name(), e.codeText(), e.what());
+    // The engine's ayanamsa text names only the stranger; the terminal also shows the choices.
+    const std::string choices = e.code() == engine::PanchangErrorCode::InvalidAyanamsa && !json
+                                    ? ". Choices: " + listChoices(engine::AYANAMSA_TYPES) + "."
+                                    : "";
+    printError(out, err, json, e.name(), e.codeText(), std::string(e.what()) + choices);
     return kExitFailure;
   } catch (const engine::RangeError& e) {
     printError(out, err, json, e.kName, "", e.what());

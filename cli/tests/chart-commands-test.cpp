@@ -54,6 +54,97 @@ TEST_F(ChartCommands, ChartDrawsTheDiagramBesideTheTable) {
   EXPECT_NE(d9.out.find("D9 Navamsa"), std::string::npos);
 }
 
+TEST_F(ChartCommands, NewReferenceChoicesReachTheChart) {
+  const auto chart = [](std::initializer_list<std::string> extra) {
+    const Result r = kirav(with({"chart"}, extra));
+    EXPECT_EQ(r.status, 0) << r.err;
+    return nlohmann::json::parse(r.out);
+  };
+  const auto base = chart({"--json"});
+  const auto osculating = chart({"--node", "osculating", "--json"});
+  const auto trueLagna = chart({"--lagna", "true", "--json"});
+  const auto chitrapaksha = chart({"--ayanamsa", "chitrapaksha", "--json"});
+  EXPECT_NE(osculating["byPlanet"]["Rahu"]["longitude"], base["byPlanet"]["Rahu"]["longitude"]);
+  EXPECT_EQ(osculating["byPlanet"]["Sun"], base["byPlanet"]["Sun"]);
+  EXPECT_NE(trueLagna["lagna"]["siderealLongitude"], base["lagna"]["siderealLongitude"]);
+  EXPECT_EQ(trueLagna["byPlanet"]["Moon"], base["byPlanet"]["Moon"]);
+  EXPECT_NE(chitrapaksha["byPlanet"]["Sun"]["longitude"], base["byPlanet"]["Sun"]["longitude"]);
+}
+
+TEST_F(ChartCommands, ShowAddsTheNatalTechniques) {
+  const Result r = kirav(with({"chart"}, {"--show", "all", "--json"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::ordered_json::parse(r.out);
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : j.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"divisional", "lagna", "bhava", "planets", "byPlanet", "karakas", "arudhas",
+                                            "argala", "upagrahas"}));
+  EXPECT_EQ(j["karakas"]["seven"].size(), 7u);
+  EXPECT_EQ(j["karakas"]["eight"].size(), 8u);
+  EXPECT_EQ(j["arudhas"].size(), 12u);
+  EXPECT_EQ(j["argala"].size(), 12u);
+  EXPECT_TRUE(j["argala"][0].contains("trikona"));
+  EXPECT_TRUE(j["upagrahas"]["gulika"].contains("longitude"));
+
+  const Result some = kirav(with({"chart"}, {"--show", "karakas,upagrahas", "--json"}));
+  const auto k = nlohmann::json::parse(some.out);
+  EXPECT_TRUE(k.contains("karakas") && k.contains("upagrahas") && !k.contains("arudhas") && !k.contains("argala"));
+
+  const Result text = kirav(with({"chart"}, {"--show", "all"}));
+  for (const char* section : {"\nChara karakas ", "\nArudha padas\n", "\nArgala ", "\nUpagrahas\n"})
+    EXPECT_NE(text.out.find(section), std::string::npos) << section;
+
+  // Polar night: no sunrise to count the upagrahas from, the rest still prints.
+  const Result polar =
+      kirav({"chart", "--birth", "2000-12-21T12:00Z", "--lat", "78.2", "--lon", "15.6", "--show", "all", "--json"});
+  ASSERT_EQ(polar.status, 0) << polar.err;
+  EXPECT_TRUE(nlohmann::json::parse(polar.out)["upagrahas"].is_null());
+
+  EXPECT_EQ(kirav(with({"chart"}, {"--show", "karakas", "--varga", "D9"})).status, 64);
+  const Result wrong = kirav(with({"chart"}, {"--show", "karakas,yogas"}));
+  EXPECT_EQ(wrong.status, 64);
+  EXPECT_NE(wrong.err.find("Unknown technique 'yogas' for --show. Choices: karakas, arudhas, argala, upagrahas, all."),
+            std::string::npos)
+      << wrong.err;
+}
+
+TEST_F(ChartCommands, JaiminiSignDashasWithTheirAntardashas) {
+  for (const char* system : {"chara-rao", "narayana"}) {
+    const Result r = kirav(with({"dasha"}, {"--system", system, "--as-of", "2025-01-01", "--json"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["system"], system);
+    EXPECT_EQ(j["mahaDashas"][0]["antarDashas"].size(), 12u);
+    const Result one = kirav(with({"dasha"}, {"--system", system, "--levels", "1", "--json"}));
+    EXPECT_FALSE(nlohmann::json::parse(one.out)["mahaDashas"][0].contains("antarDashas"));
+    const Result text = kirav(with({"dasha"}, {"--system", system, "--node", "osculating", "--lagna", "true"}));
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find(std::string("The ") + system + " dasha (ayanamsa lahiri, from "), std::string::npos)
+        << text.out;
+  }
+  EXPECT_EQ(kirav(with({"dasha"}, {"--system", "chara-rao", "--levels", "3"})).status, 64);
+}
+
+TEST_F(ChartCommands, StrengthClassicalAddsTheClassicalShadbala) {
+  const Result r = kirav(with({"strength"}, {"--classical", "--json"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j["classicalShadbala"].size(), 7u);
+  const auto& sun = j["classicalShadbala"]["Sun"];
+  EXPECT_EQ(sun["requiredRupas"], 6.5);
+  EXPECT_NEAR(sun["totalRupas"].get<double>() * 60, sun["totalVirupas"].get<double>(), 1e-9);
+  EXPECT_FALSE(nlohmann::json::parse(kirav(with({"strength"}, {"--json"})).out).contains("classicalShadbala"));
+  const Result text = kirav(with({"strength"}, {"--classical"}));
+  EXPECT_NE(text.out.find("Classical Shadbala (virupas)\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\nsaptavargaja "), std::string::npos);
+  EXPECT_NE(text.out.find("\nratio "), std::string::npos);
+  // Where the Sun does not rise, the classical strengths are as unavailable as the others.
+  const Result polar =
+      kirav({"strength", "--birth", "2000-12-21T12:00Z", "--lat", "78.2", "--lon", "15.6", "--classical", "--json"});
+  ASSERT_EQ(polar.status, 0) << polar.err;
+  EXPECT_TRUE(nlohmann::json::parse(polar.out)["classicalShadbala"].is_null());
+}
+
 TEST_F(ChartCommands, DivisionalJsonHasLagnaRashiAndPlanets) {
   for (const char* id : {"D9", "D60"}) {
     const Result r = kirav(with({"chart"}, {"--varga", id, "--json"}));
@@ -93,7 +184,10 @@ TEST_F(ChartCommands, BadInputGetsAClearErrorAndStatus) {
       {with({"chart"}, {"--houses", "koch", "--json"}), 2,
        "unknown house system \"koch\"; expected one of whole-sign, equal, placidus-kp"},
       {with({"chart"}, {"--varga", "D8", "--json"}), 2, "unknown divisional \"D8\""},
-      {with({"chart"}, {"--node", "apparent", "--json"}), 2, "unknown node type \"apparent\""},
+      {with({"chart"}, {"--node", "apparent", "--json"}), 2,
+       "unknown node type \"apparent\"; expected one of mean, true, osculating"},
+      {with({"kp"}, {"--lagna", "apparent", "--json"}), 2,
+       "unknown lagna type \"apparent\"; expected one of mean, true"},
       {{"chart", "--birth", "1899-12-31", "--lat", "0", "--lon", "0", "--json"},
        2,
        "Date must be between 1900 and 2100 for astronomical accuracy, got year 1899"},

@@ -37,8 +37,8 @@ TEST_F(Positions, JsonHasEveryMemberInOrder) {
   EXPECT_EQ(keys(j["ayanamsa"]), (V{"type", "degrees"}));
   EXPECT_EQ(j["ayanamsa"]["type"], "lahiri");
   EXPECT_EQ(keys(j["nutation"]), (V{"dpsi", "deps"}));
-  EXPECT_EQ(keys(j["tropical"]),
-            (V{"sun", "moon", "mercury", "venus", "mars", "jupiter", "saturn", "meanNode", "trueNode"}));
+  EXPECT_EQ(keys(j["tropical"]), (V{"sun", "moon", "mercury", "venus", "mars", "jupiter", "saturn", "meanNode",
+                                    "trueNode", "osculatingNode"}));
   EXPECT_EQ(keys(j["tropical"]["sun"]), (V{"longitude", "latitude", "distance"}));
   EXPECT_EQ(keys(j["tropical"]["moon"]), (V{"longitude", "latitude", "distance"}));
   for (const char* p : {"mercury", "venus", "mars", "jupiter", "saturn"})
@@ -77,6 +77,14 @@ TEST_F(Positions, NodeAndAyanamsaOptionsChangeOnlyWhatTheyName) {
   EXPECT_NEAR(a - raman["ayanamsa"]["degrees"].get<double>(), 1.45301, 1e-9);
   EXPECT_NEAR(wrap180(raman["sidereal"]["Moon"].get<double>() - mean["sidereal"]["Moon"].get<double>()), 1.45301, 1e-9);
   EXPECT_EQ(raman["tropical"], mean["tropical"]);
+
+  const auto osculating = run({"--node", "osculating"});
+  EXPECT_NEAR(
+      wrap180(osculating["sidereal"]["Rahu"].get<double>() - (mean["tropical"]["osculatingNode"].get<double>() - a)), 0,
+      1e-9);
+  const auto chitrapaksha = run({"--ayanamsa", "chitrapaksha"});
+  // About 24" below lahiri near J2000 (nutation moves it by up to 17").
+  EXPECT_NEAR((a - chitrapaksha["ayanamsa"]["degrees"].get<double>()) * 3600, 24, 20);
 }
 
 TEST_F(Positions, HumanTableListsTheNineGrahas) {
@@ -102,9 +110,14 @@ TEST_F(Positions, FailuresExitWithTheirStatus) {
       {{"--at", "yesterday"}, 64, "", ""},
       {{"--at", "2024-13-01"}, 64, "", ""},
       {{}, 64, "", ""},
-      {{"--at", "2024-01-01", "--node", "osculating"}, 64, "", ""},
+      {{"--at", "2024-01-01", "--node", "apparent"}, 64, "", "Option --node must be mean, true or osculating"},
       {{"--at", "2024-01-01", "--planet", "mars"}, 64, "", ""},
   };
+  // The terminal adds the choices to the engine's text; --json keeps the text as it is.
+  EXPECT_NE(kirav({"positions", "--at", "2024-01-01", "--ayanamsa", "lahri"})
+                .err.find("Unknown ayanamsa type: lahri. Choices: lahiri, raman, krishnamurti, true-chitra, "
+                          "thirukanitham, chitrapaksha."),
+            std::string::npos);
   for (const Case& c : cases) {
     std::vector<std::string> args{"positions"};
     args.insert(args.end(), c.args.begin(), c.args.end());

@@ -66,6 +66,16 @@ void BM_MoonApparentLongitude(benchmark::State& state) {
 }
 BENCHMARK(BM_MoonApparentLongitude);
 
+// The osculating node: three evaluations of the lunar direction with the node's latitude series.
+void BM_OsculatingLunarNode(benchmark::State& state) {
+  Instant t = k2024;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(osculatingLunarNode(t));
+    t += kStep;
+  }
+}
+BENCHMARK(BM_OsculatingLunarNode);
+
 void BM_SunApparentLongitude(benchmark::State& state) {
   Instant t = k2024;
   const long before = gAllocations.load();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "technique-fixture.hpp"
@@ -32,6 +33,33 @@ TEST(Ashtakavarga, EveryRowGivesItsClassicalTotalWhateverTheChart) {
     EXPECT_EQ(sum, total(r.reduced->sarvashtaka));
   }
   EXPECT_FALSE(computeAshtakavarga(charts[0]).reduced.has_value());
+}
+
+// The bindu table cell by cell against the classical (Parashara) tables: each contributor's
+// count in each graha's row, and the Moon's and Venus's rows in full, the two where published
+// tables are said to disagree. The figures restate the classical text as we read it.
+TEST(Ashtakavarga, TheBinduTableIsTheClassicalOne) {
+  constexpr int kCounts[7][8] = {
+      {8, 4, 8, 7, 4, 3, 8, 6}, {6, 6, 7, 8, 7, 7, 4, 4}, {5, 3, 7, 4, 4, 4, 7, 5}, {5, 6, 8, 8, 4, 8, 8, 7},
+      {9, 5, 7, 8, 8, 6, 4, 9}, {3, 9, 6, 5, 5, 9, 7, 8}, {7, 3, 6, 6, 4, 3, 4, 6},
+  };
+  for (int g = 0; g < 7; ++g)
+    for (int c = 0; c < 8; ++c) {
+      const auto& houses = ASHTAKAVARGA_CONTRIBUTIONS[g][c];
+      EXPECT_EQ(std::count_if(houses.begin(), houses.end(), [](int h) { return h > 0; }), kCounts[g][c])
+          << GRAHA_NAMES[g] << " from contributor " << c;
+    }
+  using Row = std::array<int, 12>;
+  const Row moon[8] = {
+      {3, 6, 7, 8, 10, 11},     {1, 3, 6, 7, 10, 11},    {2, 3, 5, 6, 9, 10, 11}, {1, 3, 4, 5, 7, 8, 10, 11},
+      {1, 4, 7, 8, 10, 11, 12}, {3, 4, 5, 7, 9, 10, 11}, {3, 5, 6, 11},           {3, 6, 10, 11}};
+  const Row venus[8] = {
+      {8, 11, 12},       {1, 2, 3, 4, 5, 8, 9, 11, 12}, {3, 5, 6, 9, 11, 12},    {3, 5, 6, 9, 11},
+      {5, 8, 9, 10, 11}, {1, 2, 3, 4, 5, 8, 9, 10, 11}, {3, 4, 5, 8, 9, 10, 11}, {1, 2, 3, 4, 5, 8, 9, 11}};
+  for (int c = 0; c < 8; ++c) {
+    EXPECT_EQ(ASHTAKAVARGA_CONTRIBUTIONS[graha::Moon][c], moon[c]) << "Moon from contributor " << c;
+    EXPECT_EQ(ASHTAKAVARGA_CONTRIBUTIONS[graha::Venus][c], venus[c]) << "Venus from contributor " << c;
+  }
 }
 
 // Every contributor in Mesha: the Sun's row counts, for each house, the columns naming it.

@@ -55,9 +55,10 @@ TEST(NodeAccuracy, OsculatingNodeMatchesSwissTrueNode) {
   }
   // The construction on the reference's own geometric Moon leaves 0.4" (its ecliptic of date is
   // not quite ours, and a tilt of the ecliptic moves the node by 1/sin i, 11 times as much);
-  // the rest of ours is the truncated lunar series, whose omitted terms weigh in the velocity
-  // by their frequency. Bars within 1.5 times the CI sweep's worst.
-  testing::reportFigure("osculating node vs swe true node", ours, "\"", testing::barFor(4.5, 5.5));
+  // ours reads the node's own latitude series, whose terms were chosen by their weight in the
+  // latitude's rate as well as in the latitude (with the position series' latitude it was
+  // 3.0"). Bars within 1.5 times the CI sweep's worst; the large sweep keeps the 1" goal.
+  testing::reportFigure("osculating node vs swe true node", ours, "\"", testing::barFor(0.75, 1.0));
   testing::reportFigure("node construction on swe Moon vs swe true node", method, "\"", testing::barFor(0.6, 2.6));
   testing::reportFigure("osculating node, half step vs our step", stepHalved, "\"", 0.001);
 }

@@ -30,6 +30,9 @@ Truncation rule (the largest terms of each series, ties kept in file order):
       precession, and the planetary mean longitudes of the notice's table F, all linear), with
       its power of T (files 7-9, 13-15, 19-21, 25-27: T; 34-36: T^2). Each coordinate's
       perturbation files are merged and the N terms of largest |A| kept. Counts: ELP_COUNTS.
+      The osculating node has its own latitude sets (LatMainNode, LatPertNode): every term
+      with |A| max(1, |nu| / n) >= ELP_NODE_WEIGHT, n the mean motion W1', since the node
+      reads the latitude's rate as much as the latitude.
   Nutation: the 49 (psi) and 29 (epsilon) terms of largest max(|sin coeff|, |cos coeff|),
       over the constant and the T-rate parts together.
 
@@ -73,6 +76,10 @@ ELP_COUNTS = {
     "DistPertReduced": 11,
     "DistLightTime": 22,
 }
+# The osculating node's own latitude sets: a term moves the node through the latitude and its
+# rate alike, so it is kept when |A| max(1, |nu| / n) (n the Moon's mean motion) reaches this,
+# in arcseconds.
+ELP_NODE_WEIGHT = 5e-4
 NUT_PSI_TERMS = 49
 NUT_EPS_TERMS = 29
 
@@ -220,6 +227,9 @@ def elp_tables(data):
     out["LatPertReduced"] = ("poisson", by_amplitude(largest(pert[1], ELP_COUNTS["LatPertReduced"])))
     out["DistPert"] = ("poisson", by_amplitude(largest(pert[2], ELP_COUNTS["DistPert"])))
     out["DistPertReduced"] = ("poisson", by_amplitude(largest(pert[2], ELP_COUNTS["DistPertReduced"])))
+    node_weight = lambda t, rate: abs(t[0]) * max(1.0, abs(rate) / W1[1])
+    out["LatMainNode"] = ("poly", by_amplitude([t for t in lat_main if node_weight(t, t[1][1]) >= ELP_NODE_WEIGHT]))
+    out["LatPertNode"] = ("poisson", by_amplitude([t for t in pert[1] if node_weight(t, t[1][1]) >= ELP_NODE_WEIGHT]))
     return out
 
 

@@ -81,7 +81,9 @@ std::vector<CommandRow> rows() {
   out.push_back(row(kPanchangSetCalendar, object({required("mode", oneOf({"gregorian", "hindu"}))}),
                     [](PanchangController& c, const Json& a) { c.setCalendarMode(textArg(a, "mode")); }));
   out.push_back(row(kPanchangSetSettings,
-                    object({optional("ayanamsa", oneOf({"lahiri", "raman", "krishnamurti"})),
+                    // "chitrapaksha" is Lahiri as the Indian Astronomical Ephemeris defines it (IAU
+                    // precession on TT, plus nutation), about 24" below "lahiri" at J2000.
+                    object({optional("ayanamsa", oneOf({"lahiri", "raman", "krishnamurti", "chitrapaksha"})),
                             optional("timeFormat", oneOf({"12h", "24h"}))}),
                     [](PanchangController& c, const Json& a) {
                       std::optional<std::string> ayanamsa, timeFormat;

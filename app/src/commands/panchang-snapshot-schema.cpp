@@ -76,10 +76,13 @@ Schema snapshotSchema() {
   const Schema message = nullable(text({.max = kProse}));
   const Schema messageId = nullable(text({.max = kId}));
   const Schema choice = object({required("id", text({.max = kId})), required("label", text({.max = kLabel}))});
+  // An ayanamsa may carry a line on how it differs from its namesake (chitrapaksha and lahiri).
+  const Schema ayanamsaChoice = object({required("id", text({.max = kId})), required("label", text({.max = kLabel})),
+                                        optional("note", text({.max = kProse}))});
   return object({
       required("generation", integer(0, 9'007'199'254'740'991)),
       required("language", oneOf({"en", "hi"})),
-      required("settings", object({required("ayanamsa", oneOf({"lahiri", "raman", "krishnamurti"})),
+      required("settings", object({required("ayanamsa", oneOf({"lahiri", "raman", "krishnamurti", "chitrapaksha"})),
                                    required("timeFormat", oneOf({"12h", "24h"}))})),
       required("date", text({.max = kDate})),
       required("calendarMode", oneOf({"gregorian", "hindu"})),
@@ -100,7 +103,7 @@ Schema snapshotSchema() {
       required("hinduMonths", list(text({.max = kLabel}), {.min = 12, .max = 12})),
       required("hinduMonthChoices", list(choice, {.min = 12, .max = 12})),
       required("pakshaChoices", list(choice, {.min = 2, .max = 2})),
-      required("ayanamsaChoices", list(choice, {.min = 3, .max = 3})),
+      required("ayanamsaChoices", list(ayanamsaChoice, {.min = 4, .max = 4})),
       required("calculationMs", number({.min = 0, .max = 1e9})),
       required("calculationError", message),
       required("calculationErrorId", messageId),

@@ -521,7 +521,7 @@ function SettingsPanel({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
           data-testid="ayanamsa"
         >
           {snapshot.ayanamsaChoices.map((choice) => (
-            <option value={choice.id} key={choice.id}>
+            <option value={choice.id} key={choice.id} title={choice.note}>
               {choice.label}
             </option>
           ))}

@@ -44,9 +44,11 @@ double lagnaObliquity(double T) {
 LagnaModel lagnaModelOf(std::string_view lagnaType) {
   for (std::size_t i = 0; i < std::size(LAGNA_TYPES); ++i)
     if (LAGNA_TYPES[i] == lagnaType) return static_cast<LagnaModel>(i);
+  std::string listed;
+  for (auto name : LAGNA_TYPES) listed += (listed.empty() ? "" : ", ") + std::string(name);
   throw PanchangError(
       PanchangErrorCode::InvalidInput,
-      "unknown lagna type \"" + std::string(lagnaType.substr(0, kMaxEchoedChars)) + "\"; expected one of mean, true");
+      "unknown lagna type \"" + std::string(lagnaType.substr(0, kMaxEchoedChars)) + "\"; expected one of " + listed);
 }
 
 double lagnaObliquityAt(Instant t, LagnaModel model) {

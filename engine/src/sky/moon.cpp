@@ -23,7 +23,8 @@ double meanLongitudeW1(double T) {
 
 // Apparent: full longitude, reduced latitude, no distance. Direction: full longitude and latitude,
 // no distance. Full and ReducedDistance: full longitude and latitude with either distance series.
-enum class Series { Apparent, Direction, Full, ReducedDistance };
+// Node: the direction with the node's own, longer latitude series.
+enum class Series { Apparent, Direction, Full, ReducedDistance, Node };
 
 struct Spherical {
   double lambda, beta, r;  // radians, radians, km (1 when unused)
@@ -37,6 +38,8 @@ struct LunarColumns {
   series::PoissonColumns latPert{tb::kElpLatPert, tb::kElpLatPertTerms};
   series::PolynomialColumns latMainReduced{tb::kElpLatMainReduced, tb::kElpLatMainReducedTerms};
   series::PoissonColumns latPertReduced{tb::kElpLatPertReduced, tb::kElpLatPertReducedTerms};
+  series::PolynomialColumns latMainNode{tb::kElpLatMainNode, tb::kElpLatMainNodeTerms};
+  series::PoissonColumns latPertNode{tb::kElpLatPertNode, tb::kElpLatPertNodeTerms};
 };
 
 const LunarColumns& lunarColumns() {
@@ -52,6 +55,8 @@ Spherical lunarTheory(double T, Series which) {
     const double lat = (polynomialArgument(c.latMainReduced, T) + poisson(c.latPertReduced, T)) * kArcsecToRad;
     return {lon, lat, 1.0};
   }
+  if (which == Series::Node)
+    return {lon, (polynomialArgument(c.latMainNode, T) + poisson(c.latPertNode, T)) * kArcsecToRad, 1.0};
   const double lat = (polynomialArgument(c.latMain, T) + poisson(c.latPert, T)) * kArcsecToRad;
   if (which == Series::Direction) return {lon, lat, 1.0};
   const double r = which == Series::Full
@@ -87,7 +92,7 @@ MoonPosition moonAt(double ms, Series which) {
 // Unit vector to the Moon of the lunar theory at TT centuries Tm, in the mean ecliptic and
 // equinox of date at Tframe.
 Vec3 directionAt(double Tm, double Tframe) {
-  const Spherical s = lunarTheory(Tm, Series::Direction);
+  const Spherical s = lunarTheory(Tm, Series::Node);
   return toEclipticOfDate(s.lambda, s.beta, 1.0, Tframe);
 }
 

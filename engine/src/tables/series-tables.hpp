@@ -27,6 +27,10 @@ extern const double kElpDistPert[];
 inline constexpr int kElpDistPertTerms = 390;
 extern const double kElpDistPertReduced[];
 inline constexpr int kElpDistPertReducedTerms = 11;
+extern const double kElpLatMainNode[];
+inline constexpr int kElpLatMainNodeTerms = 517;
+extern const double kElpLatPertNode[];
+inline constexpr int kElpLatPertNodeTerms = 1007;
 
 // VSOP87D (Bretagnon & Francou 1988), truncated; radians or AU, tau in millennia.
 extern const double kVsopMercuryL[];

@@ -6,7 +6,9 @@
 
 namespace kirav::engine {
 
-// Parashara's contribution rows (Brihat Parashara Hora Shastra, ashtakavarga chapter).
+// Parashara's contribution rows (Brihat Parashara Hora Shastra, ashtakavarga chapter), checked
+// cell by cell against its tables; the test pins every contributor's count and the Moon's and
+// Venus's rows, where published tables are said to differ.
 const std::array<std::array<std::array<int, 12>, 8>, 7> ASHTAKAVARGA_CONTRIBUTIONS = {{
     // Sun
     {{{1, 2, 4, 7, 8, 9, 10, 11},

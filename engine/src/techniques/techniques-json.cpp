@@ -181,6 +181,42 @@ nlohmann::ordered_json toJson(const ShadbalaResult& r) {
   return j;
 }
 
+nlohmann::ordered_json toJson(const ClassicalShadbalaResult& r) {
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  for (int g = 0; g < 7; ++g) {
+    const ClassicalGrahaBala& b = r[g];
+    const ClassicalSthanaBala& s = b.sthana;
+    const ClassicalKalaBala& k = b.kala;
+    j[std::string(GRAHA_NAMES[g])] = {{"sthana",
+                                       {{"uchcha", s.uchcha},
+                                        {"saptavargaja", s.saptavargaja},
+                                        {"ojayugma", s.ojayugma},
+                                        {"kendradi", s.kendradi},
+                                        {"drekkana", s.drekkana},
+                                        {"total", s.total}}},
+                                      {"dig", b.dig},
+                                      {"kala",
+                                       {{"nathonnatha", k.nathonnatha},
+                                        {"paksha", k.paksha},
+                                        {"tribhaga", k.tribhaga},
+                                        {"abda", k.abda},
+                                        {"masa", k.masa},
+                                        {"vara", k.vara},
+                                        {"hora", k.hora},
+                                        {"ayana", k.ayana},
+                                        {"yuddha", k.yuddha},
+                                        {"total", k.total}}},
+                                      {"cheshta", b.cheshta},
+                                      {"naisargika", b.naisargika},
+                                      {"drik", b.drik},
+                                      {"totalVirupas", b.totalVirupas},
+                                      {"totalRupas", b.totalRupas},
+                                      {"requiredRupas", b.requiredRupas},
+                                      {"ratio", b.ratio}};
+  }
+  return j;
+}
+
 nlohmann::ordered_json toJson(const BhavaBalaResult& r) {
   nlohmann::ordered_json houses = nlohmann::ordered_json::array();
   for (const BhavaStrength& b : r.houses)
@@ -190,6 +226,28 @@ nlohmann::ordered_json toJson(const BhavaBalaResult& r) {
 }
 
 // upagrahas
+nlohmann::ordered_json toJson(const JaiminiDashaResult& r) {
+  nlohmann::ordered_json mahas = nlohmann::ordered_json::array();
+  for (const auto& m : r.mahaDashas) {
+    nlohmann::ordered_json antars = nlohmann::ordered_json::array();
+    for (const auto& a : m.antarDashas)
+      antars.push_back(
+          {{"rashi", a.rashi}, {"startDate", toIsoString(a.startDate)}, {"endDate", toIsoString(a.endDate)}});
+    mahas.push_back({{"rashi", m.rashi},
+                     {"lord", m.lord},
+                     {"startDate", toIsoString(m.startDate)},
+                     {"endDate", toIsoString(m.endDate)},
+                     {"years", m.years},
+                     {"antarDashas", std::move(antars)}});
+  }
+  return {{"system", r.system},
+          {"startingRashi", r.startingRashi},
+          {"direction", r.direction},
+          {"currentIndex", r.currentIndex},
+          {"currentRashi", r.currentRashi},
+          {"mahaDashas", std::move(mahas)}};
+}
+
 nlohmann::ordered_json toJson(const Upagrahas& u) {
   const auto p = [](const UpagrahaPoint& x) {
     return nlohmann::ordered_json{

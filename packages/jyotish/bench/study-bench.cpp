@@ -7,6 +7,8 @@
 #include <chrono>
 
 #include "kirav/engine/ashtakavarga.hpp"
+#include "kirav/engine/classical-shadbala.hpp"
+#include "kirav/engine/compatibility.hpp"
 #include "kirav/engine/doshas.hpp"
 #include "kirav/engine/jaimini.hpp"
 #include "kirav/engine/kp.hpp"
@@ -77,6 +79,30 @@ void BM_Shadbala(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(computeShadbala(nextBirth(i), kDelhi));
 }
 BENCHMARK(BM_Shadbala)->Unit(benchmark::kMicrosecond);
+
+// Classical Shadbala from a chart already cast (its seven vargas, the day frame and the
+// sub-strengths), and with the chart cast too.
+void BM_ClassicalShadbala(benchmark::State& state) {
+  int64_t i = 0;
+  std::vector<std::pair<ChartBase, RashiChart>> charts;
+  for (int k = 0; k < 64; ++k) {
+    ChartBase base = computeChartBase(nextBirth(i), kDelhi);
+    RashiChart d1 = assembleRashiChart(base, "whole-sign");
+    charts.emplace_back(std::move(base), std::move(d1));
+  }
+  std::size_t n = 0;
+  for (auto _ : state) {
+    const auto& [base, d1] = charts[n++ % charts.size()];
+    benchmark::DoNotOptimize(classicalShadbalaOf(base, d1));
+  }
+}
+BENCHMARK(BM_ClassicalShadbala)->Unit(benchmark::kMicrosecond);
+
+void BM_ClassicalShadbalaWithItsChart(benchmark::State& state) {
+  int64_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(computeClassicalShadbala(nextBirth(i), kDelhi));
+}
+BENCHMARK(BM_ClassicalShadbalaWithItsChart)->Unit(benchmark::kMicrosecond);
 
 void BM_SadeSatiStudyColdCache(benchmark::State& state) {
   int64_t i = 0;

@@ -31,12 +31,12 @@ inline constexpr std::size_t kMaxTimezoneUnits = 64;
 inline constexpr std::size_t kMaxQueryBytes = 4096;
 
 struct PanchangSettings {
-  std::string ayanamsa = "lahiri";  // "lahiri" | "raman" | "krishnamurti"
+  std::string ayanamsa = "lahiri";  // "lahiri" | "raman" | "krishnamurti" | "chitrapaksha"
   std::string timeFormat = "12h";   // "12h" | "24h"
   bool operator==(const PanchangSettings&) const = default;
 };
 PanchangSettings defaultPanchangSettings();
-// "Lahiri", "Raman", "Krishnamurti"; the name itself for anything else.
+// "Lahiri", "Raman", "Krishnamurti", "Chitrapaksha"; the name itself for anything else.
 std::string panchangAyanamsaLabel(std::string_view ayanamsa, Language language = Language::English);
 
 using engine::ObserverLocation;
@@ -224,7 +224,8 @@ runtime::Json horizonJson(const PanchangDayHorizon& horizon);
 // itself ("Custom location", "Current location"), in `language`; any other text as it is.
 std::string placeDisplayName(const ObserverLocation& place, Language language);
 // The picker's choices in `language`: [{id, label}] of the months (id "masa.chaitra", ...),
-// of the two pakshas and of the three ayanamsas.
+// of the two pakshas and of the four ayanamsas (chitrapaksha with a "note" on how it differs
+// from lahiri).
 runtime::Json hinduMonthChoices(Language language);
 runtime::Json pakshaChoices(Language language);
 runtime::Json ayanamsaChoices(Language language);

@@ -23,9 +23,11 @@ MoonPosition moonPosition(Instant t);
 MoonPosition moonPositionReduced(Instant t);
 
 // The Moon's true (osculating) ascending node: where the instantaneous orbit (the plane of the
-// geocentric position and velocity of the full series, velocity by a symmetric difference of
-// +-kNodeStepDays) crosses the mean ecliptic of date northwards; longitude on the true equinox
-// of date, degrees [0, 360). Geometric: no light time.
+// geocentric position and velocity, velocity by a symmetric difference of +-kNodeStepDays)
+// crosses the mean ecliptic of date northwards; longitude on the true equinox of date, degrees
+// [0, 360). Geometric: no light time. The full longitude series with the node's own longer
+// latitude series (517 + 1007 terms), since a latitude term's rate tilts the orbit as much as
+// the term itself: within 1" of the reference's true node over 1900-2100.
 inline constexpr double kNodeStepDays = 1.0 / 144.0;  // 10 minutes: halving it moves the node < 0.001"
 double osculatingLunarNode(Instant t);
 // The same at a fractional millisecond instant and with a chosen difference step.

@@ -6,8 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "kirav/engine/ashtakavarga.hpp"
+#include "kirav/engine/classical-shadbala.hpp"
 #include "kirav/engine/compatibility.hpp"
 #include "kirav/engine/doshas.hpp"
+#include "kirav/engine/jaimini-dasha.hpp"
 #include "kirav/engine/jaimini.hpp"
 #include "kirav/engine/kp.hpp"
 #include "kirav/engine/sade-sati.hpp"
@@ -30,11 +32,15 @@ nlohmann::ordered_json toJson(const KaalSarp& d);
 nlohmann::ordered_json toJson(const KarakaAssignment& k);
 nlohmann::ordered_json toJson(const std::vector<ArudhaEntry>& a);
 nlohmann::ordered_json toJson(const std::vector<ArgalaEntry>& a);
+// Instants as ISO text, as the other dashas.
+nlohmann::ordered_json toJson(const JaiminiDashaResult& r);
 nlohmann::ordered_json toJson(const KpPoint& p);
 nlohmann::ordered_json toJson(const KpSignificators& s);
 nlohmann::ordered_json toJson(const SadeSatiState& s);
 nlohmann::ordered_json toJson(const SadeSatiStudy& s);
 nlohmann::ordered_json toJson(const ShadbalaResult& r);
+// Keyed by graha name, each strength in virupas with its sub-strengths.
+nlohmann::ordered_json toJson(const ClassicalShadbalaResult& r);
 nlohmann::ordered_json toJson(const BhavaBalaResult& r);
 nlohmann::ordered_json toJson(const Upagrahas& u);
 nlohmann::ordered_json toJson(const VarshaphalaResult& v);
