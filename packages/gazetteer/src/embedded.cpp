@@ -1,7 +1,5 @@
 #include <brotli/decode.h>
 
-#include <mutex>
-
 #include "kirav/gazetteer/gazetteer.hpp"
 
 // Written by tools/gen-gazetteer/pack-gazetteer at build time (empty when the build had no
@@ -14,18 +12,18 @@ extern const std::size_t kUnpackedSize;
 
 namespace kirav::gazetteer {
 
+std::shared_ptr<const Gazetteer> unpackEmbeddedGazetteer() {
+  if (detail::kPackedSize == 0 || detail::kUnpackedSize == 0) return nullptr;
+  std::string bytes(detail::kUnpackedSize, '\0');
+  std::size_t size = bytes.size();
+  const auto result = BrotliDecoderDecompress(detail::kPackedSize, detail::kPacked, &size,
+                                              reinterpret_cast<std::uint8_t*>(bytes.data()));
+  if (result != BROTLI_DECODER_RESULT_SUCCESS || size != bytes.size()) return nullptr;
+  return Gazetteer::fromBytes(std::move(bytes));
+}
+
 std::shared_ptr<const Gazetteer> embeddedGazetteer() {
-  static std::once_flag once;
-  static std::shared_ptr<const Gazetteer> table;
-  std::call_once(once, [] {
-    if (detail::kPackedSize == 0 || detail::kUnpackedSize == 0) return;
-    std::string bytes(detail::kUnpackedSize, '\0');
-    std::size_t size = bytes.size();
-    const auto result = BrotliDecoderDecompress(detail::kPackedSize, detail::kPacked, &size,
-                                                reinterpret_cast<std::uint8_t*>(bytes.data()));
-    if (result != BROTLI_DECODER_RESULT_SUCCESS || size != bytes.size()) return;
-    table = Gazetteer::fromBytes(std::move(bytes));
-  });
+  static const std::shared_ptr<const Gazetteer> table = unpackEmbeddedGazetteer();
   return table;
 }
 

@@ -63,5 +63,7 @@ class Gazetteer {
 // The table compiled into this executable, unpacked at first use (thread-safe); null when the
 // build carried none or it does not unpack.
 std::shared_ptr<const Gazetteer> embeddedGazetteer();
+// The same table unpacked afresh on every call (what the first use costs).
+std::shared_ptr<const Gazetteer> unpackEmbeddedGazetteer();
 
 }  // namespace kirav::gazetteer
