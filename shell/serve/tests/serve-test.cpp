@@ -512,7 +512,7 @@ TEST_F(ServeTest, PlaceSearchWithoutAHostAnswersOffline) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   const auto answer = runtime::Json::parse(res->body);
-  const auto& results = answer.contains("result") ? answer["result"]["results"] : answer["results"];
+  const auto& results = answer["result"]["results"];
   ASSERT_FALSE(results.empty()) << res->body;
   EXPECT_EQ(results[0]["label"], "वाराणसी");
   EXPECT_EQ(results[0]["timezone"], "Asia/Kolkata");
