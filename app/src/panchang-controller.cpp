@@ -409,10 +409,14 @@ void PanchangController::searchPlaces(std::string text, Done done) {
                                      language = runtime::languageOrEnglish(state_.language),
                                      done = std::move(done)](std::stop_token stop) {
       Json answer = Json{{"errorId", "error.place-search"}};
-      if (const auto table = places()) {
-        Json results = Json::array();
-        for (const auto& p : searchOfflineLocations(*table, text, language)) results.push_back(toJson(p));
-        answer = Json{{"results", std::move(results)}};
+      try {
+        if (const auto table = places()) {
+          Json results = Json::array();
+          for (const auto& p : searchOfflineLocations(*table, text, language)) results.push_back(toJson(p));
+          answer = Json{{"results", std::move(results)}};
+        }
+      } catch (const std::exception&) {
+        // Out of memory unpacking the table: the search is unavailable, the screen stays.
       }
       if (stop.stop_requested()) answer = Json{{"error", "cancelled"}};
       core->post([done, answer = std::move(answer)] { done(answer); });
