@@ -133,10 +133,10 @@ std::vector<Place> Gazetteer::search(std::string_view query, std::size_t limit, 
     const std::uint32_t field = u32(at + 4);
     const std::uint32_t index = field & ~format::kOtherName;
     const double population = u32(places_ + std::size_t{index} * format::kPlaceBytes + 16);
-    // Other names (old names, other languages) weigh a hundredth: "New Delhi" is Delhi's other
-    // name, and "Islamabad" a former name of Chattogram.
+    // Other names (old names, other languages) weigh a tenth: "Islamabad" is also a former
+    // name of Chattogram, a larger city.
     const double score =
-        (population + 1) * (form.size() == q.size() ? 10 : 1) / ((field & format::kOtherName) ? 100 : 1);
+        (population + 1) * (form.size() == q.size() ? 10 : 1) / ((field & format::kOtherName) ? 10 : 1);
     const auto same = std::find_if(best.begin(), best.end(), [&](const Candidate& c) { return c.place == index; });
     if (same != best.end()) {
       if (same->score >= score) continue;

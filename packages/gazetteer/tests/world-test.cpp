@@ -131,6 +131,15 @@ constexpr WellKnown kWellKnown[] = {
     {"Benares", "Varanasi", "IN"},
     {"Calcutta", "Kolkata", "IN"},
     {"Madras", "Chennai", "IN"},
+    {"Kashi", "Varanasi", "IN"},
+    {"Peking", "Beijing", "CN"},
+    {"Bangalore", "Bengaluru", "IN"},
+    {"Prayagraj", "Allahābād", "IN"},
+    {"Trivandrum", "Thiruvananthapuram", "IN"},
+    {"Pondicherry", "Puducherry", "IN"},
+    // Pilgrimage places below 1,000 inhabitants and towns.
+    {"Kedarnath", "Kedārnāth", "IN"},
+    {"Pushkar", "Pushkar", "IN"},
 };
 
 std::shared_ptr<const Gazetteer> world() {
@@ -142,7 +151,7 @@ std::shared_ptr<const Gazetteer> world() {
 TEST(World, WellKnownPlacesComeFirst) {
   const auto g = world();
   ASSERT_TRUE(g);
-  EXPECT_GT(g->placeCount(), 130000u);
+  EXPECT_GT(g->placeCount(), 190000u);
   int found = 0;
   for (const auto& w : kWellKnown) {
     const auto results = g->search(w.query, 5);

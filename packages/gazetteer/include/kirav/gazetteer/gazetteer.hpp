@@ -1,10 +1,10 @@
 #pragma once
-// The offline place search: a table of the world's places (GeoNames' places of at least 1,000
+// The offline place search: a table of the world's places (GeoNames' places of at least 500
 // inhabitants and the seats of government), each with its state, country, coordinates,
 // population and zone, searched by the prefix of a name's search form (fold.hpp), best first
-// by population: a name matched whole counts ten times, a match on one of the place's other
-// names (old names, other languages) a hundredth. The table is packed at build time (pack.hpp)
-// and compiled into the executable; nothing is fetched or sent.
+// by population: a match on the place's own name counts ten times when the name is matched
+// whole, a match on one of its other names (old names, other languages) a tenth as much. The table is packed at build
+// time (pack.hpp) and compiled into the executable; nothing is fetched or sent.
 
 #include <cstdint>
 #include <memory>
