@@ -127,6 +127,7 @@ constexpr WellKnown kWellKnown[] = {
     {"लखनऊ", "Lucknow", "IN"},
     {"मुंबई", "Mumbai", "IN"},
     {"पुणे", "Pune", "IN"},
+    {"नई दिल्ली", "New Delhi", "IN"},
     {"Bombay", "Mumbai", "IN"},
     {"Benares", "Varanasi", "IN"},
     {"Calcutta", "Kolkata", "IN"},
