@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "format.hpp"
 #include "kirav/gazetteer/fold.hpp"
@@ -106,6 +107,12 @@ Place Gazetteer::place(std::uint32_t index, std::uint32_t shown, runtime::Langua
   p.countryCode = text(u32(country));
   p.country = text(u32(country + (language == runtime::Language::Hindi ? 8 : 4)));
   return p;
+}
+
+Place Gazetteer::placeAt(std::size_t index, runtime::Language language) const {
+  if (index >= placeCount_) throw std::out_of_range("no such place");
+  const auto i = static_cast<std::uint32_t>(index);
+  return place(i, u32(places_ + std::size_t{i} * format::kPlaceBytes), language);
 }
 
 std::vector<Place> Gazetteer::search(std::string_view query, std::size_t limit, runtime::Language language) const {

@@ -175,38 +175,36 @@ TEST(World, DevanagariQueriesShowTheirOwnName) {
 }
 
 #if defined(KIRAV_NODE) && defined(KIRAV_GAZETTEER_GEN)
-// The zones of the packed table against @photostructure/tz-lookup, asked afresh through Node.
+// The zone of every place of the packed table against @photostructure/tz-lookup, asked afresh
+// through Node for the coordinates the table holds.
 TEST(World, ZonesAreTheBoundaryDataAnswer) {
   const auto g = world();
   ASSERT_TRUE(g);
   std::vector<Place> places;
-  for (const auto& w : kWellKnown) {
-    const auto r = g->search(w.query, 1);
-    if (!r.empty()) places.push_back(r[0]);
-  }
-  // Some more from everywhere: the first places of each two-letter prefix.
-  for (char a = 'a'; a <= 'z'; ++a)
-    for (char b : {'a', 'e', 'o'})
-      for (const auto& p : g->search(std::string{a, b}, 3)) places.push_back(p);
+  for (std::size_t i = 0; i < g->placeCount(); ++i) places.push_back(g->placeAt(i));
   const auto dir = std::filesystem::temp_directory_path() / ("kirav-zones-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   {
     std::ofstream in(dir / "in.txt");
+    in.precision(10);
     for (const auto& p : places) in << p.latitude << ' ' << p.longitude << '\n';
   }
   const std::string command = std::string("'") + KIRAV_NODE + "' '" + KIRAV_GAZETTEER_GEN + "/zone-of.mjs' < '" +
                               (dir / "in.txt").string() + "' > '" + (dir / "out.txt").string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream out(dir / "out.txt");
-  std::size_t same = 0;
+  std::size_t same = 0, named = 0;
   std::string zone;
   for (const auto& p : places) {
     ASSERT_TRUE(std::getline(out, zone));
-    EXPECT_EQ(p.timezone, zone) << p.name << ", " << p.detail();
-    same += p.timezone == zone;
+    if (p.timezone == zone)
+      ++same;
+    else if (++named <= 20)  // a few by name, not thousands
+      ADD_FAILURE() << p.name << ", " << p.detail() << ": " << p.timezone << ", not " << zone;
   }
   std::filesystem::remove_all(dir);
   std::printf("zones equal to tz-lookup's: %zu of %zu\n", same, places.size());
+  EXPECT_EQ(same, places.size());
 }
 #endif
 

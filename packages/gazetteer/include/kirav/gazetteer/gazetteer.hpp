@@ -46,6 +46,9 @@ class Gazetteer {
   std::vector<Place> search(std::string_view query, std::size_t limit,
                             runtime::Language language = runtime::Language::English) const;
 
+  // The place of the table's `index` (below placeCount()), labelled with its own name.
+  Place placeAt(std::size_t index, runtime::Language language = runtime::Language::English) const;
+
   std::size_t placeCount() const { return placeCount_; }
   std::size_t keyCount() const { return keyCount_; }
   std::size_t byteSize() const { return bytes_.size(); }
