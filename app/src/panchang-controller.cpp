@@ -359,7 +359,7 @@ Json PanchangController::buildSnapshot() const {
     name.detail.clear();
     s["referenceChoices"].push_back({{"id", runtime::trimText(p.label)}, {"label", placeDisplayName(name, language)}});
   }
-  s["placeSearchAvailable"] = services_.http && !services_.placeSearchBaseUrl.empty();
+  s["placeSearchAvailable"] = hostedPlaceSearch() || static_cast<bool>(services_.places);
   s["hinduMonths"] = Json::array();
   for (const auto& m : hinduMonthChoices(language)) s["hinduMonths"].push_back(m["label"]);
   s["hinduMonthChoices"] = hinduMonthChoices(language);
@@ -402,7 +402,27 @@ void PanchangController::searchPlaces(std::string text, Done done) {
   search_.request_stop();
   search_ = std::stop_source(std::nostopstate);
   if (runtime::trimText(text).empty()) return done(Json{{"results", Json::array()}});
-  if (!services_.http || services_.placeSearchBaseUrl.empty()) return done(Json{{"errorId", "error.place-search"}});
+  if (!hostedPlaceSearch()) {
+    if (!services_.places) return done(Json{{"errorId", "error.place-search"}});
+    // The first search unpacks the gazetteer (tens of milliseconds): on the pool too.
+    search_ = threads_.calc->submit([places = services_.places, text = std::move(text), core = threads_.core,
+                                     language = runtime::languageOrEnglish(state_.language),
+                                     done = std::move(done)](std::stop_token stop) {
+      Json answer = Json{{"errorId", "error.place-search"}};
+      try {
+        if (const auto table = places()) {
+          Json results = Json::array();
+          for (const auto& p : searchOfflineLocations(*table, text, language)) results.push_back(toJson(p));
+          answer = Json{{"results", std::move(results)}};
+        }
+      } catch (const std::exception&) {
+        // Out of memory unpacking the table: the search is unavailable, the screen stays.
+      }
+      if (stop.stop_requested()) answer = Json{{"error", "cancelled"}};
+      core->post([done, answer = std::move(answer)] { done(answer); });
+    });
+    return;
+  }
   // The request waits on the network: on the pool, answered back on the core thread.
   search_ = threads_.calc->submit([http = services_.http, base = services_.placeSearchBaseUrl, text = std::move(text),
                                    core = threads_.core, done = std::move(done)](std::stop_token stop) {

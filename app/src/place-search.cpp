@@ -70,6 +70,23 @@ std::vector<ObserverLocation> placeSearchResults(const runtime::Json& answer) {
   return out;
 }
 
+std::vector<ObserverLocation> searchOfflineLocations(const gazetteer::Gazetteer& places, std::string_view text,
+                                                     runtime::Language language) {
+  std::vector<ObserverLocation> out;
+  const std::string query = runtime::truncateUtf16(runtime::trimText(text), kMaxPlaceQueryUnits);
+  for (const auto& place : places.search(query, kMaxPlaceResults, language)) {
+    ObserverLocation p;
+    p.label = runtime::truncateUtf16(place.label, kMaxPlaceLabelUnits);
+    p.detail = runtime::truncateUtf16(place.detail(), kMaxPlaceDetailUnits);
+    p.latitude = place.latitude;
+    p.longitude = place.longitude;
+    p.timezone = place.timezone;
+    // The zones were checked against the build machine's zone index; this machine's decides.
+    if (isObserverLocation(p)) out.push_back(std::move(p));
+  }
+  return out;
+}
+
 std::vector<ObserverLocation> searchObserverLocations(runtime::HttpClient& client, std::string_view baseUrl,
                                                       std::string_view text, std::stop_token stop) {
   runtime::HttpRequest request;

@@ -360,9 +360,13 @@ TEST(BridgeAlmanac, CommandsAnswerTheControllersSnapshot) {
                   R"({"place":{"label":"Pune","detail":"Maharashtra, India","latitude":18.52,"longitude":73.86,)"
                   R"("timezone":"Asia/Kolkata"}})");
   EXPECT_EQ(o.result()["placeName"], "Pune, Maharashtra, India");
+  // No place-search host is configured: the offline gazetteer answers the command.
   o = callAlmanac(bridge, "panchang_search_places", R"({"text":"Pune"})");
   ASSERT_TRUE(o.ok());
-  EXPECT_EQ(o.result()["error"], "Place search is unavailable. Try again.");
+  ASSERT_FALSE(o.result()["results"].empty()) << o.result().dump();
+  EXPECT_EQ(o.result()["results"][0],
+            runtime::Json::parse(R"({"label":"Pune","detail":"Maharashtra, India","latitude":18.51957,)"
+                                 R"("longitude":73.85535,"timezone":"Asia/Kolkata"})"));
   o = callAlmanac(bridge, "route_resolve", R"({"path":"/blog","search":""})");
   EXPECT_EQ(o.result()["route"]["redirect"], "/?view=blog");
   EXPECT_EQ(o.result()["account"]["isLoggedIn"], false);

@@ -415,10 +415,44 @@ TEST(PlaceSearch, TheRequestIsEncodedAndEveryResultChecked) {
   EXPECT_EQ(client->urls.size(), asked) << "a blank text asks nobody";
 }
 
-TEST(PlaceSearch, WithoutAServiceItSaysSo) {
+// With no service configured the gazetteer answers: nothing is asked of any network.
+TEST(PlaceSearch, WithoutAServiceTheGazetteerAnswers) {
   Fixture f;
-  EXPECT_EQ(f.search("Pune")["error"], "Place search is unavailable. Try again.");
-  EXPECT_FALSE(f.controller.snapshot()["placeSearchAvailable"].get<bool>());
+  EXPECT_TRUE(f.controller.snapshot()["placeSearchAvailable"].get<bool>());
+  const Json found = f.search("Varanasi");
+  ASSERT_FALSE(found["results"].empty()) << found.dump();
+  const Json& first = found["results"][0];
+  EXPECT_EQ(first["label"], "Varanasi");
+  EXPECT_EQ(first["detail"], "Uttar Pradesh, India");
+  EXPECT_EQ(first["timezone"], "Asia/Kolkata");
+  EXPECT_NEAR(first["latitude"].get<double>(), 25.3167, 1e-3);
+  EXPECT_NEAR(first["longitude"].get<double>(), 83.0104, 1e-3);
+  EXPECT_LE(f.search("San")["results"].size(), kMaxPlaceResults);
+  EXPECT_EQ(f.search("वाराणसी")["results"][0]["label"], "वाराणसी");
+  EXPECT_EQ(f.search("Qqqxq")["results"].size(), 0u);
+  EXPECT_EQ(f.search(std::string(5000, 'x'))["results"].size(), 0u);
+  // The detail follows the screen's language.
+  f.act([&] { f.controller.setLanguage("hi"); });
+  EXPECT_EQ(f.search("Varanasi")["results"][0]["detail"], "Uttar Pradesh, भारत");
+}
+
+TEST(PlaceSearch, WithoutAServiceOrAGazetteerItSaysSo) {
+  Fixture f;
+  PanchangServices services{f.store, [] { return kNow; }, nullptr, "", "https://kirav.sh"};
+  services.places = nullptr;
+  PanchangController c(std::move(services), CoreThreads{&f.core, &f.calc, {}});
+  EXPECT_FALSE(c.snapshot()["placeSearchAvailable"].get<bool>());
+  Json answer;
+  f.core.post([&] { c.searchPlaces("Pune", [&](const Json& a) { answer = a; }); });
+  f.settle();
+  EXPECT_EQ(answer["error"], "Place search is unavailable. Try again.");
+  // A table that cannot be unpacked reads the same.
+  PanchangServices broken{f.store, [] { return kNow; }, nullptr, "", "https://kirav.sh"};
+  broken.places = [] { return std::shared_ptr<const gazetteer::Gazetteer>(); };
+  PanchangController d(std::move(broken), CoreThreads{&f.core, &f.calc, {}});
+  f.core.post([&] { d.searchPlaces("Pune", [&](const Json& a) { answer = a; }); });
+  f.settle();
+  EXPECT_EQ(answer["error"], "Place search is unavailable. Try again.");
 }
 
 // ---- Routes

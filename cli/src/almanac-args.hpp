@@ -14,6 +14,8 @@
 #include "kirav/engine/locations.hpp"
 #include "kirav/engine/panchang.hpp"
 #include "kirav/engine/time-zones.hpp"
+#include "kirav/gazetteer/gazetteer.hpp"
+#include "kirav/runtime/js-string.hpp"
 
 namespace kirav::cli::almanac {
 
@@ -53,18 +55,39 @@ inline std::optional<std::string> regionOption(const Options& o) {
   refuseChoice("region", *given, engine::FESTIVAL_REGIONS, "region");
 }
 
+// --place NAME: the best match of the offline gazetteer (nothing is sent anywhere); none when
+// the option is absent, a UsageError when nothing matches.
+inline std::optional<gazetteer::Place> namedPlace(const Options& o) {
+  const auto name = o.get("place");
+  if (!name) return std::nullopt;
+  if (o.has("lat") || o.has("lon")) throw UsageError("Option --place does not go with --lat and --lon.");
+  const auto table = gazetteer::embeddedGazetteer();
+  if (!table) throw UsageError("This build has no place table; give --lat, --lon and --tz instead.");
+  auto found = table->search(*name, 1);
+  if (found.empty())
+    throw UsageError("No place matches " + runtime::truncateUtf16(*name, 40) +
+                     "; check the spelling, or give --lat, --lon and --tz instead.");
+  return std::move(found[0]);
+}
+
 inline engine::GeoLocation place(const Options& o) {
   engine::GeoLocation location = engine::TRADITIONAL_REFERENCE;
   if (o.has("lat") != o.has("lon")) throw UsageError("Options --lat and --lon go together.");
   if (o.has("lat")) location = {*o.number("lat"), *o.number("lon"), std::nullopt};
+  if (const auto named = namedPlace(o)) location = {named->latitude, named->longitude, std::nullopt};
   engine::validateLocation(location);
   return location;
 }
 
-// --tz, --ayanamsa, --masa (system, or `masaOption`), --lang and --region.
+// --tz (default the zone of --place, else Asia/Kolkata), --ayanamsa, --masa (system, or
+// `masaOption`), --lang and --region.
 inline engine::PanchangOptions panchangOptions(const Options& o, std::string_view masaOption = "masa") {
   engine::PanchangOptions options;
-  const std::string tz = o.get("tz").value_or(engine::IST_TIMEZONE);
+  std::string tz = engine::IST_TIMEZONE;
+  if (const auto given = o.get("tz"))
+    tz = *given;
+  else if (const auto named = namedPlace(o))
+    tz = named->timezone;
   if (tz.empty() || tz.size() > 100)
     throw UsageError("Option --tz must be a zone name such as Asia/Kolkata or an offset such as +05:30.");
   const std::optional<int> fixed = parseOffsetText("tz", tz);

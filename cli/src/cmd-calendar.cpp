@@ -32,8 +32,8 @@ int masaOption(const Options& o) {
 
 int runCalendar(Invocation& inv) {
   const Options o = Options::parse(inv.args, {"to-gregorian", "adhika-only"});
-  o.expectOnly({"date", "lat", "lon", "tz", "ayanamsa", "system", "lang", "to-gregorian", "samvat", "masa", "paksha",
-                "tithi", "adhika-only"});
+  o.expectOnly({"date", "lat", "lon", "place", "tz", "ayanamsa", "system", "lang", "to-gregorian", "samvat", "masa",
+                "paksha", "tithi", "adhika-only"});
   const engine::GeoLocation location = almanac::place(o);
   const engine::PanchangOptions options = almanac::panchangOptions(o, "system");
 
@@ -78,8 +78,8 @@ int runCalendar(Invocation& inv) {
 
 const Registrar registrar{
     {"calendar", "the Hindu date of a day, or the days of a Hindu date",
-     "Usage: kirav calendar --date YYYY-MM-DD [--lat D --lon D] [--tz ZONE|MINUTES] [--ayanamsa T]\n"
-     "                      [--system amanta|purnimanta] [--lang en|hi] [--json]\n"
+     "Usage: kirav calendar --date YYYY-MM-DD [--lat D --lon D | --place NAME] [--tz ZONE|MINUTES]\n"
+     "                      [--ayanamsa T] [--system amanta|purnimanta] [--lang en|hi] [--json]\n"
      "       kirav calendar --to-gregorian --samvat N --masa M --paksha shukla|krishna --tithi T\n"
      "                      [--adhika-only] [place and zone options] [--json]\n\n"
      "The first form gives the Hindu date (tithi, paksha, month, samvat years, weekday) of the Hindu\n"

@@ -19,7 +19,7 @@ nlohmann::ordered_json entryJson(const engine::FestivalEntry& f) {
 
 int runFestivals(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"from", "to", "lat", "lon", "tz", "ayanamsa", "masa", "lang", "region"});
+  o.expectOnly({"from", "to", "lat", "lon", "place", "tz", "ayanamsa", "masa", "lang", "region"});
   const engine::GeoLocation location = almanac::place(o);
   const engine::PanchangOptions options = almanac::panchangOptions(o);
   const engine::InstantSpan span = almanac::dateRange(o, options.timezone, 3660);
@@ -55,8 +55,9 @@ int runFestivals(Invocation& inv) {
 
 const Registrar registrar{
     {"festivals", "festivals, vratas and observances of each day of a range",
-     "Usage: kirav festivals --from YYYY-MM-DD --to YYYY-MM-DD [--lat D --lon D] [--tz ZONE|MINUTES]\n"
-     "                       [--region R] [--lang en|hi] [--ayanamsa T] [--masa amanta|purnimanta] [--json]\n\n"
+     "Usage: kirav festivals --from YYYY-MM-DD --to YYYY-MM-DD [--lat D --lon D]\n"
+     "                       [--place NAME] [--tz ZONE|MINUTES] [--region R] [--lang en|hi] [--ayanamsa T] [--masa "
+     "amanta|purnimanta] [--json]\n\n"
      "Every festival of the Hindu days that begin on the local dates --from .. --to (at most 3660\n"
      "days), filtered by region (default all). Place defaults to Ujjain, zone to Asia/Kolkata.\n"
      "--json prints a list of {\"date\" (local YYYY-MM-DD), \"festivals\": [{key, name, type,\n"

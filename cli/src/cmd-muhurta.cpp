@@ -35,7 +35,7 @@ const engine::MuhurtaRule& ruleOption(const Options& o) {
 
 int runMuhurta(Invocation& inv) {
   const Options o = Options::parse(inv.args, {"include-failures"});
-  o.expectOnly({"rule", "from", "to", "lat", "lon", "tz", "ayanamsa", "masa", "lang", "include-failures"});
+  o.expectOnly({"rule", "from", "to", "lat", "lon", "place", "tz", "ayanamsa", "masa", "lang", "include-failures"});
   const engine::MuhurtaRule& rule = ruleOption(o);
   const engine::GeoLocation location = almanac::place(o);
   engine::MuhurtaSearchOptions options;
@@ -67,7 +67,8 @@ int runMuhurta(Invocation& inv) {
 const Registrar registrar{
     {"muhurta", "days of a range scored for an occasion (wedding, housewarming, ...)",
      "Usage: kirav muhurta --rule NAME --from YYYY-MM-DD --to YYYY-MM-DD [--lat D --lon D]\n"
-     "                     [--tz ZONE|MINUTES] [--include-failures] [--ayanamsa T] [--masa S] [--json]\n\n"
+     "                     [--place NAME] [--tz ZONE|MINUTES] [--include-failures] [--ayanamsa T] [--masa S] "
+     "[--json]\n\n"
      "Scores each local day from --from to --to (at most 3660 days) by the occasion's stock rule,\n"
      "best first; a day passes at 50 points. Rules: vivah, griha-pravesh, namakarana, vidyarambh,\n"
      "vahan-kharidi, annaprashan, mundan, upanayanam, karnavedha, aksharabhyasam, seemantham,\n"

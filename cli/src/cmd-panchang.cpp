@@ -327,7 +327,7 @@ constexpr int kMaxRangeDays = 3660;
 
 int runPanchang(Invocation& inv) {
   const Options o = Options::parse(inv.args, {"jsonl"});
-  o.expectOnly({"date", "from", "to", "lat", "lon", "tz", "ayanamsa", "masa", "lang", "jsonl"});
+  o.expectOnly({"date", "from", "to", "lat", "lon", "place", "tz", "ayanamsa", "masa", "lang", "jsonl"});
   const engine::PanchangOptions options = almanac::panchangOptions(o);
   const engine::GeoLocation location = almanac::place(o);
   if (o.json() && o.has("jsonl")) throw UsageError("Options --json and --jsonl do not go together.");
@@ -386,10 +386,12 @@ int runPanchang(Invocation& inv) {
 const Registrar registrar{
     {"panchang", "the almanac of one day: limbs, sun and moon times, muhurta windows",
      "Usage: kirav panchang [--date YYYY-MM-DD | --from YYYY-MM-DD --to YYYY-MM-DD] [--lat D --lon D]\n"
-     "                      [--tz ZONE] [--ayanamsa T] [--masa amanta|purnimanta] [--lang en|hi]\n"
-     "                      [--json | --jsonl]\n\n"
+     "                      [--place NAME] [--tz ZONE] [--ayanamsa T] [--masa amanta|purnimanta]\n"
+     "                      [--lang en|hi] [--json | --jsonl]\n\n"
      "The Hindu day that begins at the sunrise of the local date (default today in the zone) at\n"
-     "the place (default Ujjain, 23.1765 N 75.7885 E) in the zone (default Asia/Kolkata).\n"
+     "the place (default Ujjain, 23.1765 N 75.7885 E) in the zone (default Asia/Kolkata, or the\n"
+     "zone of --place). --place NAME finds the place by name in the built-in list of the world's\n"
+     "places (GeoNames), offline: the most populous match (\"Varanasi\", \"Sao Paulo\"; Devanagari too).\n"
      "--json prints the daily record: instants as integer milliseconds with local clock texts\n"
      "beside them; null when the day has no sunrise at that place. --from and --to print every\n"
      "day of a range (at most 3660 days) as it is computed: pages, a JSON array (--json) or\n"

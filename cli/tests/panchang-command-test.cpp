@@ -143,7 +143,7 @@ TEST_F(PanchangCommand, BadInputGetsItsCodeOrAUsageError) {
       {{"--lat", "10"}, 64, ""},
       {{"--masa", "solar"}, 64, ""},
       {{"--lang", "fr"}, 64, ""},
-      {{"--place", "Ujjain"}, 64, ""},
+      {{"--place", "Qxqxqxq"}, 64, ""},  // no such place
   };
   for (const Case& c : cases) {
     Args args{"panchang"};

@@ -64,7 +64,9 @@ void installAppServices(app::Bridge& bridge) {
       services.http = createHttpClient(std::move(options));
       services.placeSearchBaseUrl = origin;
     } else {
-      std::fprintf(stderr, "kirav-sh: KIRAV_PLACE_SEARCH_URL must be an https origin (http only to loopback)\n");
+      std::fprintf(stderr,
+                   "kirav-sh: KIRAV_PLACE_SEARCH_URL must be an https origin (http only to loopback); "
+                   "places are searched offline\n");
     }
   }
   bridge.setPanchangServices(std::move(services));

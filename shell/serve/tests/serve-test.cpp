@@ -500,6 +500,24 @@ TEST_F(ServeTest, ASilentPlaceSearchServiceEndsWithinTheClientsTimeOut) {
   ::close(listener);
 }
 
+// With no place-search host set the served mode answers from the embedded gazetteer: the
+// services hold no HTTP client at all.
+TEST_F(ServeTest, PlaceSearchWithoutAHostAnswersOffline) {
+  app::PanchangServices services;
+  services.store = std::make_shared<runtime::MemoryKeyValueStore>();
+  services.clock = [] { return std::int64_t{1'774'008'000'000}; };
+  bridge.setPanchangServices(std::move(services));
+  auto res =
+      client->Post("/bridge/invoke/panchang_search_places", withToken(), R"({"text":"वाराणसी"})", "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  const auto answer = runtime::Json::parse(res->body);
+  const auto& results = answer["result"]["results"];
+  ASSERT_FALSE(results.empty()) << res->body;
+  EXPECT_EQ(results[0]["label"], "वाराणसी");
+  EXPECT_EQ(results[0]["timezone"], "Asia/Kolkata");
+}
+
 TEST(Serve, RefusesATokenThatIsNotWellFormed) {
   ServeOptions options;
   options.token = "secret";

@@ -16,6 +16,7 @@
 
 #include "kirav/app/core-threads.hpp"
 #include "kirav/app/panchang-screen.hpp"
+#include "kirav/gazetteer/gazetteer.hpp"
 #include "kirav/runtime/http.hpp"
 #include "kirav/runtime/key-value-store.hpp"
 
@@ -30,10 +31,13 @@ inline constexpr std::string_view kNoDeviceZone = "This device has no resolved t
 struct PanchangServices {
   std::shared_ptr<runtime::KeyValueStore> store;  // device storage
   std::function<std::int64_t()> clock;            // UTC milliseconds
-  // The HTTP client for place search (null: place search is unavailable).
+  // The HTTP client for the hosted place search, used only when both are set; otherwise the
+  // offline gazetteer answers.
   std::shared_ptr<runtime::HttpClient> http;
-  std::string placeSearchBaseUrl;  // empty: place search is unavailable
+  std::string placeSearchBaseUrl;
   std::string websiteBaseUrl = "https://kirav.sh";
+  // The offline gazetteer, loaded at the first search (null: offline search is unavailable).
+  std::function<std::shared_ptr<const gazetteer::Gazetteer>()> places = gazetteer::embeddedGazetteer;
 };
 
 // What the page reports of the device's position.
@@ -79,6 +83,7 @@ class PanchangController {
   bool calculating() const { return calculating_; }
 
  private:
+  bool hostedPlaceSearch() const { return services_.http && !services_.placeSearchBaseUrl.empty(); }
   struct State {
     std::optional<ObserverLocation> place;
     bool placeIsDefault = false;

@@ -1,6 +1,8 @@
 #pragma once
-// Place search for the almanac screen: one GET to the geocoding service's "/v1/search" and
-// each answer turned into an observer location; answers that are not sound places are dropped.
+// Place search for the almanac screen. By default offline, in the gazetteer compiled into the
+// executable: nothing is sent anywhere. When a geocoding service's host is configured, one GET
+// to its "/v1/search" instead, each answer turned into an observer location. Either way places
+// that are not sound observer locations are dropped.
 
 #include <memory>
 #include <stop_token>
@@ -9,7 +11,9 @@
 #include <vector>
 
 #include "kirav/app/panchang-screen.hpp"
+#include "kirav/gazetteer/gazetteer.hpp"
 #include "kirav/runtime/http.hpp"
+#include "kirav/runtime/messages.hpp"
 
 namespace kirav::app {
 
@@ -30,5 +34,9 @@ std::string placeSearchUrl(std::string_view baseUrl, std::string_view text);
 std::vector<ObserverLocation> placeSearchResults(const runtime::Json& answer);
 std::vector<ObserverLocation> searchObserverLocations(runtime::HttpClient& client, std::string_view baseUrl,
                                                       std::string_view text, std::stop_token stop = {});
+// The offline search: at most five places of the gazetteer, best first, the detail ("state,
+// country") in the language asked for; a Devanagari query is answered with the Devanagari name.
+std::vector<ObserverLocation> searchOfflineLocations(const gazetteer::Gazetteer& places, std::string_view text,
+                                                     runtime::Language language);
 
 }  // namespace kirav::app
