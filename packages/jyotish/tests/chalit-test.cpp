@@ -44,8 +44,7 @@ TEST(Chalit, ABoundaryBelongsToTheHouseItBegins) {
     double longitude;
     int house;
   };
-  const Case cases[] = {{0, 1},      {29.999999, 1}, {30, 2},   {359.9999999, 12},
-                        {330, 12},   {329.99, 11},   {180, 7},  {15, 1}};
+  const Case cases[] = {{0, 1}, {29.999999, 1}, {30, 2}, {359.9999999, 12}, {330, 12}, {329.99, 11}, {180, 7}, {15, 1}};
   for (const auto& c : cases) EXPECT_EQ(chalitHouse(c.longitude, b), c.house) << c.longitude;
 }
 
@@ -70,8 +69,8 @@ TEST(Chalit, MalformedInputsAreRefusedWithTheirTexts) {
 
 TEST(Chalit, PlanetsKeepTheirD1SignAndHouse) {
   const engine::BirthMoment birth{engine::utcInstant(1990, 5, 15, 4, 30), 28.6139, 77.209};
-  const engine::RashiChart d1 =
-      engine::computeRashiChart(birth.birthInstant, {birth.latitude, birth.longitude, std::nullopt}, engine::chartOptions);
+  const engine::RashiChart d1 = engine::computeRashiChart(
+      birth.birthInstant, {birth.latitude, birth.longitude, std::nullopt}, engine::chartOptions);
   const ChalitResult r = calculateChalit(birth, d1);
   ASSERT_EQ(r.planets.size(), 9u);
   for (std::size_t i = 0; i < 9; ++i) {

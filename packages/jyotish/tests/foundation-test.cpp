@@ -39,8 +39,8 @@ TEST(BirthSunrise, TheLastSunriseAtOrBeforeTheBirthWithinFourSteps) {
       {"the first sunrise after the birth", tableSunrise({101 * kHour, 125 * kHour}), std::nullopt},
       {"no sunrise after the last", tableSunrise({80 * kHour}), std::nullopt},
       // Five sunrises inside the 26 hours need a fifth step.
-      {"too many sunrises", tableSunrise({75 * kHour, 80 * kHour, 85 * kHour, 90 * kHour, 95 * kHour, 99 * kHour,
-                                          110 * kHour}),
+      {"too many sunrises",
+       tableSunrise({75 * kHour, 80 * kHour, 85 * kHour, 90 * kHour, 95 * kHour, 99 * kHour, 110 * kHour}),
        std::nullopt},
       {"a function that does not move on", [](Instant) -> std::optional<Instant> { return 90 * kHour; }, std::nullopt},
   };
@@ -54,8 +54,7 @@ TEST(BirthPanchangTest, ABirthBeforeDawnHasThePreviousDaysVara) {
   const auto p = calculateBirthPanchang(kDelhiBeforeDawn);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->vara.index, 3);
-  EXPECT_EQ(p->anandadiYoga.index,
-            engine::computeAnandadiYoga(3, p->nakshatra.index, "en").index);
+  EXPECT_EQ(p->anandadiYoga.index, engine::computeAnandadiYoga(3, p->nakshatra.index, "en").index);
   // After sunrise the same day is Thursday.
   BirthRecord later = kDelhiBeforeDawn;
   later.birthInstant += 4 * kHour;
@@ -84,9 +83,8 @@ TEST(BirthPanchangTest, ThePanchangOfTheSunrisesDayIsAskedForInTheBirthplacesZon
   EXPECT_LT(at[0], kDelhiBeforeDawn.birthInstant);
   EXPECT_GT(at[0], kDelhiBeforeDawn.birthInstant - 26 * kHour);
   // A day without a panchang leaves the birth without one.
-  EXPECT_FALSE(computeBirthPanchang(kDelhiBeforeDawn, [](auto, auto&, auto&) {
-    return std::optional<engine::DailyPanchang>();
-  }));
+  EXPECT_FALSE(computeBirthPanchang(kDelhiBeforeDawn,
+                                    [](auto, auto&, auto&) { return std::optional<engine::DailyPanchang>(); }));
 }
 
 TEST(BirthPanchangTest, ABirthInTheMidnightSunHasNoFoundation) {
@@ -144,8 +142,8 @@ TEST(Comparison, TheOrderChoosesTheVaraAndTheSwappedViewIsTheVadhus) {
   const PartnerComparison rc = calculatePartnerComparison(*reverse, PairingOrder::PartnerVara);
   ASSERT_TRUE(pc.vadhu && rc.vadhu);
   // Seen from the other side the two views trade places.
-  EXPECT_EQ(pc.vara.score, engine::relationshipComparisonIndex(
-                               {self->ashtakoot, self->mangal, self->pathuPorutham}, "vara").score);
+  EXPECT_EQ(pc.vara.score,
+            engine::relationshipComparisonIndex({self->ashtakoot, self->mangal, self->pathuPorutham}, "vara").score);
   EXPECT_EQ(pairingOrderName(PairingOrder::PartnerVara), "partner-vara");
   EXPECT_EQ(pairingOrderOf("self-vara"), PairingOrder::SelfVara);
   EXPECT_FALSE(pairingOrderOf("vara"));
