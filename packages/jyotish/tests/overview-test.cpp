@@ -82,6 +82,12 @@ TEST(Overview, OneMillisecondAfterASolarReturnIsTheNewCycle) {
       EXPECT_EQ(calculateAnnualReturns(kBirth.birthInstant, kBirth.location(), r - 1).annualAge, cycle - 1);
     }
   }
+  // A New Year's Eve birth whose 17th return falls on 1 January: the UTC years differ by 18
+  // a minute before it, and the cycle is still the 16th.
+  const Instant eve = utcInstant(1978, 12, 31, 19, 26, 9);
+  const Instant r17 = engine::solarReturnInstant(eve, 17);
+  ASSERT_EQ(engine::utcFields(r17).year, 1996);
+  EXPECT_EQ(calculateAnnualReturns(eve, kBirth.location(), r17 - 60'000).annualAge, 16);
   EXPECT_THROW(calculateAnnualReturns(kBirth.birthInstant, kBirth.location(), kBirth.birthInstant + 1),
                AnnualReturnUnavailableError);
 }
