@@ -92,9 +92,11 @@ struct ChartDiagram {
   CentrePanel centre;
 };
 
-// The names a diagram shows: the stored name display (English by default).
+// The names a diagram shows: the stored name display (English by default), or the
+// application's own names (rashiNames, "Sun" .. "Ketu") as the terminal prints them.
 struct DiagramNames {
   engine::NameDisplayPreference display;
+  bool applicationNames = false;
   std::string sign(int index) const;
   std::string graha(std::string_view planet) const;
 };
