@@ -2,9 +2,7 @@
 // birth foundation, one chart of the divisional chart sheet, the pair comparison, and the
 // overview studies of one view or all.
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,32 +20,36 @@
 #include "kirav/jyotish/study-json.hpp"
 #include "kirav/runtime/clock.hpp"
 #include "kirav/runtime/number-text.hpp"
+#include "profile-args.hpp"
 
 namespace kirav::cli {
 namespace {
 
 using nlohmann::ordered_json;
 
-constexpr std::size_t kMaxProfileBytes = 1 << 20;
+// The personal (or partner) record of --profile/--partner-profile or the saved records.
+jyotish::JyotishProfile personalRecord(const StudyRecords& r) {
+  if (!r.personal)
+    throw RecordsError("No birth record: save yours with 'kirav profile create ... --save', or pass --profile FILE.");
+  return *r.personal;
+}
+jyotish::JyotishProfile partnerRecord(const StudyRecords& r) {
+  if (!r.partner)
+    throw RecordsError(
+        "No partner record: save one with 'kirav profile create ... --partner --consent --save', or pass "
+        "--partner-profile FILE.");
+  return *r.partner;
+}
 
-// A profile file: at most 1 MiB of JSON that is a valid birth record.
-jyotish::JyotishProfile readProfileFile(const Options& o, std::string_view option) {
-  const std::string path = o.require(option);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw UsageError("Cannot read the --" + std::string(option) + " file " + path + ".");
-  std::string text;
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxProfileBytes)
-      throw UsageError("The --" + std::string(option) + " file " + path + " is larger than 1 MiB; a birth record is " +
-                       "a small JSON object.");
+// Runs a study command, printing a records failure as the command line prints failures.
+int withRecords(Invocation& inv, const Options& o, const std::function<int(const StudyRecords&)>& run) {
+  StudyRecords records;
+  try {
+    records = readStudyRecords(o);
+    return run(records);
+  } catch (const RecordsError& e) {
+    return printRecordsError(inv, o.json(), e);
   }
-  const auto profile = jyotish::parseJyotishProfile(text);
-  if (!profile)
-    throw UsageError("The --" + std::string(option) + " file " + path +
-                     " is not a valid birth record: write it with 'kirav profile create ... --json'.");
-  return *profile;
 }
 
 engine::Instant studyInstant(const Options& o) {
@@ -58,7 +60,7 @@ engine::Instant studyInstant(const Options& o) {
 // The foundation of a profile, or the unavailable message as an error.
 jyotish::BirthFoundation foundationOf(const jyotish::JyotishProfile& profile) {
   const auto f = jyotish::calculatePersonalJyotishAsync(profile, {});
-  if (!f) throw std::runtime_error(std::string(jyotish::kStudyUnavailable));
+  if (!f) throw RecordsError(std::string(jyotish::kStudyUnavailable));
   return *f;
 }
 
@@ -68,25 +70,27 @@ void printFacts(std::ostream& out, const std::vector<jyotish::BirthFact>& facts)
 
 int runFoundation(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"profile"});
-  const jyotish::JyotishProfile profile = readProfileFile(o, "profile");
-  const auto foundation = jyotish::calculatePersonalJyotishAsync(profile, {});
-  const jyotish::JyotishBirthTexts birth = jyotish::formatJyotishBirth(profile);
-  const auto facts = jyotish::birthRecordFacts(&profile, &birth, foundation ? &foundation->panchang : nullptr,
-                                               foundation ? foundation->chart.get() : nullptr);
-  if (o.json()) {
-    printJson(inv.out, {{"facts", jyotish::toJson(facts)},
-                        {"foundation", foundation ? jyotish::toJson(*foundation) : ordered_json(nullptr)},
-                        {"error", foundation ? ordered_json(nullptr) : ordered_json(jyotish::kStudyUnavailable)}});
-    return foundation ? 0 : 1;
-  }
-  inv.out << (profile.name.empty() ? "Birth record" : profile.name) << "\n";
-  printFacts(inv.out, facts);
-  if (!foundation) {
-    inv.out << "\n" << jyotish::kStudyUnavailable << "\n";
-    return 1;
-  }
-  return 0;
+  o.expectOnly({"profile", "store"});
+  return withRecords(inv, o, [&](const StudyRecords& records) {
+    const jyotish::JyotishProfile profile = personalRecord(records);
+    const auto foundation = jyotish::calculatePersonalJyotishAsync(profile, {});
+    const jyotish::JyotishBirthTexts birth = jyotish::formatJyotishBirth(profile);
+    const auto facts = jyotish::birthRecordFacts(&profile, &birth, foundation ? &foundation->panchang : nullptr,
+                                                 foundation ? foundation->chart.get() : nullptr);
+    if (o.json()) {
+      printJson(inv.out, {{"facts", jyotish::toJson(facts)},
+                          {"foundation", foundation ? jyotish::toJson(*foundation) : ordered_json(nullptr)},
+                          {"error", foundation ? ordered_json(nullptr) : ordered_json(jyotish::kStudyUnavailable)}});
+      return foundation ? 0 : 1;
+    }
+    inv.out << (profile.name.empty() ? "Birth record" : profile.name) << "\n";
+    printFacts(inv.out, facts);
+    if (!foundation) {
+      inv.out << "\n" << jyotish::kStudyUnavailable << "\n";
+      return 1;
+    }
+    return 0;
+  });
 }
 
 std::optional<jyotish::DiagramStyle> styleOption(const Options& o) {
@@ -97,9 +101,8 @@ std::optional<jyotish::DiagramStyle> styleOption(const Options& o) {
 }
 
 int runChartSheet(Invocation& inv) {
-  const Options o = Options::parse(inv.args);
-  o.expectOnly({"profile", "chart", "style", "house"});
-  const jyotish::JyotishProfile profile = readProfileFile(o, "profile");
+  const Options o = Options::parse(inv.args, {"partner"});
+  o.expectOnly({"profile", "partner-profile", "store", "partner", "chart", "style", "house"});
   const std::string id = o.get("chart").value_or("D1");
   if (!engine::findVargaDefinition(id)) {
     std::vector<std::string_view> ids;
@@ -108,72 +111,84 @@ int runChartSheet(Invocation& inv) {
   }
   const int house = o.has("house") ? wholeOption(o, "house", 1, 12, "a house from 1 to 12") : 1;
   const auto style = styleOption(o);
-  const jyotish::BirthFoundation foundation = foundationOf(profile);
-  const auto chart = jyotish::calculateSelectedChart(profile, foundation.chart, id);
-  if (!chart) throw std::runtime_error(std::string(jyotish::kStudyUnavailable));
-  const jyotish::DiagramChart diagram = std::visit(
-      [](const auto& c) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(c)>, engine::DivisionalChart>)
-          return jyotish::diagramChartOf(c);
-        else
-          return jyotish::diagramChartOf(*c);
-      },
-      *chart);
-  const auto north = jyotish::northIndianDiagram(diagram, house);
-  const auto south = jyotish::southIndianDiagram(diagram, house);
-  const auto houses = jyotish::chartHouseList(diagram);
-  if (o.json()) {
-    printJson(inv.out, {{"chart", jyotish::toJson(*chart)},
-                        {"title", jyotish::chartSheetTitle(id)},
-                        {"north", jyotish::toJson(north)},
-                        {"south", jyotish::toJson(south)},
-                        {"houses", jyotish::toJson(houses)}});
+  return withRecords(inv, o, [&](const StudyRecords& records) {
+    // The partner's chart carries its role in the pairing order.
+    const bool partner = o.has("partner");
+    const jyotish::JyotishProfile profile = partner ? partnerRecord(records) : personalRecord(records);
+    std::optional<std::string> role;
+    if (partner)
+      role = records.order.value_or(std::string(jyotish::kSelfVara)) == jyotish::kPartnerVara ? "Vara" : "Vadhu";
+    const jyotish::BirthFoundation foundation = foundationOf(profile);
+    const auto chart = jyotish::calculateSelectedChart(profile, foundation.chart, id);
+    if (!chart) throw RecordsError(std::string(jyotish::kStudyUnavailable));
+    const jyotish::DiagramChart diagram = std::visit(
+        [](const auto& c) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(c)>, engine::DivisionalChart>)
+            return jyotish::diagramChartOf(c);
+          else
+            return jyotish::diagramChartOf(*c);
+        },
+        *chart);
+    const auto north = jyotish::northIndianDiagram(diagram, house);
+    const auto south = jyotish::southIndianDiagram(diagram, house);
+    const auto houses = jyotish::chartHouseList(diagram);
+    if (o.json()) {
+      printJson(inv.out, {{"chart", jyotish::toJson(*chart)},
+                          {"title", jyotish::chartSheetTitle(id, role)},
+                          {"north", jyotish::toJson(north)},
+                          {"south", jyotish::toJson(south)},
+                          {"houses", jyotish::toJson(houses)}});
+      return 0;
+    }
+    const std::string title = jyotish::chartSheetTitle(id, role);
+    const engine::VargaDefinition* def = engine::findVargaDefinition(id);
+    inv.out << title << ": " << def->introduction << "\n\n";
+    for (const auto* d : {&north, &south}) {
+      if (style && d->style != *style) continue;
+      for (const auto& line : jyotish::renderDiagramText(*d, title)) inv.out << line << "\n";
+      inv.out << "\n";
+    }
+    for (const auto& h : houses) {
+      inv.out << padTo(h.label + (h.isLagna ? " Lagna" : ""), 10) << padTo(h.signName, 13);
+      for (std::size_t i = 0; i < h.grahas.size(); ++i)
+        inv.out << (i ? ", " : "") << h.grahas[i].graha.name << " " << h.grahas[i].motion;
+      inv.out << "\n";
+    }
     return 0;
-  }
-  const std::string title = jyotish::chartSheetTitle(id);
-  const engine::VargaDefinition* def = engine::findVargaDefinition(id);
-  inv.out << title << ": " << def->introduction << "\n\n";
-  for (const auto* d : {&north, &south}) {
-    if (style && d->style != *style) continue;
-    for (const auto& line : jyotish::renderDiagramText(*d, title)) inv.out << line << "\n";
-    inv.out << "\n";
-  }
-  for (const auto& h : houses) {
-    inv.out << padTo(h.label + (h.isLagna ? " Lagna" : ""), 10) << padTo(h.signName, 13);
-    for (std::size_t i = 0; i < h.grahas.size(); ++i)
-      inv.out << (i ? ", " : "") << h.grahas[i].graha.name << " " << h.grahas[i].motion;
-    inv.out << "\n";
-  }
-  return 0;
+  });
 }
 
 int runPair(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"profile", "partner-profile", "order"});
-  const jyotish::JyotishProfile personal = readProfileFile(o, "profile");
-  const jyotish::JyotishProfile partner = readProfileFile(o, "partner-profile");
+  o.expectOnly({"profile", "partner-profile", "store", "order"});
   static constexpr std::string_view kOrders[] = {"self-vara", "partner-vara"};
-  const jyotish::PairingOrder order =
-      *jyotish::pairingOrderOf(choiceOption(o, "order", kOrders, "pairing order").value_or("self-vara"));
-  const auto pair = jyotish::calculatePairedJyotishAsync(personal, partner, {});
-  const auto comparison = pair ? jyotish::compareJyotishStudies(pair->personal, pair->partner, order) : std::nullopt;
-  if (!comparison) throw std::runtime_error(std::string(jyotish::kStudyUnavailable));
-  const jyotish::PartnerComparison views = jyotish::calculatePartnerComparison(*comparison, order);
-  if (o.json()) {
-    ordered_json j = jyotish::toJson(*comparison);
-    j["comparison"] = jyotish::toJson(views);
-    printJson(inv.out, j);
+  const auto asked = choiceOption(o, "order", kOrders, "pairing order");
+  return withRecords(inv, o, [&](const StudyRecords& records) {
+    const jyotish::JyotishProfile personal = personalRecord(records);
+    const jyotish::JyotishProfile partner = partnerRecord(records);
+    // --order, else the order agreed for the saved pair, else the user as Vara.
+    const jyotish::PairingOrder order =
+        *jyotish::pairingOrderOf(asked.value_or(records.order.value_or(std::string(jyotish::kSelfVara))));
+    const auto pair = jyotish::calculatePairedJyotishAsync(personal, partner, {});
+    const auto comparison = pair ? jyotish::compareJyotishStudies(pair->personal, pair->partner, order) : std::nullopt;
+    if (!comparison) throw RecordsError(std::string(jyotish::kStudyUnavailable));
+    const jyotish::PartnerComparison views = jyotish::calculatePartnerComparison(*comparison, order);
+    if (o.json()) {
+      ordered_json j = jyotish::toJson(*comparison);
+      j["comparison"] = jyotish::toJson(views);
+      printJson(inv.out, j);
+      return 0;
+    }
+    inv.out << "Order        " << jyotish::pairingOrderName(order) << "\n"
+            << "Ashtakoot    " << runtime::numberToString(comparison->ashtakoot.totalScore) << "/36\n"
+            << "Pathu        " << comparison->pathuPorutham.totalPasses << "/10\n"
+            << "Mangal pair  " << (comparison->mangal.afflicted ? "afflicted" : "not afflicted") << "\n"
+            << "Comparison   "
+            << engine::comparisonHeadline(views.vara.score,
+                                          views.vadhu ? std::optional<int>(views.vadhu->score) : std::nullopt)
+            << "\n";
     return 0;
-  }
-  inv.out << "Order        " << jyotish::pairingOrderName(order) << "\n"
-          << "Ashtakoot    " << runtime::numberToString(comparison->ashtakoot.totalScore) << "/36\n"
-          << "Pathu        " << comparison->pathuPorutham.totalPasses << "/10\n"
-          << "Mangal pair  " << (comparison->mangal.afflicted ? "afflicted" : "not afflicted") << "\n"
-          << "Comparison   "
-          << engine::comparisonHeadline(views.vara.score,
-                                        views.vadhu ? std::optional<int>(views.vadhu->score) : std::nullopt)
-          << "\n";
-  return 0;
+  });
 }
 
 // One line per slot: its view's summary, or its failure text.
@@ -248,7 +263,7 @@ std::string slotSummary(const jyotish::OverviewStudies& s, jyotish::OverviewTask
 
 int runStudyView(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"profile", "view", "at"});
+  o.expectOnly({"profile", "store", "view", "at"});
   const std::string view = o.require("view");
   if (view != "all" && !jyotish::isOverviewStudyView(view)) {
     std::vector<std::string_view> views = {"all"};
@@ -256,33 +271,35 @@ int runStudyView(Invocation& inv) {
       if (jyotish::isOverviewStudyView(v.id)) views.push_back(v.id);
     refuseChoice("view", view, views, "study view");
   }
-  const jyotish::JyotishProfile profile = readProfileFile(o, "profile");
   const engine::Instant at = studyInstant(o);
-  const jyotish::BirthFoundation foundation = foundationOf(profile);
-  const jyotish::OverviewStudies studies =
-      jyotish::calculateOverviewStudiesAsync(profile, foundation.chart, foundation.panchang.nakshatra.index, at, {},
-                                             view == "all" ? std::nullopt : std::optional<std::string_view>(view));
-  if (o.json()) {
-    printJson(inv.out, jyotish::toJson(studies));
+  return withRecords(inv, o, [&](const StudyRecords& records) {
+    const jyotish::JyotishProfile profile = personalRecord(records);
+    const jyotish::BirthFoundation foundation = foundationOf(profile);
+    const jyotish::OverviewStudies studies =
+        jyotish::calculateOverviewStudiesAsync(profile, foundation.chart, foundation.panchang.nakshatra.index, at, {},
+                                               view == "all" ? std::nullopt : std::optional<std::string_view>(view));
+    if (o.json()) {
+      printJson(inv.out, jyotish::toJson(studies));
+      return 0;
+    }
+    inv.out << "Studies at " << engine::toIsoString(studies.asOf) << "\n";
+    for (jyotish::OverviewTask t : jyotish::OVERVIEW_TASKS) {
+      if (view != "all" && studies.error(t) == std::string(jyotish::kStudyNotRequested)) continue;
+      inv.out << wrapLine("  " + padTo(std::string(jyotish::overviewTaskName(t)), 15) + slotSummary(studies, t), 17);
+    }
     return 0;
-  }
-  inv.out << "Studies at " << engine::toIsoString(studies.asOf) << "\n";
-  for (jyotish::OverviewTask t : jyotish::OVERVIEW_TASKS) {
-    if (view != "all" && studies.error(t) == std::string(jyotish::kStudyNotRequested)) continue;
-    inv.out << wrapLine("  " + padTo(std::string(jyotish::overviewTaskName(t)), 15) + slotSummary(studies, t), 17);
-  }
-  return 0;
+  });
 }
 
 constexpr std::string_view kProfileNote =
-    "FILE is a birth record as JSON, as 'kirav profile create --json' writes it: {name, gender,\n"
-    "birthDate (ISO UTC), latitude, longitude, timezone, timezoneOffsetMinutes, location}; at most\n"
-    "1 MiB.\n";
+    "Records: the saved records of the window's database (--store PATH for another database),\n"
+    "or --profile FILE (and --partner-profile FILE): a birth record as JSON, as 'kirav profile\n"
+    "create --json' writes it, at most 1 MiB.\n";
 
 const Registrar kStudy{{"study", "Study views of a saved birth record (slots of the overview run)",
-                        "Usage: kirav study --profile FILE --view NAME|all [--at ISO] [--json]\n"
+                        "Usage: kirav study --view NAME|all [--at ISO] [--store PATH | --profile FILE] [--json]\n"
                         "       kirav study foundation|chart|pair ...\n\n"
-                        "Runs the personal studies of the birth record FILE at the study instant --at (an ISO\n"
+                        "Runs the personal studies of your birth record at the study instant --at (an ISO\n"
                         "8601 instant; default now): NAME is one of mangal, chalit, ashtakavarga, jaimini, kp,\n"
                         "annual, dasha, dashaReference, sadeSati, transits, dailyMoon, or all. Each study is a\n"
                         "slot: its result, or the text of why it is unavailable.\n"
@@ -292,8 +309,8 @@ const Registrar kStudy{{"study", "Study views of a saved birth record (slots of 
                         &runStudyView, kProfileNote}};
 
 const Registrar kStudyFoundation{{"study foundation", "The birth facts and D1 chart of a birth record",
-                                  "Usage: kirav study foundation --profile FILE [--json]\n\n"
-                                  "Prints the birth facts of the record FILE: date, time, place, zone, coordinates,\n"
+                                  "Usage: kirav study foundation [--store PATH | --profile FILE] [--json]\n\n"
+                                  "Prints the birth facts of your record: date, time, place, zone, coordinates,\n"
                                   "the birth panchang (tithi, vara from the preceding sunrise, nakshatra, yoga,\n"
                                   "karana, Chandra Masa, Vikram Samvat), the Moon sign and the lagna. A birth without\n"
                                   "a sunrise before it (polar day or night) is unavailable (exit status 1).\n"
@@ -301,10 +318,12 @@ const Registrar kStudyFoundation{{"study foundation", "The birth facts and D1 ch
                                   &runFoundation, kProfileNote}};
 
 const Registrar kStudyChart{{"study chart", "One chart of the divisional chart sheet, in both diagrams",
-                             "Usage: kirav study chart --profile FILE [--chart ID] [--style north|south]\n"
-                             "                         [--house N] [--json]\n\n"
+                             "Usage: kirav study chart [--store PATH | --profile FILE [--partner-profile FILE]]\n"
+                             "                         [--partner] [--chart ID] [--style north|south] [--house N]\n"
+                             "                         [--json]\n\n"
                              "Draws the chart ID (D1 by default; D2, D3, D4, D7, D9, D10, D12, D16, D20, D24, D27,\n"
-                             "D30, D40, D45 or D60) of the record FILE as the North Indian diagram (houses fixed) and\n"
+                             "D30, D40, D45 or D60) of your record (--partner: the partner's, titled by its role) as "
+                             "the North Indian diagram (houses fixed) and\n"
                              "the South Indian one (signs fixed), or only the --style asked for, then the twelve\n"
                              "houses with their signs and grahas. --house N selects the house the centre panel\n"
                              "shows (default 1).\n"
@@ -313,10 +332,11 @@ const Registrar kStudyChart{{"study chart", "One chart of the divisional chart s
                              &runChartSheet, kProfileNote}};
 
 const Registrar kStudyPair{{"study pair", "The matching and comparison of two birth records",
-                            "Usage: kirav study pair --profile FILE --partner-profile FILE\n"
+                            "Usage: kirav study pair [--store PATH | --profile FILE --partner-profile FILE]\n"
                             "                        [--order self-vara|partner-vara] [--json]\n\n"
-                            "Compares the two records: with self-vara (default) the first is the Vara and the\n"
-                            "partner the Vadhu, with partner-vara the reverse. Prints the Ashtakoot score, the\n"
+                            "Compares the two records: with self-vara you are the Vara and the partner the\n"
+                            "Vadhu, with partner-vara the reverse (default: the order agreed for the saved pair,\n"
+                            "else self-vara). Prints the Ashtakoot score, the\n"
                             "Pathu Porutham passes, the pair Mangal check and the comparison seen from both sides.\n"
                             "--json prints {order, ashtakoot, mangal, partner, pathuPorutham, personal, comparison}.\n",
                             &runPair, kProfileNote}};
