@@ -38,7 +38,7 @@ AdvancedStudyCalculators createAdvancedStudyCalculators(const BirthRecord& birth
   c.sadeSati = [d1, studyInstant] {
     const engine::ChartPlanet* moon = d1->byPlanet("Moon");
     if (!moon) throw std::runtime_error("Natal Moon unavailable");
-    return studySadeSatiStudyAsync(moon->rashi.index, studyInstant, [] {});
+    return calculateSadeSatiStudy(moon->rashi.index, studyInstant);
   };
   c.transits = [studyInstant] { return calculateTransitPositions(studyInstant); };
   return c;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 namespace kirav::jyotish {
@@ -105,6 +108,42 @@ TEST(ForegroundRun, AConsumerThatGoesAwayStopsItsRun) {
   pool.runAll();
   executor.runPending();  // nothing to deliver to
   EXPECT_EQ(executor.pendingTimers(), 0u);
+}
+
+TEST(ForegroundRun, OnRealThreadsTheValueReachesTheCoreThread) {
+  runtime::ThreadExecutor executor;
+  runtime::ThreadCalculationPool pool;
+  std::mutex mutex;
+  std::condition_variable settled;
+  std::optional<RunState<int>> last;
+  std::optional<ForegroundRunner<int>> runner;
+  executor.post([&] {
+    runner.emplace(executor, pool, [&](const RunState<int>& s) {
+      if (s.phase == RunPhase::Loading) return;
+      std::lock_guard lock(mutex);
+      last = s;
+      settled.notify_all();
+    });
+    // A run superseded at once stops; only the second one's value arrives.
+    runner->run("a", "x", [](const StudySignal& s) {
+      for (;;) runtime::checkCancellation(s.stop);
+      return 0;
+    });
+    runner->run("b", "x", [](const StudySignal&) { return 5; });
+  });
+  {
+    std::unique_lock lock(mutex);
+    settled.wait(lock, [&] { return last.has_value(); });
+    EXPECT_EQ(last->phase, RunPhase::Ready);
+    EXPECT_EQ(*last->data, 5);
+  }
+  std::atomic<bool> gone = false;
+  executor.post([&] {
+    runner.reset();
+    gone = true;
+  });
+  executor.shutdown();
+  EXPECT_TRUE(gone);
 }
 
 }  // namespace
