@@ -51,7 +51,8 @@ TEST(Chalit, ABoundaryBelongsToTheHouseItBegins) {
 TEST(Chalit, MalformedInputsAreRefusedWithTheirTexts) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::vector<double> eleven(11, 0.0);
-  std::vector<double> withNan(evenCentres(0).begin(), evenCentres(0).end());
+  const auto even = evenCentres(0);
+  std::vector<double> withNan(even.begin(), even.end());
   withNan[3] = nan;
   // Twelve centres that wind round the circle twice.
   const auto twice = evenCentres(0, 60);
