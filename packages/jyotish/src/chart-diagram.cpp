@@ -240,9 +240,18 @@ runtime::Json toJson(const ChartDiagram& d) {
     }
     cells.push_back(std::move(cell));
   }
+  runtime::Json geometry = {{"centrePanelWidth", kCentrePanelWidth}, {"centrePanelMaxHeight", kCentrePanelMaxHeight}};
+  if (d.style == DiagramStyle::North) {
+    geometry["canvas"] = kNorthIndianCanvas;
+    geometry["cellLabelWidth"] = kCellLabelWidth;
+  } else {
+    geometry["rows"] = 4;
+    geometry["columns"] = 4;
+  }
   return {{"style", diagramStyleName(d.style)},
           {"chartId", d.chartId},
           {"lagnaSign", d.lagnaSign},
+          {"geometry", std::move(geometry)},
           {"cells", std::move(cells)},
           {"centre",
            {{"house", d.centre.house},
