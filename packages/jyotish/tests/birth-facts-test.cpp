@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kirav/jyotish/foreground-run.hpp"
 #include "kirav/jyotish/overview.hpp"
+#include "kirav/jyotish/study-messages.hpp"
 
 namespace kirav::jyotish {
 namespace {
@@ -74,6 +76,27 @@ TEST(AdvancedStudies, TheSynchronousCalculatorsAgreeWithTheOverview) {
   EXPECT_EQ(calc.transits().grahas[6].rashi, overview.transits.data->grahas[6].rashi);
   EXPECT_EQ(calc.jaiminiEight(), *overview.jaiminiEight.data);
   EXPECT_EQ(calc.chalit().boundaries, overview.chalit.data->boundaries);
+}
+
+}  // namespace
+}  // namespace kirav::jyotish
+
+namespace kirav::jyotish {
+namespace {
+
+TEST(StudyMessages, EveryTextHasItsIdAndBothLanguages) {
+  const runtime::MessageCatalogue catalogue({studyMessages()});  // refuses malformed or repeated ids
+  const auto en = runtime::Language::English;
+  for (const auto& f : birthRecordFacts(nullptr, nullptr, nullptr, nullptr)) {
+    EXPECT_EQ(catalogue.text("jyotish.fact." + f.id + ".label", en), f.label);
+    EXPECT_EQ(catalogue.text("jyotish.fact." + f.id + ".detail", en), f.detail);
+  }
+  for (const auto& v : personalStudyViews) EXPECT_EQ(catalogue.text(studyViewMessageId(v.id), en), v.label);
+  for (const auto& v : partnerStudyViews) EXPECT_EQ(catalogue.text(studyViewMessageId(v.id, true), en), v.label);
+  for (std::string_view text : {kStudyUnavailable, kStudyNotRequested, kFirstAnnualReturnPending, kTimeoutErrorMessage})
+    EXPECT_EQ(catalogue.text(studyTextId(text), en), text);
+  for (const runtime::Message& m : studyMessages()) EXPECT_FALSE(m.hi.empty()) << m.id;
+  EXPECT_TRUE(studyTextId("Birth Nakshatra unavailable").empty());
 }
 
 }  // namespace
