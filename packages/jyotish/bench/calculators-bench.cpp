@@ -115,6 +115,10 @@ void BM_StopToAbortError(benchmark::State& state) {
       try {
         benchmark::DoNotOptimize(calculateOverviewStudiesAsync(
             birth, foundation->chart, foundation->panchang.nakshatra.index, kNow, StudySignal{stop.get_token()}, view));
+        // A run that ends after the request without hearing it counts its time past it.
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        if (const auto requested = requestedNs.load(); requested != 0 && now > requested)
+          worstMs = std::max(worstMs, (now - requested) / 1e6);
       } catch (const runtime::AbortError&) {
         const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
         worstMs = std::max(worstMs, (now - requestedNs.load()) / 1e6);
