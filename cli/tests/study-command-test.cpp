@@ -92,6 +92,25 @@ TEST_F(StudyCommand, TheChartSheetDrawsBothDiagramsAndThePair) {
   EXPECT_TRUE(pair["comparison"]["vara"].is_object());
 }
 
+TEST_F(StudyCommand, KiravChartDrawsEitherDiagram) {
+  const std::vector<std::string> birth = {
+      "chart", "--birth", "1990-05-15T10:00", "--tz", "Asia/Kolkata", "--lat", "28.6", "--lon", "77.2"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = birth;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return kirav(args);
+  };
+  const Result north = with({"--style", "north", "--varga", "D9"});
+  ASSERT_EQ(north.status, 0) << north.err;
+  for (const char* text : {"D9 Navamsa", "H1 Lagna", "H12", "\\", "Selected: House 1"})
+    EXPECT_NE(north.out.find(text), std::string::npos) << text << "\n" << north.out;
+  const Result south = with({});
+  ASSERT_EQ(south.status, 0) << south.err;
+  EXPECT_NE(south.out.find("| Karka "), std::string::npos) << south.out;
+  EXPECT_EQ(south.out.find("Selected: House"), std::string::npos);
+  EXPECT_EQ(with({"--style", "west"}).status, 64);
+}
+
 TEST_F(StudyCommand, RefusalsSayWhatToDo) {
   const std::string polar = file("polar.json", R"({"name":"P","birthDate":"2020-06-21T12:00:00.000Z",)"
                                                R"("latitude":69.6492,"longitude":18.9553,"timezone":"Europe/Oslo",)"
