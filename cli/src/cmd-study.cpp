@@ -69,10 +69,10 @@ void printFacts(std::ostream& out, const std::vector<jyotish::BirthFact>& facts)
 }
 
 int runFoundation(Invocation& inv) {
-  const Options o = Options::parse(inv.args);
-  o.expectOnly({"profile", "store"});
+  const Options o = Options::parse(inv.args, {"partner"});
+  o.expectOnly({"profile", "partner-profile", "store", "partner"});
   return withRecords(inv, o, [&](const StudyRecords& records) {
-    const jyotish::JyotishProfile profile = personalRecord(records);
+    const jyotish::JyotishProfile profile = o.has("partner") ? partnerRecord(records) : personalRecord(records);
     const auto foundation = jyotish::calculatePersonalJyotishAsync(profile, {});
     const jyotish::JyotishBirthTexts birth = jyotish::formatJyotishBirth(profile);
     const auto facts = jyotish::birthRecordFacts(&profile, &birth, foundation ? &foundation->panchang : nullptr,
@@ -308,14 +308,16 @@ const Registrar kStudy{{"study", "Study views of a saved birth record (slots of 
                         "--help' for the birth facts, the chart sheet and the pair comparison.\n",
                         &runStudyView, kProfileNote}};
 
-const Registrar kStudyFoundation{{"study foundation", "The birth facts and D1 chart of a birth record",
-                                  "Usage: kirav study foundation [--store PATH | --profile FILE] [--json]\n\n"
-                                  "Prints the birth facts of your record: date, time, place, zone, coordinates,\n"
-                                  "the birth panchang (tithi, vara from the preceding sunrise, nakshatra, yoga,\n"
-                                  "karana, Chandra Masa, Vikram Samvat), the Moon sign and the lagna. A birth without\n"
-                                  "a sunrise before it (polar day or night) is unavailable (exit status 1).\n"
-                                  "--json prints {facts, foundation {chart, panchang}, error}.\n",
-                                  &runFoundation, kProfileNote}};
+const Registrar kStudyFoundation{
+    {"study foundation", "The birth facts and D1 chart of a birth record",
+     "Usage: kirav study foundation [--store PATH | --profile FILE [--partner-profile FILE]]\n"
+     "                              [--partner] [--json]\n\n"
+     "Prints the birth facts of your record (--partner: the partner's): date, time, place, zone, coordinates,\n"
+     "the birth panchang (tithi, vara from the preceding sunrise, nakshatra, yoga,\n"
+     "karana, Chandra Masa, Vikram Samvat), the Moon sign and the lagna. A birth without\n"
+     "a sunrise before it (polar day or night) is unavailable (exit status 1).\n"
+     "--json prints {facts, foundation {chart, panchang}, error}.\n",
+     &runFoundation, kProfileNote}};
 
 const Registrar kStudyChart{{"study chart", "One chart of the divisional chart sheet, in both diagrams",
                              "Usage: kirav study chart [--store PATH | --profile FILE [--partner-profile FILE]]\n"
