@@ -312,10 +312,11 @@ const Registrar kStudyFoundation{
     {"study foundation", "The birth facts and D1 chart of a birth record",
      "Usage: kirav study foundation [--store PATH | --profile FILE [--partner-profile FILE]]\n"
      "                              [--partner] [--json]\n\n"
-     "Prints the birth facts of your record (--partner: the partner's): date, time, place, zone, coordinates,\n"
-     "the birth panchang (tithi, vara from the preceding sunrise, nakshatra, yoga,\n"
-     "karana, Chandra Masa, Vikram Samvat), the Moon sign and the lagna. A birth without\n"
-     "a sunrise before it (polar day or night) is unavailable (exit status 1).\n"
+     "Prints the birth facts of your record (--partner: the partner's): date, time, place,\n"
+     "zone, coordinates, the birth panchang (tithi, vara from the preceding sunrise,\n"
+     "nakshatra, yoga, karana, Chandra Masa, Vikram Samvat), the Moon sign and the lagna.\n"
+     "A birth without a sunrise before it (polar day or night) is unavailable (exit\n"
+     "status 1).\n"
      "--json prints {facts, foundation {chart, panchang}, error}.\n",
      &runFoundation, kProfileNote}};
 
