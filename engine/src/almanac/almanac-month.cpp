@@ -214,7 +214,7 @@ namespace {
 
 // The worship windows the rules give for a festival of the day.
 std::vector<PujaWindow> pujaWindowsOf(std::string_view key, std::string_view type, const DailyPanchang& d,
-                                      std::string_view language) {
+                                      std::string_view language, std::string_view ayanamsa) {
   std::vector<PujaWindow> out;
   const auto add = [&](const char* windowKey, Instant start, Instant end) {
     PujaWindow w;
@@ -230,8 +230,16 @@ std::vector<PujaWindow> pujaWindowsOf(std::string_view key, std::string_view typ
   const Instant rise = d.sun.rise, set = d.sun.set, next = d.sun.nextRise;
   const Instant pradoshaEnd = set + (next - set) / 5;
   if (key == "diwali") {
-    // Lakshmi Puja: the pradosha of the Amavasya evening.
-    add("lakshmi_puja", set, pradoshaEnd);
+    // Lakshmi Puja: the pradosha of the Amavasya evening while a fixed sign rises, Vrishabha
+    // (the evening's fixed lagna); the whole pradosha where the two do not meet.
+    Instant start = set, end = pradoshaEnd;
+    for (const LagnaSpan& l : computeLagnaTable(rise, next, d.location, ayanamsa))
+      if (l.rashi == 1 && l.start < pradoshaEnd && l.end > set) {
+        start = std::max(set, l.start);
+        end = std::min(pradoshaEnd, l.end);
+        break;
+      }
+    add("lakshmi_puja", start, end);
   } else if (key == "krishna_janmashtami" || key == "maha_shivaratri" || key == "masik_shivaratri" ||
              key == "kali_puja") {
     add("nishita_puja", d.muhurtas.nishita.start, d.muhurtas.nishita.end);
@@ -269,7 +277,7 @@ FestivalList festivalListOf(Instant firstDate, int count, const GeoLocation& loc
       FestivalListEntry e;
       e.date = date;
       e.dateMs = dateMs;
-      e.pujaWindows = pujaWindowsOf(f.key, f.type, *d, lang);
+      e.pujaWindows = pujaWindowsOf(f.key, f.type, *d, lang, options.ayanamsa);
       e.festival = std::move(f);
       list.entries.push_back(std::move(e));
     };

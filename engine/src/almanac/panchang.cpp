@@ -404,6 +404,11 @@ DishaShool dishaShoolOf(int varaIndex, std::string_view language) {
   return {std::string(d), hindiOr(language, en, hi)};
 }
 
+std::vector<LagnaSpan> computeLagnaTable(Instant sunrise, Instant nextSunrise, const GeoLocation& location,
+                                         std::string_view ayanamsa, std::string_view language) {
+  return lagnaSpans(sunrise, nextSunrise, location, ayanamsa, localeTable(language));
+}
+
 FavourableOfDay favourableOfDay(int moonRashi, int moonNakshatra, std::string_view language) {
   const LocaleTable& names = localeTable(language);
   FavourableOfDay f;
