@@ -268,6 +268,7 @@ FestivalList festivalListOf(Instant firstDate, int count, const GeoLocation& loc
   // The list position of the latest Ekadashi entry, so that its Vaishnava fast (the same day
   // or the next) joins it and each Ekadashi appears once.
   std::optional<std::size_t> lastEkadashi;
+  int previousSunriseTithi = -1;
   for (int k = 0; k < count; ++k) {
     const Instant dateMs = firstDate + k * kDayMs;
     const auto d = getDailyPanchang(clampToSupportedRange(probeOf(dateMs, options.timezone)), location, options);
@@ -281,9 +282,19 @@ FestivalList festivalListOf(Instant firstDate, int count, const GeoLocation& loc
       e.festival = std::move(f);
       list.entries.push_back(std::move(e));
     };
-    const int tithi = d->tithis.front().element.index;
-    if (tithi == 14 || tithi == 29) {
-      const std::string key = tithi == 14 ? "purnima" : "amavasya";
+    // A Purnima or Amavasya is listed on the first day it holds at sunrise, or on the day it
+    // begins and ends between two sunrises (kshaya).
+    const int sunriseTithi = d->tithis.front().element.index;
+    std::optional<int> landmark;
+    for (int t : {14, 29}) {
+      const bool first = sunriseTithi == t && previousSunriseTithi != t;
+      bool kshaya = false;
+      for (std::size_t i = 1; i + 1 < d->tithis.size(); ++i) kshaya = kshaya || d->tithis[i].element.index == t;
+      if (first || kshaya) landmark = t;
+    }
+    previousSunriseTithi = sunriseTithi;
+    if (landmark) {
+      const std::string key = *landmark == 14 ? "purnima" : "amavasya";
       auto it = localeTable(lang).misc.find(key);
       FestivalEntry f{key, it == localeTable(lang).misc.end() ? key : it->second, key, d->chandramasa.amantaName};
       push(std::move(f));

@@ -11,6 +11,7 @@
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/planets.hpp"
 #include "kirav/engine/rise-set.hpp"
+#include "kirav/engine/sidereal-time.hpp"
 #include "kirav/engine/validation.hpp"
 #include "kirav/runtime/number-text.hpp"
 
@@ -316,7 +317,17 @@ std::optional<std::pair<Instant, Instant>> panchakaSpan(Instant rise, Instant ne
 // one after `next`: stepped every 10 minutes, each crossing bisected to 50 ms.
 std::vector<LagnaSpan> lagnaSpans(Instant rise, Instant next, const GeoLocation& location, std::string_view ayanamsa,
                                   const LocaleTable& names) {
-  const auto signAt = [&](Instant t) { return rashiIndex(siderealAscendantAt(t, location, ayanamsa)); };
+  // One frame for the day: the ayanamsa and the obliquity move by a fraction of an arcsecond in
+  // a day (a few milliseconds of a crossing), and the sidereal time comes from the day tables of
+  // the rise and set scan rather than a nutation series per call.
+  const double ayanamsaDeg = getAyanamsa(rise, ayanamsa);
+  const double obliquityDeg = lagnaObliquity(julianCenturiesUT(rise));
+  const auto signAt = [&](Instant t) {
+    const int64_t day = floorDiv(t, kDayMs);
+    const double gast = siderealTimeFromRecord(siderealDayRecord(day), day, static_cast<double>(t));
+    const double ramc = normalizeDegrees(gast + location.longitude);
+    return rashiIndex(normalizeDegrees(tropicalAscendant(ramc, obliquityDeg, location.latitude) - ayanamsaDeg));
+  };
   constexpr int64_t kStepMs = 10 * kMinuteMs;
   constexpr int kMaxSteps = 400;  // 66 hours: past any sign's longest rising
   const auto crossingBetween = [&](Instant lo, Instant hi) {
