@@ -302,6 +302,7 @@ TEST(Bridge, TheTableListsEveryCommandOnce) {
                                "panchang_set_place",
                                "panchang_set_settings",
                                "panchang_step_date",
+                               "panchang_today",
                                "reader_bootstrap",
                                "reader_bootstrap_retry",
                                "route_resolve",
@@ -366,7 +367,7 @@ TEST(BridgeAlmanac, CommandsAnswerTheControllersSnapshot) {
   o = callAlmanac(bridge, "route_resolve", R"({"path":"/blog","search":""})");
   EXPECT_EQ(o.result()["route"]["redirect"], "/?view=blog");
   EXPECT_EQ(o.result()["account"]["isLoggedIn"], false);
-  EXPECT_EQ(o.result()["tabs"].size(), 5u);
+  EXPECT_EQ(o.result()["tabs"].size(), 6u);
 }
 
 TEST(BridgeAlmanac, ReadingAccessWithoutAServiceIsUnavailable) {

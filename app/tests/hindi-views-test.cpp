@@ -113,7 +113,7 @@ TEST(HindiViews, TheAlmanacInEveryStateHasNoEnglish) {
   }
   const Json polar = s.act([&] { s.controller.open(days[4].query); });
   EXPECT_EQ(polar["calculationErrorId"], "error.no-sunrise");
-  EXPECT_EQ(s.act([&] { s.controller.open(days[5].query); })["errorId"], "error.something-went-wrong");
+  EXPECT_EQ(s.act([&] { s.controller.open(days[5].query); })["errorId"], "error.query-date");
 
   s.act([&] { s.controller.open(days[0].query); });
   s.act([&] { s.controller.setCalendarMode("hindu"); });

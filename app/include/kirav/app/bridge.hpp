@@ -44,6 +44,7 @@ inline constexpr std::string_view kPanchangManualPlace = "panchang_manual_place"
 inline constexpr std::string_view kPanchangLocate = "panchang_locate";
 inline constexpr std::string_view kPanchangSetDate = "panchang_set_date";
 inline constexpr std::string_view kPanchangStepDate = "panchang_step_date";
+inline constexpr std::string_view kPanchangToday = "panchang_today";
 inline constexpr std::string_view kPanchangSetCalendar = "panchang_set_calendar";
 inline constexpr std::string_view kPanchangSetSettings = "panchang_set_settings";
 inline constexpr std::string_view kPanchangSetLanguage = "panchang_set_language";

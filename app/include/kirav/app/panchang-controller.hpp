@@ -62,6 +62,8 @@ class PanchangController {
   void locate(const DeviceLocationReport& report);
   void setDate(std::string_view date);
   void stepDate(int days);
+  // Back to today in the place's zone.
+  void goToday();
   void setCalendarMode(std::string_view mode);
   // One matching day becomes the date; several are offered as choices (hinduDates).
   void resolveHindu(const HinduDateDraft& draft);
@@ -86,8 +88,11 @@ class PanchangController {
     std::string calendarMode = "gregorian";
     PanchangSettings settings;
     std::string language = "en";
-    std::string error;   // message id, shown as an alert
-    std::string notice;  // message id of a softer message (location, place search)
+    std::string error;       // message id, shown as an alert
+    std::string errorValue;  // what the error names ({value}: a zone, a key), or empty
+    std::string region = "all";
+    std::string view = "day";  // "day" | "month" | "festivals"
+    std::string notice;        // message id of a softer message (location, place search)
     bool requestLocation = false;
     bool keepDateOnLocate = false;  // the first visit's request keeps a date the address named
     std::vector<std::string> hinduDates;
@@ -102,6 +107,9 @@ class PanchangController {
   void hinduResolved(std::uint64_t generation, HinduDateResolution resolved);
   // Publishes the state and answers the waiting callers unless a calculation is under way.
   void changed();
+  // Arms the timer for the next change of the running period (one at a time).
+  void scheduleTick();
+  void clearAddressFault();
   void storeObserver();
   runtime::Json buildSnapshot() const;
   std::string today(std::string_view zone) const;
@@ -112,6 +120,7 @@ class PanchangController {
   std::uint64_t generation_ = 0;
   std::uint64_t revision_ = 0;
   bool calculating_ = false;
+  std::uint64_t tick_ = 0;  // the executor timer of the next period change, or 0
   std::stop_source running_;
   std::stop_source search_;
   std::vector<Done> waiting_;

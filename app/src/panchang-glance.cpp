@@ -1,0 +1,199 @@
+#include "kirav/app/panchang-glance.hpp"
+
+#include <cmath>
+
+#include "kirav/app/messages.hpp"
+#include "kirav/engine/locale.hpp"
+
+namespace kirav::app {
+
+namespace {
+
+using engine::DailyPanchang;
+using engine::Instant;
+using runtime::Json;
+
+Json row(std::string id, std::string label, std::string value, std::optional<std::string> detail = std::nullopt,
+         std::string_view tone = {}) {
+  Json r = Json::object();
+  r["id"] = std::move(id);
+  r["label"] = std::move(label);
+  r["value"] = std::move(value);
+  if (detail) r["detail"] = std::move(*detail);
+  if (!tone.empty()) r["tone"] = std::string(tone);
+  return r;
+}
+
+struct Words {
+  Language lang;
+  std::string_view format;
+  const DailyPanchang& r;
+
+  std::string t(std::string_view id) const { return msg(id, lang); }
+  std::string t(std::string_view id, std::initializer_list<runtime::MessageArg> args) const {
+    return msg(id, lang, args);
+  }
+  std::string time(const std::optional<std::string>& local) const { return formatPanchangTime(local, format, lang); }
+  // A clock time with its day mark when it falls after the day's local date ("1:46 AM +1").
+  std::string marked(const std::optional<std::string>& local) const {
+    const std::string clock = time(local);
+    if (!local || local->size() < 10 || r.sun.riseLocal.size() < 10) return clock;
+    if (local->substr(0, 10) > r.sun.riseLocal.substr(0, 10)) return t("value.next-day", {{"time", clock}});
+    return clock;
+  }
+  std::string range(const engine::Window& w) const {
+    return t("value.range", {{"start", marked(w.startLocal)}, {"end", marked(w.endLocal)}});
+  }
+};
+
+template <class T>
+bool holds(const T& w, Instant now) {
+  return w.start <= now && now < w.end;
+}
+
+template <class T>
+const T* runningIn(const engine::DayNight<T>& list, Instant now) {
+  for (const auto* half : {&list.day, &list.night})
+    for (const auto& p : *half)
+      if (holds(p, now)) return &p;
+  return nullptr;
+}
+
+// A limb's name with its end: "Until 1:46 AM +1"; the next limb after it.
+template <class E>
+Json limbRow(std::string_view id, const std::vector<engine::ElementEntry<E>>& list, const Words& w) {
+  const auto& first = list.front();
+  std::string value = first.element.name;
+  std::optional<std::string> detail;
+  if (first.endTimeLocal) {
+    detail = w.t("value.until", {{"time", w.marked(first.endTimeLocal)}});
+    if (list.size() > 1) *detail += " · " + w.t("value.then", {{"name", list[1].element.name}});
+  }
+  return row(std::string(id), w.t("row." + std::string(id)), std::move(value), std::move(detail));
+}
+
+std::string signName(double siderealLongitude, Language lang) {
+  const auto& names = engine::localeTable(lang == Language::Hindi ? "hi" : "en").masaNames;
+  const int i = static_cast<int>(std::floor(siderealLongitude / 30.0)) % 12;
+  return names.at(static_cast<std::size_t>(i < 0 ? i + 12 : i));
+}
+
+std::string_view toneOf(std::string_view quality) {
+  if (quality == "auspicious" || quality == "strong") return "auspicious";
+  if (quality == "inauspicious" || quality == "weak") return "inauspicious";
+  return "neutral";
+}
+
+}  // namespace
+
+Json panchangGlanceView(const PanchangBasis& basis, const DailyPanchang& r, Instant now, Language language) {
+  const Words w{language, basis.timeFormat, r};
+  Json v = Json::object();
+  v["title"] = w.t("glance.title");
+  v["description"] = formatPanchangLongDate(basis.date, language);
+
+  Json limbs = Json::array();
+  if (!r.tithis.empty()) {
+    Json tithi = limbRow("tithi", r.tithis, w);
+    const std::string paksha =
+        msg(r.tithis.front().element.paksha == "shukla" ? "paksha.shukla" : "paksha.krishna", language);
+    tithi["detail"] = w.t("value.paksha-end", {{"paksha", paksha}, {"end", tithi.value("detail", w.t("no-value"))}});
+    limbs.push_back(std::move(tithi));
+  }
+  if (!r.nakshatras.empty()) limbs.push_back(limbRow("nakshatra", r.nakshatras, w));
+  if (!r.yogas.empty()) limbs.push_back(limbRow("yoga", r.yogas, w));
+  if (!r.karanas.empty()) limbs.push_back(limbRow("karana", r.karanas, w));
+  limbs.push_back(row("vara", w.t("row.vara"), r.vara.name));
+  v["limbs"] = std::move(limbs);
+
+  v["sky"] = Json::array({
+      row("sunrise", w.t("row.sunrise"), w.marked(r.sun.riseLocal)),
+      row("sunset", w.t("row.sunset"), w.marked(r.sun.setLocal)),
+      row("moonrise", w.t("row.moonrise"), r.moon.riseLocal ? w.marked(r.moon.riseLocal) : w.t("no-value")),
+      row("moonset", w.t("row.moonset"), r.moon.setLocal ? w.marked(r.moon.setLocal) : w.t("no-value")),
+      row("moon-sign", w.t("row.moon-sign"), r.moon.rashi.name),
+      row("sun-sign", w.t("row.sun-sign"), signName(r.sun.siderealLongitude, language)),
+  });
+
+  Json windows = Json::array();
+  const auto& in = r.inauspicious;
+  windows.push_back(row("rahu-kalam", w.t("row.rahu-kalam"), w.range(in.rahuKalam), std::nullopt, "inauspicious"));
+  windows.push_back(row("yamaganda", w.t("row.yamaganda"), w.range(in.yamaganda), std::nullopt, "inauspicious"));
+  windows.push_back(
+      row("gulika-kalam", w.t("row.gulika-kalam"), w.range(in.gulikaKalam), std::nullopt, "inauspicious"));
+  windows.push_back(row("abhijit", w.t("row.abhijit"),
+                        r.muhurtas.abhijit ? w.range(*r.muhurtas.abhijit) : w.t("value.no-interval"), std::nullopt,
+                        r.muhurtas.abhijit ? "auspicious" : ""));
+  v["windows"] = std::move(windows);
+
+  Json running = Json::array();
+  if (const auto* c = runningIn(r.periods.choghadiya, now))
+    running.push_back(row("choghadiya", w.t("row.choghadiya-now"), c->name, w.range(*c), toneOf(c->quality)));
+  if (const auto* h = runningIn(r.periods.hora, now))
+    running.push_back(row("hora", w.t("row.hora-now"), w.t("value.hora", {{"planet", h->planet}}), w.range(*h)));
+  if (const auto* g = runningIn(r.periods.gowri, now))
+    running.push_back(row("gowri", w.t("row.gowri-now"), g->name, w.range(*g), toneOf(g->quality)));
+  v["running"] = std::move(running);
+
+  Json balas = Json::array();
+  if (r.chandraBalam)
+    balas.push_back(row("chandra-balam", w.t("row.chandra-balam"), r.chandraBalam->name,
+                        w.t("value.house", {{"n", std::to_string(r.chandraBalam->house)}}),
+                        toneOf(r.chandraBalam->quality)));
+  if (r.tarabala)
+    balas.push_back(row("tarabala", w.t("row.tarabala"), r.tarabala->name, std::nullopt, toneOf(r.tarabala->quality)));
+  v["balas"] = std::move(balas);
+
+  Json conditions = Json::array();
+  for (const auto& y : r.specialYogas)
+    conditions.push_back(row("special-yoga", w.t("row.special-yoga"), y.name, std::nullopt, "auspicious"));
+  if (in.panchaka)
+    conditions.push_back(row("panchaka", w.t("row.panchaka"), in.panchakaInfo.name,
+                             in.panchakaInfo.isDosha ? std::optional(w.t("value.dosha")) : std::nullopt,
+                             "inauspicious"));
+  if (in.bhadra)
+    conditions.push_back(row("bhadra", w.t("row.bhadra"), w.range(*in.bhadra), in.bhadra->locationName,
+                             in.bhadra->location == "earth" ? "inauspicious" : "neutral"));
+  if (in.gandaMula.active)
+    conditions.push_back(row("ganda-mula", w.t("row.ganda-mula"), in.gandaMula.nakshatraName,
+                             w.t("severity." + in.gandaMula.severity), "inauspicious"));
+  v["conditions"] = std::move(conditions);
+  return v;
+}
+
+void markRunningPeriods(Json& cards, const DailyPanchang& r, Instant now) {
+  for (auto& card : cards) {
+    if (card.value("id", "") != "day-divisions") continue;
+    for (auto& section : card["sections"]) {
+      const std::string id = section.value("id", "");
+      const auto mark = [&](const auto& list) {
+        auto& rows = section["rows"];
+        for (std::size_t i = 0; i < list.size() && i < rows.size(); ++i)
+          if (holds(list[i], now)) rows[i]["current"] = true;
+      };
+      const auto& p = r.periods;
+      if (id == "choghadiya-day") mark(p.choghadiya.day);
+      if (id == "choghadiya-night") mark(p.choghadiya.night);
+      if (id == "hora-day") mark(p.hora.day);
+      if (id == "hora-night") mark(p.hora.night);
+      if (id == "gowri-day") mark(p.gowri.day);
+      if (id == "gowri-night") mark(p.gowri.night);
+    }
+  }
+}
+
+std::optional<Instant> nextPeriodChange(const DailyPanchang& r, Instant now) {
+  std::optional<Instant> next;
+  const auto consider = [&](const auto& list) {
+    for (const auto* half : {&list.day, &list.night})
+      for (const auto& p : *half)
+        for (const Instant t : {p.start, p.end})
+          if (t > now && (!next || t < *next)) next = t;
+  };
+  consider(r.periods.choghadiya);
+  consider(r.periods.hora);
+  consider(r.periods.gowri);
+  return next;
+}
+
+}  // namespace kirav::app
