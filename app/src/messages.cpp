@@ -352,6 +352,14 @@ constexpr Message kTexts[] = {
     {"page.calculating-month", "Calculating the month…", "महीने की गणना जारी है…"},
     {"page.legend", "Key", "संकेत"},
     {"page.running-now", "Running now", "अभी चल रहा"},
+    {"value.paksha-tithi", "{paksha} {name}", "{paksha} {name}"},
+    {"value.amanta", "Amanta: {months}", "अमान्त: {months}"},
+    {"value.purnimanta", "Purnimanta: {months}", "पूर्णिमान्त: {months}"},
+    {"value.smarta-vaishnava", "Smarta {smarta} · Vaishnava {vaishnava}", "स्मार्त {smarta} · वैष्णव {vaishnava}"},
+    {"festivals.month", "Festivals of {month}", "{month} के त्योहार"},
+    {"festivals.year", "Festivals of {year}", "{year} के त्योहार"},
+    {"error.month", "The month could not be calculated for this place. Choose another place or month.",
+     "इस स्थान के लिए यह महीना गणना नहीं हो सका। दूसरा स्थान या महीना चुनें।"},
 };
 
 // "not-built" -> "notBuilt": the page reads its labels as members.
