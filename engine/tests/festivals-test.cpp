@@ -68,11 +68,11 @@ TEST(FestivalsTest, KalaWindowsDivideTheDayAndNight) {
   EXPECT_EQ(kalaWindow(Kala::Pradosha, 0, 10, 17).end, 11);
 }
 
-TEST(FestivalsTest, RuleTableHoldsFiftyFourRulesWithNames) {
+TEST(FestivalsTest, RuleTableHoldsEveryRuleWithNames) {
   const auto& rules = festivalRules();
-  ASSERT_EQ(rules.size(), 54u);
+  ASSERT_EQ(rules.size(), 60u);
   EXPECT_EQ(rules.front().key, "ugadi");
-  EXPECT_EQ(rules.back().key, "bathukamma_saddula");
+  EXPECT_EQ(rules.back().key, "kali_puja");
   std::set<std::string> keys;
   for (const auto& r : rules) {
     EXPECT_TRUE(keys.insert(r.key).second) << r.key;
@@ -339,7 +339,8 @@ TEST(FestivalsTest, WithoutDayGeometryRulesReduceToTheSunriseTithi) {
   day.nakshatra.index = 3;
   keys.clear();
   for (const auto& e : festivalsOfDay(festivalContextOf(day))) keys.push_back(e.key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"diwali"}));
+  // Region "all" keeps every regional rule: Bengal's Kali Puja shares the Amavasya night.
+  EXPECT_EQ(keys, (std::vector<std::string>{"diwali", "kali_puja"}));
 }
 
 TEST(FestivalsTest, EveryLunarDateRuleFallsOnceAYear) {

@@ -264,9 +264,10 @@ TEST(DailyPanchang, JsonKeepsTheRecordsFieldOrder) {
     return k;
   };
   using V = std::vector<std::string>;
-  EXPECT_EQ(keys(j), (V{"date", "location", "timezone", "ayanamsa", "sun", "moon", "angas", "calendar", "muhurtas",
-                        "inauspicious", "periods", "specialYogas", "anandadiYoga", "festivals", "eclipse",
-                        "chandraBalam", "tarabala"}));
+  EXPECT_EQ(keys(j), (V{"date",         "location",   "timezone", "ayanamsa",     "sun",      "moon",
+                        "angas",        "calendar",   "muhurtas", "inauspicious", "periods",  "specialYogas",
+                        "anandadiYoga", "festivals",  "eclipse",  "chandraBalam", "tarabala", "dishaShool",
+                        "favourable",   "timedYogas", "lagnas",   "planets"}));
   EXPECT_EQ(keys(j["sun"]),
             (V{"rise", "set", "nextRise", "riseLocal", "setLocal", "nextRiseLocal", "dayDurationMinutes",
                "nightDurationMinutes", "dinamanaMinutes", "ratrimanaMinutes", "siderealLongitude", "nakshatra"}));
@@ -274,8 +275,9 @@ TEST(DailyPanchang, JsonKeepsTheRecordsFieldOrder) {
                                     "pratahSandhya", "sayahnaSandhya", "doGhati"}));
   EXPECT_EQ(keys(j["inauspicious"]), (V{"rahuKalam", "gulikaKalam", "yamaganda", "durMuhurta", "varjyam", "bhadra",
                                         "gandaMula", "panchaka", "panchakaInfo", "panchakaRahita"}));
-  EXPECT_EQ(keys(j["angas"]["tithis"][0]), (V{"index", "name", "paksha", "number", "completionPercentage", "startTime",
-                                              "endTime", "isActiveAtSunrise", "startTimeLocal", "endTimeLocal"}));
+  EXPECT_EQ(keys(j["angas"]["tithis"][0]),
+            (V{"index", "name", "paksha", "number", "completionPercentage", "startTime", "endTime", "isActiveAtSunrise",
+               "startTimeLocal", "endTimeLocal", "trueEndTime", "trueEndTimeLocal", "trueEndDayOffset"}));
   EXPECT_EQ(keys(j["inauspicious"]["rahuKalam"]), (V{"start", "end", "startLocal", "endLocal"}));
   EXPECT_EQ(keys(j["periods"]["choghadiya"]["day"][0]),
             (V{"start", "end", "startLocal", "endLocal", "index", "name", "quality", "qualityName"}));

@@ -100,8 +100,13 @@ json varaJson(const VaraInfo& v) {
   j["englishName"] = v.englishName;
   return j;
 }
+// Limb entries; with a day (sunrise and offset) the true end and its day mark join them.
+struct DayRef {
+  Instant sunrise;
+  int offsetMinutes;
+};
 template <class R, class F>
-json entriesJson(const std::vector<ElementEntry<R>>& list, F recordJson) {
+json entriesJson(const std::vector<ElementEntry<R>>& list, F recordJson, std::optional<DayRef> day = std::nullopt) {
   json a = json::array();
   for (const auto& e : list) {
     json j = recordJson(e.element, false);
@@ -110,6 +115,12 @@ json entriesJson(const std::vector<ElementEntry<R>>& list, F recordJson) {
     j["isActiveAtSunrise"] = e.isActiveAtSunrise;
     j["startTimeLocal"] = textOrNull(e.startTimeLocal);
     j["endTimeLocal"] = textOrNull(e.endTimeLocal);
+    if (day) {
+      j["trueEndTime"] = instantOrNull(e.trueEndTime);
+      j["trueEndTimeLocal"] = textOrNull(e.trueEndTimeLocal);
+      j["trueEndDayOffset"] =
+          e.trueEndTime ? json(localDayOffset(*e.trueEndTime, day->sunrise, day->offsetMinutes)) : json(nullptr);
+    }
     a.push_back(std::move(j));
   }
   return a;
@@ -247,12 +258,18 @@ nlohmann::ordered_json toJson(const DailyPanchang& d) {
   moon["setLocal"] = textOrNull(d.moon.setLocal);
   moon["siderealLongitude"] = d.moon.siderealLongitude;
   moon["rashi"] = indexNameJson(d.moon.rashi);
+  const auto dayMark = [&](const std::optional<Instant>& t) {
+    return t ? json(localDayOffset(*t, d.sun.rise, d.offsetMinutes)) : json(nullptr);
+  };
+  moon["riseDayOffset"] = dayMark(d.moon.rise);
+  moon["setDayOffset"] = dayMark(d.moon.set);
   j["moon"] = moon;
   json angas;
-  angas["tithis"] = entriesJson(d.tithis, tithiJson);
-  angas["nakshatras"] = entriesJson(d.nakshatras, nakshatraJson);
-  angas["yogas"] = entriesJson(d.yogas, yogaJson);
-  angas["karanas"] = entriesJson(d.karanas, karanaJson);
+  const DayRef ref{d.sun.rise, d.offsetMinutes};
+  angas["tithis"] = entriesJson(d.tithis, tithiJson, ref);
+  angas["nakshatras"] = entriesJson(d.nakshatras, nakshatraJson, ref);
+  angas["yogas"] = entriesJson(d.yogas, yogaJson, ref);
+  angas["karanas"] = entriesJson(d.karanas, karanaJson, ref);
   angas["vara"] = varaJson(d.vara);
   j["angas"] = angas;
   j["calendar"] = json{{"masa", indexNameJson(d.masa)},
@@ -298,6 +315,54 @@ nlohmann::ordered_json toJson(const DailyPanchang& d) {
   j["eclipse"] = eclipseJson(d.eclipse);
   j["chandraBalam"] = chandraBalamJson(d.chandraBalam);
   j["tarabala"] = tarabalaJson(d.tarabala);
+  j["dishaShool"] = json{{"direction", d.dishaShool.direction}, {"name", d.dishaShool.name}};
+  json fav;
+  fav["rashis"] = json::array();
+  for (const auto& r : d.favourable.rashis) fav["rashis"].push_back(indexNameJson(r));
+  fav["nakshatras"] = json::array();
+  for (const auto& n : d.favourable.nakshatras) fav["nakshatras"].push_back(indexNameJson(n));
+  fav["until"] = instantOrNull(d.favourable.until);
+  fav["untilLocal"] = textOrNull(d.favourable.untilLocal);
+  j["favourable"] = fav;
+  j["timedYogas"] = json::array();
+  for (const auto& y : d.timedYogas) {
+    json x;
+    x["key"] = y.key;
+    x["kind"] = y.kind;
+    x["name"] = y.name;
+    x["quality"] = y.quality;
+    x["start"] = instantOrNull(y.start);
+    x["end"] = instantOrNull(y.end);
+    x["startLocal"] = textOrNull(y.startLocal);
+    x["endLocal"] = textOrNull(y.endLocal);
+    x["endDayOffset"] = dayMark(y.end);
+    j["timedYogas"].push_back(std::move(x));
+  }
+  j["lagnas"] = json::array();
+  for (const auto& l : d.lagnas) {
+    json x;
+    x["rashi"] = l.rashi;
+    x["name"] = l.name;
+    x["start"] = l.start;
+    x["end"] = l.end;
+    x["startLocal"] = l.startLocal;
+    x["endLocal"] = l.endLocal;
+    x["endDayOffset"] = localDayOffset(l.end, d.sun.rise, d.offsetMinutes);
+    j["lagnas"].push_back(std::move(x));
+  }
+  j["planets"] = json::array();
+  for (const auto& p : d.planets) {
+    json x;
+    x["planet"] = p.planet;
+    x["name"] = p.name;
+    x["siderealLongitude"] = p.siderealLongitude;
+    x["rashi"] = indexNameJson(p.rashi);
+    x["degreeInRashi"] = p.degreeInRashi;
+    x["nakshatra"] = indexNameJson(p.nakshatra);
+    x["pada"] = p.pada;
+    x["retrograde"] = p.retrograde;
+    j["planets"].push_back(std::move(x));
+  }
   return j;
 }
 
@@ -369,6 +434,123 @@ json toJson(const MuhurtaScore& s) {
   j["reasons"] = s.reasons;
   j["factors"] = std::move(factors);
   return j;
+}
+
+namespace {
+
+json festivalEntryJson(const FestivalEntry& f) {
+  json j;
+  j["key"] = f.key;
+  j["name"] = f.name;
+  j["type"] = f.type;
+  j["description"] = textOrNull(f.description);
+  return j;
+}
+
+}  // namespace
+
+nlohmann::ordered_json toJson(const MonthGrid& g) {
+  json j;
+  j["year"] = g.year;
+  j["month"] = g.month;
+  j["location"] = locationJson(g.location);
+  json tz;
+  tz["offsetMinutes"] = g.offsetMinutes;
+  if (g.zone) tz["zone"] = *g.zone;
+  j["timezone"] = tz;
+  j["region"] = g.region;
+  j["masaSystem"] = g.masaSystem;
+  j["amantaMonths"] = g.amantaMonths;
+  j["purnimantaMonths"] = g.purnimantaMonths;
+  j["vikramSamvat"] = g.vikramSamvat;
+  j["shakaSamvat"] = g.shakaSamvat;
+  j["firstWeekday"] = g.firstWeekday;
+  j["days"] = json::array();
+  for (const MonthDay& d : g.days) {
+    json x;
+    x["date"] = d.date;
+    x["available"] = d.available;
+    if (!d.available) {
+      j["days"].push_back(std::move(x));
+      continue;
+    }
+    x["sunrise"] = d.sunrise;
+    x["sunriseLocal"] = d.sunriseLocal;
+    x["vara"] = varaJson(d.vara);
+    x["tithis"] = json::array();
+    for (const MonthTithi& t : d.tithis) {
+      json y;
+      y["index"] = t.index;
+      y["name"] = t.name;
+      y["paksha"] = t.paksha;
+      y["startTime"] = instantOrNull(t.startTime);
+      y["endTime"] = instantOrNull(t.endTime);
+      y["endTimeLocal"] = textOrNull(t.endTimeLocal);
+      y["endsNextDay"] = t.endsNextDay;
+      x["tithis"].push_back(std::move(y));
+    }
+    json n;
+    n["index"] = d.nakshatra.index;
+    n["name"] = d.nakshatra.name;
+    n["pada"] = d.nakshatra.pada;
+    n["endTime"] = instantOrNull(d.nakshatra.endTime);
+    n["endTimeLocal"] = textOrNull(d.nakshatraEndLocal);
+    x["nakshatra"] = n;
+    json moon;
+    moon["illumination"] = d.moon.illumination;
+    moon["waxing"] = d.moon.waxing;
+    moon["event"] = textOrNull(d.moon.event);
+    moon["eventTime"] = instantOrNull(d.moon.eventTime);
+    moon["eventTimeLocal"] = textOrNull(d.moon.eventTimeLocal);
+    x["moon"] = moon;
+    x["chandramasa"] = chandramasaJson(d.chandramasa);
+    x["festivals"] = json::array();
+    for (const auto& f : d.festivals) x["festivals"].push_back(festivalEntryJson(f));
+    x["purnima"] = d.purnima;
+    x["amavasya"] = d.amavasya;
+    x["ekadashi"] = d.ekadashi;
+    x["sankranti"] =
+        d.sankrantiRashi ? json{{"rashi", *d.sankrantiRashi}, {"name", d.sankrantiName.value_or("")}} : json(nullptr);
+    x["eclipse"] = eclipseJson(d.eclipse);
+    j["days"].push_back(std::move(x));
+  }
+  return j;
+}
+
+nlohmann::ordered_json toJson(const FestivalList& list) {
+  json j;
+  j["from"] = list.from;
+  j["to"] = list.to;
+  j["region"] = list.region;
+  j["entries"] = json::array();
+  for (const FestivalListEntry& e : list.entries) {
+    json x;
+    x["date"] = e.date;
+    json f = festivalEntryJson(e.festival);
+    for (auto it = f.begin(); it != f.end(); ++it) x[it.key()] = it.value();
+    x["smartaDate"] = textOrNull(e.smartaDate);
+    x["vaishnavaDate"] = textOrNull(e.vaishnavaDate);
+    x["pujaWindows"] = json::array();
+    for (const PujaWindow& w : e.pujaWindows) {
+      json y;
+      y["key"] = w.key;
+      y["name"] = w.name;
+      y["start"] = w.start;
+      y["end"] = w.end;
+      y["startLocal"] = w.startLocal;
+      y["endLocal"] = w.endLocal;
+      y["endsNextDay"] = w.endsNextDay;
+      x["pujaWindows"].push_back(std::move(y));
+    }
+    j["entries"].push_back(std::move(x));
+  }
+  return j;
+}
+
+nlohmann::ordered_json toJson(const std::vector<FestivalRegionInfo>& regions) {
+  json a = json::array();
+  for (const auto& r : regions) a.push_back(json{{"id", r.id}, {"name", r.name}});
+  return a;
 }
 
 }  // namespace kirav::engine

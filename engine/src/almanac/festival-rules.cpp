@@ -74,7 +74,9 @@ std::vector<FestivalRule> buildRules() {
     r.r.udayaNakshatra = 21;
     add(r);
   }
-  add(R("sharad_purnima", "major").masa(Ashwina).tithi(14));
+  // Sharad Purnima is kept on the night the Purnima holds at nishita (the Moon's night), not
+  // on the day it holds at sunrise.
+  add(R("sharad_purnima", "major").masa(Ashwina).tithi(14).dateRule("nishita").select("nishita"));
   add(R("karva_chauth", "major").masa(Ashwina).tithi(18).dateRule("chandrodaya").purnimanta());
   add(R("dhanteras", "major").masa(Ashwina).tithi(27).dateRule("pradosha").select("pradosha").purnimanta());
   add(R("narak_chaturdashi", "major").masa(Ashwina).tithi(28).select("arunodaya").purnimanta());
@@ -171,6 +173,20 @@ std::vector<FestivalRule> buildRules() {
   }
   add(R("bathukamma_start", "major").masa(Bhadrapada).tithi(29).regions({"telangana"}));
   add(R("bathukamma_saddula", "major").masa(Ashwina).tithi(7).regions({"telangana"}));
+  // Bengal's Durga Puja, Shashthi to Vijaya Dashami, by the tithi at sunrise, and Kali Puja on
+  // the Amavasya night.
+  const std::vector<std::string> durgaPuja = {"west-bengal", "assam", "odisha", "jharkhand"};
+  add(R("durga_puja_shashthi", "major").masa(Ashwina).tithi(5).regions(durgaPuja));
+  add(R("durga_puja_saptami", "major").masa(Ashwina).tithi(6).regions(durgaPuja));
+  add(R("durga_puja_maha_ashtami", "major").masa(Ashwina).tithi(7).regions(durgaPuja));
+  add(R("durga_puja_maha_navami", "major").masa(Ashwina).tithi(8).select("navami-start").regions(durgaPuja));
+  add(R("vijaya_dashami", "major").masa(Ashwina).tithi(9).regions(durgaPuja));
+  add(R("kali_puja", "major")
+          .masa(Ashwina)
+          .tithi(29)
+          .dateRule("nishita")
+          .select("nishita")
+          .regions({"west-bengal", "assam", "odisha"}));
   return v;
 }
 
@@ -262,6 +278,19 @@ const std::map<std::string, Texts, std::less<>>& textTable() {
       {"lohri", {"Lohri", "लोहड़ी"}},
       {"raja_pahili", {"Pahili Raja", "पहिली राजा"}},
       {"raja_basi", {"Basi Raja", "बासी राजा"}},
+      {"durga_puja_shashthi", {"Durga Puja: Shashthi", "दुर्गा पूजा: षष्ठी"}},
+      {"durga_puja_saptami", {"Durga Puja: Maha Saptami", "दुर्गा पूजा: महा सप्तमी"}},
+      {"durga_puja_maha_ashtami", {"Durga Puja: Maha Ashtami", "दुर्गा पूजा: महा अष्टमी"}},
+      {"durga_puja_maha_navami", {"Durga Puja: Maha Navami", "दुर्गा पूजा: महा नवमी"}},
+      {"vijaya_dashami", {"Vijaya Dashami (Bijoya)", "विजया दशमी (बिजोया)"}},
+      {"kali_puja", {"Kali Puja", "काली पूजा"}},
+      {"purnima", {"Purnima", "पूर्णिमा"}},
+      {"amavasya", {"Amavasya", "अमावस्या"}},
+      {"lakshmi_puja", {"Lakshmi Puja", "लक्ष्मी पूजा"}},
+      {"nishita_puja", {"Nishita Puja", "निशिता पूजा"}},
+      {"madhyahna_puja", {"Madhyahna Puja", "मध्याह्न पूजा"}},
+      {"pradosha_puja", {"Pradosha Puja", "प्रदोष पूजा"}},
+      {"moonrise", {"Moonrise", "चंद्रोदय"}},
       {"surya_grahan", {"Surya Grahan (Solar Eclipse)", "सूर्य ग्रहण"}},
       {"chandra_grahan", {"Chandra Grahan (Lunar Eclipse)", "चंद्र ग्रहण"}},
       {"ekadashi_kamada", {"Kamada Ekadashi", "कामदा एकादशी"}},

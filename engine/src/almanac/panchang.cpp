@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <stdexcept>
 
+#include "kirav/engine/almanac-json.hpp"
+#include "kirav/engine/ascendant.hpp"
 #include "kirav/engine/ephemeris-cache.hpp"
 #include "kirav/engine/errors.hpp"
+#include "kirav/engine/planets.hpp"
 #include "kirav/engine/rise-set.hpp"
 #include "kirav/engine/validation.hpp"
 #include "kirav/runtime/number-text.hpp"
@@ -93,6 +97,7 @@ class LocalTexts {
     for (auto& e : list) {
       if (e.startTime) e.startTimeLocal = of(*e.startTime);
       if (e.element.endTime) e.endTimeLocal = of(*e.element.endTime);
+      if (e.trueEndTime) e.trueEndTimeLocal = of(*e.trueEndTime);
     }
   }
 
@@ -236,10 +241,182 @@ std::optional<DayCore> computeDayCore(Instant date, const GeoLocation& location,
 
 template <class R>
 ElementEntry<R> singleEntry(R record) {
-  return ElementEntry<R>{std::move(record), std::nullopt, true, std::nullopt, std::nullopt};
+  return ElementEntry<R>{std::move(record), std::nullopt, true, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+}
+
+// ---- The day's extra records: timed yogas, rising signs, grahas at sunrise ----
+
+bool wantsExtra(const PanchangOptions& o, std::string_view section) {
+  // The rising signs and the grahas are asked for by name, or come with every section.
+  return !o.sections || std::find(o.sections->begin(), o.sections->end(), section) != o.sections->end();
+}
+
+const char* yogaQuality(std::string_view type) {
+  return type == "jwalamukhi" || type == "aadal" || type == "vidaal" ? "inauspicious" : "auspicious";
+}
+
+std::string hindiOr(std::string_view language, const char* en, const char* hi) {
+  return std::string(language == "hi" ? hi : en);
+}
+
+template <class A, class B>
+std::vector<TimedYoga> specialYogaSpans(int vara, const std::vector<ElementEntry<A>>& tithis,
+                                        const std::vector<ElementEntry<B>>& nakshatras, int sunNakshatra,
+                                        const NameOf& nameOf, Instant rise, Instant next) {
+  std::vector<TimedYoga> out;
+  const auto endOf = [](const auto& e) { return e.trueEndTime ? e.trueEndTime : e.element.endTime; };
+  for (const auto& t : tithis)
+    for (const auto& n : nakshatras) {
+      // The vara holds from sunrise to the next sunrise, so every span is cut to the day.
+      Instant start = std::max({t.startTime.value_or(rise), n.startTime.value_or(rise), rise});
+      Instant end = std::min({endOf(t).value_or(next), endOf(n).value_or(next), next});
+      if (start >= end) continue;
+      for (SpecialYoga& y : specialYogasAt(vara, t.element.index, n.element.index, sunNakshatra, nameOf)) {
+        // Spans of one type that touch are one span.
+        auto same = std::find_if(out.begin(), out.end(),
+                                 [&](const TimedYoga& o) { return o.key == y.type && o.end && *o.end + 1 >= start; });
+        if (same != out.end()) {
+          same->end = std::max(*same->end, end);
+          continue;
+        }
+        TimedYoga ty;
+        ty.key = y.type;
+        ty.kind = "special_yoga";
+        ty.name = y.name;
+        ty.quality = yogaQuality(y.type);
+        ty.start = start;
+        ty.end = end;
+        out.push_back(std::move(ty));
+      }
+    }
+  return out;
+}
+
+// When the Moon is at or past 300 degrees (Panchaka) during [rise, next]: the whole span.
+std::optional<std::pair<Instant, Instant>> panchakaSpan(Instant rise, Instant next, const LongitudeAt& moon) {
+  const IndexAt inPanchaka = [&moon](Instant t) { return moon(t) >= 300.0 ? 1 : 0; };
+  // The Moon takes about four and a half days over the last 60 degrees.
+  constexpr int64_t kSearchMs = 6 * kDayMs;
+  Instant start = 0;
+  if (inPanchaka(rise) == 1) {
+    const auto onset = findPanchakaOnset(rise, moon);
+    start = onset ? *onset : findElementStart(rise, 1, inPanchaka, 132, 30, 1000);
+  } else {
+    if (inPanchaka(next) == 0) {
+      // Could it begin and end inside the day? Not in a day: the span lasts days.
+      return std::nullopt;
+    }
+    start = findElementEnd(rise, next, 0, inPanchaka, 30, 1000);
+  }
+  const Instant end = findElementEnd(std::max(start, rise), std::max(start, rise) + kSearchMs, 1, inPanchaka, 30, 1000);
+  return std::make_pair(start, end);
+}
+
+// The crossings of the sidereal ascendant into each sign from the crossing before `rise` to the
+// one after `next`: stepped every 10 minutes, each crossing bisected to 50 ms.
+std::vector<LagnaSpan> lagnaSpans(Instant rise, Instant next, const GeoLocation& location, std::string_view ayanamsa,
+                                  const LocaleTable& names) {
+  const auto signAt = [&](Instant t) { return rashiIndex(siderealAscendantAt(t, location, ayanamsa)); };
+  constexpr int64_t kStepMs = 10 * kMinuteMs;
+  constexpr int kMaxSteps = 400;  // 66 hours: past any sign's longest rising
+  const auto crossingBetween = [&](Instant lo, Instant hi) {
+    const int old = signAt(lo);
+    while (hi - lo > 50) {
+      const Instant mid = lo + (hi - lo) / 2;
+      (signAt(mid) == old ? lo : hi) = mid;
+    }
+    return hi;
+  };
+  // Back from sunrise to the crossing into the rising sign.
+  Instant t = rise;
+  const int first = signAt(rise);
+  int steps = 0;
+  while (signAt(t - kStepMs) == first && steps++ < kMaxSteps) t -= kStepMs;
+  std::vector<Instant> crossings{crossingBetween(t - kStepMs, t)};
+  // Forward until a crossing falls after the next sunrise.
+  t = rise;
+  int sign = first;
+  steps = 0;
+  while (crossings.back() <= next && steps++ < kMaxSteps) {
+    const int s = signAt(t + kStepMs);
+    if (s != sign) {
+      crossings.push_back(crossingBetween(t, t + kStepMs));
+      sign = s;
+    }
+    t += kStepMs;
+  }
+  std::vector<LagnaSpan> out;
+  for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
+    LagnaSpan l;
+    l.rashi = signAt(crossings[i] + (crossings[i + 1] - crossings[i]) / 2);
+    l.name = checkedAt(names.masaNames, l.rashi);
+    l.start = crossings[i];
+    l.end = crossings[i + 1];
+    out.push_back(std::move(l));
+  }
+  return out;
+}
+
+struct GrahaName {
+  const char* en;
+  const char* hi;
+};
+constexpr GrahaName kGrahaNames[9] = {{"Sun", "सूर्य"},    {"Moon", "चंद्र"},   {"Mars", "मंगल"},
+                                      {"Mercury", "बुध"}, {"Jupiter", "गुरु"}, {"Venus", "शुक्र"},
+                                      {"Saturn", "शनि"}, {"Rahu", "राहु"},   {"Ketu", "केतु"}};
+
+std::vector<PlanetAtSunrise> planetsAt(Instant t, std::string_view ayanamsa, std::string_view language) {
+  const GrahaLongitudes g = siderealGrahaLongitudes(t, ayanamsa, NodeMode::Mean);
+  const double longitudes[9] = {g.Sun, g.Moon, g.Mars, g.Mercury, g.Jupiter, g.Venus, g.Saturn, g.Rahu, g.Ketu};
+  const std::optional<Planet> bodies[9] = {std::nullopt,    std::nullopt,    Planet::Mars,
+                                           Planet::Mercury, Planet::Jupiter, Planet::Venus,
+                                           Planet::Saturn,  std::nullopt,    std::nullopt};
+  const LocaleTable& names = localeTable(language);
+  std::vector<PlanetAtSunrise> out;
+  for (int i = 0; i < 9; ++i) {
+    PlanetAtSunrise p;
+    p.planet = i;
+    p.name = hindiOr(language, kGrahaNames[i].en, kGrahaNames[i].hi);
+    p.siderealLongitude = longitudes[i];
+    p.rashi = {rashiIndex(longitudes[i]), checkedAt(names.masaNames, rashiIndex(longitudes[i]))};
+    p.degreeInRashi = degreeInRashi(longitudes[i]);
+    const NakshatraInfo n = nakshatraInfo(longitudes[i], language);
+    p.nakshatra = {n.index, n.name};
+    p.pada = n.pada;
+    // The mean nodes always move backwards.
+    p.retrograde = bodies[i] ? isRetrograde(*bodies[i], t) : i >= 7;
+    out.push_back(std::move(p));
+  }
+  return out;
 }
 
 }  // namespace
+
+DishaShool dishaShoolOf(int varaIndex, std::string_view language) {
+  // Monday and Saturday east, Tuesday and Wednesday north, Thursday south, Friday and Sunday west.
+  static constexpr const char* kDirections[7] = {"west", "east", "north", "north", "south", "west", "east"};
+  if (varaIndex < 0 || varaIndex > 6) {
+    throw std::range_error("varaIndex must be integer in [0, 6], got " + std::to_string(varaIndex));
+  }
+  const std::string_view d = kDirections[varaIndex];
+  const char* en = d == "east" ? "East" : d == "west" ? "West" : d == "north" ? "North" : "South";
+  const char* hi = d == "east" ? "पूर्व" : d == "west" ? "पश्चिम" : d == "north" ? "उत्तर" : "दक्षिण";
+  return {std::string(d), hindiOr(language, en, hi)};
+}
+
+FavourableOfDay favourableOfDay(int moonRashi, int moonNakshatra, std::string_view language) {
+  const LocaleTable& names = localeTable(language);
+  FavourableOfDay f;
+  for (int janma = 0; janma < 12; ++janma)
+    if (computeChandraBalam(janma, moonRashi, language).quality == "strong")
+      f.rashis.push_back({janma, checkedAt(names.masaNames, janma)});
+  for (int janma = 0; janma < 27; ++janma)
+    if (computeTarabala(janma, moonNakshatra, language).quality == "auspicious")
+      f.nakshatras.push_back({janma, checkedAt(names.nakshatraNames, janma)});
+  return f;
+}
+
+namespace {}  // namespace
 
 std::optional<DailyPanchang> getDailyPanchang(Instant date, const GeoLocation& location,
                                               const PanchangOptions& options) {
@@ -319,6 +496,55 @@ std::optional<DailyPanchang> getDailyPanchang(Instant date, const GeoLocation& l
     d.karanas = {singleEntry(core->karana)};
   }
 
+  // The day's marks with their spans, the favourable signs and stars, the rising signs and
+  // the grahas.
+  d.dishaShool = dishaShoolOf(vara, lang);
+  d.favourable = favourableOfDay(d.moon.rashi.index, core->nakshatra.index, lang);
+  {
+    const int sign = d.moon.rashi.index;
+    const IndexAt moonSign = [&sky](Instant t) { return rashiIndex(sky.cache.getMoon(t)); };
+    const AngleSpec signSpec{fns.moon, 30.0};
+    d.favourable.until = findElementEnd(rise, rise + 60 * kHourMs, sign, moonSign, 15, 30'000, &signSpec);
+  }
+  const auto& tithiList = options.computeEndTimes ? d.tithis : tithis;
+  const auto& nakList = options.computeEndTimes ? d.nakshatras : nakshatras;
+  d.timedYogas =
+      specialYogaSpans(vara, tithiList, nakList, d.sun.nakshatra.index, specialYogaNameOf(names), rise, next);
+  if (const auto span = panchakaSpan(rise, next, moonFn)) {
+    TimedYoga p;
+    p.key = "panchaka";
+    p.kind = "panchaka";
+    p.name = in.panchakaInfo.active ? in.panchakaInfo.name : hindiOr(lang, "Panchaka", "पंचक");
+    p.quality = "inauspicious";
+    p.start = span->first;
+    p.end = span->second;
+    d.timedYogas.push_back(std::move(p));
+  }
+  if (in.bhadra) {
+    TimedYoga b;
+    b.key = "bhadra";
+    b.kind = "bhadra";
+    b.name = hindiOr(lang, "Bhadra", "भद्रा");
+    b.quality = "inauspicious";
+    b.start = in.bhadra->start;
+    b.end = in.bhadra->end;
+    d.timedYogas.push_back(std::move(b));
+  }
+  for (const auto& n : nakList) {
+    const GandaMula g = computeGandaMula(n.element.index, lang);
+    if (!g.active) continue;
+    TimedYoga y;
+    y.key = "ganda_mula";
+    y.kind = "ganda_mula";
+    y.name = hindiOr(lang, "Ganda Mula", "गंड मूल") + " (" + n.element.name + ")";
+    y.quality = "inauspicious";
+    y.start = n.startTime;
+    y.end = n.trueEndTime ? n.trueEndTime : n.element.endTime;
+    d.timedYogas.push_back(std::move(y));
+  }
+  if (wantsExtra(options, "lagnas")) d.lagnas = lagnaSpans(rise, next, location, options.ayanamsa, names);
+  if (wantsExtra(options, "planets")) d.planets = planetsAt(rise, options.ayanamsa, lang);
+
   // Local clock texts.
   LocalTexts local(offset);
   d.sun.riseLocal = local.of(rise);
@@ -330,6 +556,15 @@ std::optional<DailyPanchang> getDailyPanchang(Instant date, const GeoLocation& l
   local.fill(d.nakshatras);
   local.fill(d.yogas);
   local.fill(d.karanas);
+  if (d.favourable.until) d.favourable.untilLocal = local.of(*d.favourable.until);
+  for (auto& y : d.timedYogas) {
+    if (y.start) y.startLocal = local.of(*y.start);
+    if (y.end) y.endLocal = local.of(*y.end);
+  }
+  for (auto& l : d.lagnas) {
+    l.startLocal = local.of(l.start);
+    l.endLocal = local.of(l.end);
+  }
   if (m.abhijit) local.fill(*m.abhijit);
   for (Window* w : {&m.brahma, &m.vijaya, &m.godhuli, &m.nishita, &m.madhyahna, &m.pratahSandhya, &m.sayahnaSandhya,
                     &in.rahuKalam, &in.gulikaKalam, &in.yamaganda})

@@ -37,10 +37,6 @@ LagnaPoint timeLagna(Instant t, const GeoLocation& location, std::string_view ay
 
 }  // namespace
 
-double lagnaObliquity(double T) {
-  return 23.439291111 - 0.013004167 * T - 0.000000164 * T * T + 0.000000504 * T * T * T;
-}
-
 LagnaModel lagnaModelOf(std::string_view lagnaType) {
   for (std::size_t i = 0; i < std::size(LAGNA_TYPES); ++i)
     if (LAGNA_TYPES[i] == lagnaType) return static_cast<LagnaModel>(i);
@@ -53,12 +49,6 @@ double lagnaObliquityAt(Instant t, LagnaModel model) {
   if (model == LagnaModel::Mean) return lagnaObliquity(julianCenturiesUT(t));
   const double T = julianCenturiesTT(t);
   return (meanObliquity(T) + computeNutation(T).deps) / 3600.0;
-}
-
-double tropicalAscendant(double ramcDeg, double obliquityDeg, double latitudeDeg) {
-  const double r = ramcDeg * kDegToRad, e = obliquityDeg * kDegToRad, phi = latitudeDeg * kDegToRad;
-  return normalizeDegrees(std::atan2(std::cos(r), -std::sin(e) * std::tan(phi) - std::cos(e) * std::sin(r)) /
-                          kDegToRad);
 }
 
 double tropicalMidheaven(double ramcDeg, double obliquityDeg) {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kirav/engine/almanac-month.hpp"
 #include "kirav/engine/hindu-calendar.hpp"
 #include "kirav/engine/muhurta-rules.hpp"
 #include "kirav/engine/panchang.hpp"
@@ -15,5 +16,8 @@ nlohmann::ordered_json toJson(const InstantPanchang& instant);
 nlohmann::ordered_json toJson(const DailyCalendar& calendar);
 nlohmann::ordered_json toJson(const HinduDate& date);
 nlohmann::ordered_json toJson(const MuhurtaScore& score);
+nlohmann::ordered_json toJson(const MonthGrid& grid);
+nlohmann::ordered_json toJson(const FestivalList& list);
+nlohmann::ordered_json toJson(const std::vector<FestivalRegionInfo>& regions);
 
 }  // namespace kirav::engine

@@ -100,13 +100,16 @@ Instant findElementStart(Instant at, int index, const IndexAt& indexAt, double l
                          int maxIterations = 15, int64_t toleranceMs = 30'000, const AngleSpec* limbAngle = nullptr);
 
 // A limb in the list of one Hindu day; `element.endTime` is the entry's end (clipped to the
-// next sunrise).
+// next sunrise, where the rules and the day's windows rely on it), `trueEndTime` the instant
+// the limb really ends, also when that is after the next sunrise.
 template <class Record>
 struct ElementEntry {
   Record element;
   std::optional<Instant> startTime;
   bool isActiveAtSunrise = false;
   std::optional<std::string> startTimeLocal, endTimeLocal;
+  std::optional<Instant> trueEndTime;
+  std::optional<std::string> trueEndTimeLocal;
 };
 
 // The elements of [sunrise, nextSunrise), at most `maxCount`, the first one the one at sunrise.
@@ -120,20 +123,26 @@ std::vector<ElementEntry<Record>> elementsBetweenSunrises(Instant sunrise, Insta
   const int lastIndex = indexAt(nextSunrise);
   const auto windowMs = static_cast<int64_t>(windowHours * kHourMs);
   const Instant firstStart = findElementStart(sunrise, first.index, indexAt, 36, 15, 30'000, limbAngle);
-  ElementEntry<Record> entry{std::move(first), firstStart, true, std::nullopt, std::nullopt};
+  ElementEntry<Record> entry{std::move(first), firstStart,   true,        std::nullopt,
+                             std::nullopt,     std::nullopt, std::nullopt};
   Instant cursor = sunrise;
   while (static_cast<int>(out.size()) < maxCount) {
     if (entry.element.index == lastIndex) {
       entry.element.endTime = nextSunrise;
+      // The element that holds the next sunrise ends after it: search on from there.
+      entry.trueEndTime =
+          findElementEnd(nextSunrise, nextSunrise + windowMs, entry.element.index, indexAt, 15, 30'000, limbAngle);
       out.push_back(std::move(entry));
       break;
     }
     const Instant end = findElementEnd(cursor, cursor + windowMs, entry.element.index, indexAt, 15, 30'000, limbAngle);
     entry.element.endTime = std::min(end, nextSunrise);
+    entry.trueEndTime = end;
     out.push_back(std::move(entry));
     if (end >= nextSunrise) break;
     cursor = end + 1;
-    entry = ElementEntry<Record>{recordAt(cursor), cursor, false, std::nullopt, std::nullopt};
+    entry =
+        ElementEntry<Record>{recordAt(cursor), cursor, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
   }
   return out;
 }

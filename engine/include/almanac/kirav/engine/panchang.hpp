@@ -72,6 +72,56 @@ struct InstantPanchang {
 std::optional<InstantPanchang> getInstantPanchang(Instant t, const GeoLocation& location,
                                                   const PanchangOptions& options = {});
 
+// Where travel is avoided on a weekday (Disha Shool): "east", "west", "north" or "south".
+struct DishaShool {
+  std::string direction;
+  std::string name;  // localised
+};
+DishaShool dishaShoolOf(int varaIndex, std::string_view language = "en");
+
+// The day's Chandra Balam and Tarabala for every birth Moon at once: the janma rashis for which
+// the Moon's sign at sunrise stands in a strong house, the janma nakshatras for which the
+// Moon's nakshatra at sunrise is a favourable tara.
+struct FavourableOfDay {
+  std::vector<IndexName> rashis;      // Chandra Balam strong: houses 1, 3, 6, 7, 10, 11
+  std::vector<IndexName> nakshatras;  // Tarabala not Vipat, Pratyari or Vadha
+  std::optional<Instant> until;       // the Moon leaves its sunrise sign (may be after next sunrise)
+  std::optional<std::string> untilLocal;
+};
+FavourableOfDay favourableOfDay(int moonRashi, int moonNakshatra, std::string_view language = "en");
+
+// A special yoga, Panchaka, Bhadra or Ganda Mula of the day with the span it holds (clipped to
+// nothing: spans may begin before sunrise and end after the next) and its mark.
+struct TimedYoga {
+  std::string key;   // the special yoga type, "panchaka", "bhadra" or "ganda_mula"
+  std::string kind;  // "special_yoga", "panchaka", "bhadra", "ganda_mula"
+  std::string name;
+  std::string quality;  // "auspicious" or "inauspicious"
+  std::optional<Instant> start, end;
+  std::optional<std::string> startLocal, endLocal;
+};
+
+// The rising signs of the day: each sign's span on the eastern horizon at the place, from the
+// sunrise to the next sunrise (the first begins before sunrise, the last ends after the next).
+struct LagnaSpan {
+  int rashi = 0;
+  std::string name;
+  Instant start = 0, end = 0;
+  std::string startLocal, endLocal;
+};
+
+// A graha's sidereal position at sunrise; grahas in the order Sun .. Saturn, Rahu, Ketu.
+struct PlanetAtSunrise {
+  int planet = 0;
+  std::string name;
+  double siderealLongitude = 0;
+  IndexName rashi;
+  double degreeInRashi = 0;
+  IndexName nakshatra;
+  int pada = 1;
+  bool retrograde = false;  // Rahu and Ketu (mean nodes) always
+};
+
 struct DailyPanchang {
   Instant date = 0;
   GeoLocation location{0, 0, std::nullopt};
@@ -126,6 +176,11 @@ struct DailyPanchang {
   std::optional<EclipseEvent> eclipse;
   std::optional<ChandraBalam> chandraBalam;
   std::optional<Tarabala> tarabala;
+  DishaShool dishaShool;
+  FavourableOfDay favourable;
+  std::vector<TimedYoga> timedYogas;
+  std::vector<LagnaSpan> lagnas;  // with end times only
+  std::vector<PlanetAtSunrise> planets;
 };
 
 // The Hindu day whose sunrise falls on the local date of `date` (offset from

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "kirav/engine/ascendant.hpp"
 #include "kirav/engine/ayanamsa.hpp"
 #include "kirav/engine/locations.hpp"
 #include "kirav/engine/time-scales.hpp"
@@ -34,10 +35,6 @@ struct LagnaPoint {
   std::optional<std::array<double, 12>> cusps;  // Sripati cusps, only when asked for
 };
 
-// Mean obliquity of the ecliptic on the UT century axis, degrees; used for the lagna and the
-// houses only: 23.439291111 - 0.013004167 T - 0.000000164 T^2 + 0.000000504 T^3.
-double lagnaObliquity(double centuriesUT);
-
 // What the lagna, the houses and the KP cusps are computed on: "mean" (the default), the mean
 // obliquity of lagnaObliquity on UT; "true", the IAU 2006 mean obliquity on TT plus the
 // nutation in obliquity. Both take the apparent sidereal time.
@@ -50,9 +47,8 @@ LagnaModel lagnaModelOf(std::string_view lagnaType);
 // The obliquity of `model` at the instant, degrees.
 double lagnaObliquityAt(Instant t, LagnaModel model);
 
-// Tropical ascendant and midheaven (degrees [0, 360)) from the right ascension of the
-// meridian, the obliquity and the geographic latitude (all degrees).
-double tropicalAscendant(double ramcDeg, double obliquityDeg, double latitudeDeg);
+// Tropical midheaven (degrees [0, 360)) from the right ascension of the meridian and the
+// obliquity; the ascendant is in the events layer (ascendant.hpp).
 double tropicalMidheaven(double ramcDeg, double obliquityDeg);
 
 // What the lagna and the houses are computed from at one instant and place.
