@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "kirav/app/panchang-glance.hpp"
+#include "kirav/app/panchang-month.hpp"
 #include "kirav/app/place-search.hpp"
 #include "kirav/runtime/cancellation.hpp"
 #include "kirav/runtime/js-string.hpp"
@@ -64,6 +65,7 @@ PanchangController::PanchangController(PanchangServices services, CoreThreads th
 
 PanchangController::~PanchangController() {
   if (tick_ && threads_.core) threads_.core->cancelTimer(tick_);
+  monthRunning_.request_stop();
   running_.request_stop();
   search_.request_stop();
 }
@@ -81,9 +83,8 @@ void PanchangController::open(std::string_view search) {
   }
   State next;
   next.language = state_.language;
-  next.region = state_.region;
-  next.view = state_.view;
   next.settings = readPanchangSettings(*services_.store);
+  next.region = readPanchangRegion(*services_.store);
   bool storageFailed = false;
   std::optional<ObserverState> stored;
   bool anythingStored = false;
@@ -329,7 +330,10 @@ void PanchangController::recalculate() {
                       runtime::numberToString(state_.place->longitude),
                       state_.place->timezone,
                       state_.settings.ayanamsa,
-                      state_.language};
+                      state_.language,
+                      state_.region};
+  // The month, once opened, follows a change of place, settings, language or region.
+  if (month_.year != 0 && monthBasisKey() != monthKey_) recalculateMonth();
   running_ = threads_.calc->submit(
       [input = std::move(input), core = threads_.core, self = std::weak_ptr(self_), mine](std::stop_token stop) {
         const auto started = std::chrono::steady_clock::now();
@@ -431,6 +435,8 @@ Json PanchangController::buildSnapshot() const {
   s["today"] = todayDate;
   s["isToday"] = !todayDate.empty() && todayDate == state_.date;
   s["dateRange"] = Json{{"min", kFirstSupportedDate}, {"max", kLastSupportedDate}};
+  s["regionId"] = state_.region;
+  s["regionChoices"] = regionChoices(language);
   s["hinduDraft"] = draftJson(hinduDateDraft(state_.date, state_.record ? &*state_.record : nullptr));
   if (state_.place) {
     const PanchangBasis basis{*state_.place, state_.date, state_.calendarMode, state_.settings.ayanamsa,

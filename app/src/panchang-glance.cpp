@@ -4,6 +4,7 @@
 
 #include "kirav/app/messages.hpp"
 #include "kirav/engine/locale.hpp"
+#include "kirav/runtime/number-text.hpp"
 
 namespace kirav::app {
 
@@ -72,6 +73,15 @@ Json limbRow(std::string_view id, const std::vector<engine::ElementEntry<E>>& li
   return row(std::string(id), w.t("row." + std::string(id)), std::move(value), std::move(detail));
 }
 
+std::string joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const auto& p : parts) {
+    if (!out.empty()) out += ", ";
+    out += p;
+  }
+  return out;
+}
+
 std::string signName(double siderealLongitude, Language lang) {
   const auto& names = engine::localeTable(lang == Language::Hindi ? "hi" : "en").masaNames;
   const int i = static_cast<int>(std::floor(siderealLongitude / 30.0)) % 12;
@@ -136,28 +146,51 @@ Json panchangGlanceView(const PanchangBasis& basis, const DailyPanchang& r, Inst
   v["running"] = std::move(running);
 
   Json balas = Json::array();
-  if (r.chandraBalam)
-    balas.push_back(row("chandra-balam", w.t("row.chandra-balam"), r.chandraBalam->name,
-                        w.t("value.house", {{"n", std::to_string(r.chandraBalam->house)}}),
-                        toneOf(r.chandraBalam->quality)));
-  if (r.tarabala)
-    balas.push_back(row("tarabala", w.t("row.tarabala"), r.tarabala->name, std::nullopt, toneOf(r.tarabala->quality)));
+  std::vector<std::string> rashis, nakshatras;
+  for (const auto& x : r.favourable.rashis) rashis.push_back(x.name);
+  for (const auto& x : r.favourable.nakshatras) nakshatras.push_back(x.name);
+  const std::optional<std::string> until =
+      r.favourable.untilLocal ? std::optional(w.t("value.until", {{"time", w.marked(r.favourable.untilLocal)}}))
+                              : std::nullopt;
+  if (!rashis.empty())
+    balas.push_back(row("chandra-balam", w.t("row.chandra-balam"), joined(rashis), until, "auspicious"));
+  if (!nakshatras.empty())
+    balas.push_back(row("tarabala", w.t("row.tarabala"), joined(nakshatras), std::nullopt, "auspicious"));
+  if (!r.dishaShool.name.empty())
+    balas.push_back(row("disha-shool", w.t("row.disha-shool"), r.dishaShool.name, std::nullopt, "inauspicious"));
   v["balas"] = std::move(balas);
 
   Json conditions = Json::array();
-  for (const auto& y : r.specialYogas)
-    conditions.push_back(row("special-yoga", w.t("row.special-yoga"), y.name, std::nullopt, "auspicious"));
-  if (in.panchaka)
-    conditions.push_back(row("panchaka", w.t("row.panchaka"), in.panchakaInfo.name,
-                             in.panchakaInfo.isDosha ? std::optional(w.t("value.dosha")) : std::nullopt,
-                             "inauspicious"));
-  if (in.bhadra)
-    conditions.push_back(row("bhadra", w.t("row.bhadra"), w.range(*in.bhadra), in.bhadra->locationName,
-                             in.bhadra->location == "earth" ? "inauspicious" : "neutral"));
-  if (in.gandaMula.active)
-    conditions.push_back(row("ganda-mula", w.t("row.ganda-mula"), in.gandaMula.nakshatraName,
-                             w.t("severity." + in.gandaMula.severity), "inauspicious"));
+  for (const auto& y : r.timedYogas) {
+    std::optional<std::string> span;
+    if (y.startLocal || y.endLocal)
+      span = w.t("value.range", {{"start", y.startLocal ? w.marked(y.startLocal) : w.t("no-value")},
+                                 {"end", y.endLocal ? w.marked(y.endLocal) : w.t("no-value")}});
+    const std::string kindId = y.kind == "special_yoga" ? "special-yoga"
+                               : y.kind == "ganda_mula" ? "ganda-mula"
+                                                        : y.kind;
+    conditions.push_back(row(kindId, w.t("row." + kindId), y.name, span, toneOf(y.quality)));
+  }
   v["conditions"] = std::move(conditions);
+
+  Json lagnas = Json::array();
+  for (const auto& l : r.lagnas) {
+    engine::Window span;
+    span.startLocal = l.startLocal;
+    span.endLocal = l.endLocal;
+    lagnas.push_back(row("lagna", l.name, w.range(span)));
+  }
+  v["lagnas"] = std::move(lagnas);
+
+  Json planets = Json::array();
+  for (const auto& p : r.planets) {
+    std::string detail = w.t("value.pada-of", {{"nakshatra", p.nakshatra.name}, {"n", std::to_string(p.pada)}});
+    if (p.retrograde) detail += " · " + w.t("value.retrograde");
+    planets.push_back(row("planet", p.name,
+                          w.t("value.sign-degree", {{"sign", p.rashi.name}, {"degree", runtime::toFixed(p.degreeInRashi, 2)}}),
+                          detail));
+  }
+  v["planets"] = std::move(planets);
   return v;
 }
 

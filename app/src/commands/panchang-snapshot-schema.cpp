@@ -84,6 +84,8 @@ Schema glanceSchema() {
       required("running", rows),
       required("balas", rows),
       required("conditions", rows),
+      required("lagnas", rows),
+      required("planets", rows),
   });
 }
 
@@ -137,6 +139,8 @@ Schema snapshotSchema() {
       required("today", text({.max = kDate})),
       required("isToday", boolean()),
       required("dateRange", object({required("min", text({.max = kDate})), required("max", text({.max = kDate}))})),
+      required("regionId", text({.max = kId})),
+      required("regionChoices", list(choice, {.max = 64})),
       required("hinduDraft", object({
                                  required("vikramSamvat", integer(-1'000'000, 1'000'000)),
                                  required("masaIndex", integer(0, 11)),

@@ -20,6 +20,8 @@ export function GlanceCard({ glance }: { glance: Glance }) {
         ) : null}
         {glance.balas.length ? <FactRows rows={glance.balas} id="glance-balas" /> : null}
         {glance.conditions.length ? <FactRows rows={glance.conditions} id="glance-conditions" /> : null}
+        {glance.lagnas.length ? <FactRows rows={glance.lagnas} id="glance-lagnas" heading={t.lagnas} /> : null}
+        {glance.planets.length ? <FactRows rows={glance.planets} id="glance-planets" heading={t.planets} /> : null}
       </div>
     </Card>
   );

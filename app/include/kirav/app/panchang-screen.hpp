@@ -131,6 +131,7 @@ std::optional<engine::DailyPanchang> getDailyPanchangInZone(engine::Instant noon
 struct PanchangInput {
   std::string date, latitude, longitude, timezone, ayanamsa;
   std::string language = "en";
+  std::string region = "all";  // of the festival rules
 };
 struct PanchangCalculation {
   std::optional<engine::DailyPanchang> result;
