@@ -186,9 +186,9 @@ Json panchangGlanceView(const PanchangBasis& basis, const DailyPanchang& r, Inst
   for (const auto& p : r.planets) {
     std::string detail = w.t("value.pada-of", {{"nakshatra", p.nakshatra.name}, {"n", std::to_string(p.pada)}});
     if (p.retrograde) detail += " · " + w.t("value.retrograde");
-    planets.push_back(row("planet", p.name,
-                          w.t("value.sign-degree", {{"sign", p.rashi.name}, {"degree", runtime::toFixed(p.degreeInRashi, 2)}}),
-                          detail));
+    planets.push_back(row(
+        "planet", p.name,
+        w.t("value.sign-degree", {{"sign", p.rashi.name}, {"degree", runtime::toFixed(p.degreeInRashi, 2)}}), detail));
   }
   v["planets"] = std::move(planets);
   return v;

@@ -90,28 +90,28 @@ void PanchangController::recalculateMonth() {
   options.region = state_.region;
   options.timezone = engine::Timezone(state_.place->timezone);
   const engine::GeoLocation location{state_.place->latitude, state_.place->longitude, std::nullopt};
-  monthRunning_ = threads_.calc->submit([options, location, year = month_.year, month = month_.month,
-                                         kind = month_.kind, core = threads_.core, self = std::weak_ptr(self_),
-                                         mine](std::stop_token stop) {
-    if (stop.stop_requested()) return;
-    const auto started = std::chrono::steady_clock::now();
-    MonthResult result;
-    try {
-      if (kind == "grid")
-        result.grid = engine::computeMonthGrid(year, month, location, options);
-      else if (kind == "festivals-month")
-        result.list = engine::computeFestivalListForMonth(year, month, location, options);
-      else
-        result.list = engine::computeFestivalListForYear(year, location, options);
-    } catch (const std::exception&) {
-      result.errorId = "error.month";
-    }
-    if (stop.stop_requested()) return;
-    result.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    core->post([self, mine, result = std::move(result)]() mutable {
-      if (auto alive = self.lock()) (*alive)->monthLanded(mine, std::move(result));
-    });
-  });
+  monthRunning_ =
+      threads_.calc->submit([options, location, year = month_.year, month = month_.month, kind = month_.kind,
+                             core = threads_.core, self = std::weak_ptr(self_), mine](std::stop_token stop) {
+        if (stop.stop_requested()) return;
+        const auto started = std::chrono::steady_clock::now();
+        MonthResult result;
+        try {
+          if (kind == "grid")
+            result.grid = engine::computeMonthGrid(year, month, location, options);
+          else if (kind == "festivals-month")
+            result.list = engine::computeFestivalListForMonth(year, month, location, options);
+          else
+            result.list = engine::computeFestivalListForYear(year, location, options);
+        } catch (const std::exception&) {
+          result.errorId = "error.month";
+        }
+        if (stop.stop_requested()) return;
+        result.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        core->post([self, mine, result = std::move(result)]() mutable {
+          if (auto alive = self.lock()) (*alive)->monthLanded(mine, std::move(result));
+        });
+      });
 }
 
 void PanchangController::monthLanded(std::uint64_t generation, MonthResult result) {

@@ -1,8 +1,8 @@
 #include "kirav/app/panchang-month.hpp"
 
+#include <cstdio>
 #include "kirav/app/panchang-screen.hpp"
 #include "kirav/engine/locale.hpp"
-#include <cstdio>
 
 namespace kirav::app {
 
@@ -19,11 +19,8 @@ std::string joinedMonths(const std::vector<std::string>& names) {
   return out;
 }
 
-std::string tithiText(const engine::MonthTithi& t, Language language) {
-  return msg("value.paksha-tithi",
-             language, {{"paksha", msg(t.paksha == "shukla" ? "paksha.shukla" : "paksha.krishna", language)},
-                        {"name", t.name}});
-}
+// The engine's tithi names carry their paksha ("Shukla Navami").
+std::string tithiText(const engine::MonthTithi& t, Language) { return t.name; }
 
 std::string endText(const std::optional<std::string>& local, bool nextDay, std::string_view format, Language language) {
   if (!local) return msg("no-value", language);
@@ -71,8 +68,14 @@ Json monthGridView(const engine::MonthGrid& g, std::string_view today, std::stri
   v["purnimanta"] = msg("value.purnimanta", language, {{"months", joinedMonths(g.purnimantaMonths)}});
   v["samvat"] = msg("value.vikram-samvat", language, {{"n", std::to_string(g.vikramSamvat)}});
   Json weekdays = Json::array();
-  for (const auto& name : engine::localeTable(language == Language::Hindi ? "hi" : "en").varaNames.short_)
-    weekdays.push_back(name);
+  // English columns read Sun .. Sat; Hindi ones रवि .. शनि.
+  static constexpr std::string_view kWeekdays[] = {"weekday.sunday",    "weekday.monday",   "weekday.tuesday",
+                                                   "weekday.wednesday", "weekday.thursday", "weekday.friday",
+                                                   "weekday.saturday"};
+  const auto& hindi = engine::localeTable("hi").varaNames.short_;
+  for (std::size_t i = 0; i < 7; ++i)
+    weekdays.push_back(language == Language::Hindi && i < hindi.size() ? hindi[i]
+                                                                       : msg(kWeekdays[i], language).substr(0, 3));
   v["weekdays"] = std::move(weekdays);
   v["firstWeekday"] = g.firstWeekday;
   Json days = Json::array();
@@ -139,7 +142,9 @@ Json festivalListView(const engine::FestivalList& list, std::string_view title, 
     for (const auto& w : e.pujaWindows) {
       const std::string start = formatPanchangTime(w.startLocal, format, language);
       const std::string end = endText(w.endLocal, w.endsNextDay, format, language);
-      windows.push_back({{"id", w.key}, {"label", w.name}, {"value", msg("value.range", language, {{"start", start}, {"end", end}})}});
+      windows.push_back({{"id", w.key},
+                         {"label", w.name},
+                         {"value", msg("value.range", language, {{"start", start}, {"end", end}})}});
     }
     j["windows"] = std::move(windows);
     entries.push_back(std::move(j));

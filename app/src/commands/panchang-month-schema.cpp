@@ -66,9 +66,9 @@ const Schema& panchangMonthSchema() {
       required("kind", oneOf({"grid", "festivals-month", "festivals-year"})),
       required("month", text({.max = 7})),
       required("regionId", text({.max = kId})),
-      required("regionChoices",
-               list(object({required("id", text({.max = kId})), required("label", text({.max = kLabel}))}),
-                    {.max = 64})),
+      required(
+          "regionChoices",
+          list(object({required("id", text({.max = kId})), required("label", text({.max = kLabel}))}), {.max = 64})),
       required("calculationMs", number({.min = 0, .max = 1e9})),
       required("error", nullable(text({.max = 4000}))),
       required("errorId", nullable(text({.max = kId}))),

@@ -101,10 +101,10 @@ class PanchangController {
     std::string calendarMode = "gregorian";
     PanchangSettings settings;
     std::string language = "en";
-    std::string error;       // message id, shown as an alert
-    std::string errorValue;  // what the error names ({value}: a zone, a key), or empty
+    std::string error;           // message id, shown as an alert
+    std::string errorValue;      // what the error names ({value}: a zone, a key), or empty
     std::string region = "all";  // the festival rules' region
-    std::string notice;        // message id of a softer message (location, place search)
+    std::string notice;          // message id of a softer message (location, place search)
     bool requestLocation = false;
     bool keepDateOnLocate = false;  // the first visit's request keeps a date the address named
     std::vector<std::string> hinduDates;
