@@ -14,22 +14,24 @@ type Grid = NonNullable<Month["grid"]>;
 type Festivals = NonNullable<Month["festivals"]>;
 type Kind = CommandArgs<"panchang_month_open">["kind"];
 
-// The Moon's phase as a glyph: the phase that falls in the day, else the waxing or waning disc.
-function phaseGlyph(day: Grid["days"][number]): string {
-  switch (day.phase) {
-    case "full_moon":
-      return "🌕";
-    case "new_moon":
-      return "🌑";
-    case "first_quarter":
-      return "🌓";
-    case "last_quarter":
-      return "🌗";
-  }
-  if (day.illumination > 85) return day.waxing ? "🌔" : "🌖";
-  if (day.illumination < 15) return day.waxing ? "🌒" : "🌘";
-  return day.waxing ? "🌔" : "🌖";
+// The Moon's disc at sunrise, lit from the right while waxing and from the left while waning.
+function MoonDisc({ day }: { day: Grid["days"][number] }) {
+  const lit = Math.max(0, Math.min(100, day.illumination)) / 100;
+  // The terminator is an ellipse whose half-width runs from r (new) through 0 (half) to r (full).
+  const r = 7;
+  const rx = Math.abs(1 - 2 * lit) * r;
+  const side = day.waxing ? 1 : 0;
+  const bulge = lit > 0.5 ? side : 1 - side;
+  const d = `M8 1 A${r} ${r} 0 0 ${side} 8 15 A${rx} ${r} 0 0 ${bulge} 8 1 Z`;
+  return (
+    <svg class={`moon${day.phase ? ` moon--${day.phase}` : ""}`} viewBox="0 0 16 16" aria-hidden="true">
+      <circle cx="8" cy="8" r={r} class="moon__dark" />
+      {lit > 0.02 ? lit > 0.98 ? <circle cx="8" cy="8" r={r} class="moon__lit" /> : <path d={d} class="moon__lit" /> : null}
+    </svg>
+  );
 }
+
+const MARKS = ["purnima", "amavasya", "ekadashi", "sankranti", "eclipse"] as const;
 
 export function AlmanacViews(props: {
   view: AlmanacView;
@@ -136,6 +138,7 @@ export function AlmanacViews(props: {
 }
 
 function MonthGrid({ grid, openDay }: { grid: Grid; openDay: (date: string) => void }) {
+  const { t } = useTexts();
   return (
     <div class="month" data-testid="month-grid" data-month={grid.month}>
       <div class="month__head">
@@ -168,7 +171,7 @@ function MonthGrid({ grid, openDay }: { grid: Grid; openDay: (date: string) => v
           >
             <span class="month__num">
               {day.day}
-              <span class="month__phase" aria-hidden="true">{day.available ? phaseGlyph(day) : ""}</span>
+              <span class="month__phase">{day.available ? <MoonDisc day={day} /> : null}</span>
             </span>
             {day.tithi ? <span class="month__tithi">{day.tithi}{day.secondTithi ? ` / ${day.secondTithi}` : ""}</span> : null}
             {day.nakshatra ? <span class="month__nakshatra">{day.nakshatra}</span> : null}
@@ -176,6 +179,14 @@ function MonthGrid({ grid, openDay }: { grid: Grid; openDay: (date: string) => v
           </button>
         ))}
       </div>
+      <ul class="month__legend" aria-label={t.legend}>
+        {MARKS.map((mark) => (
+          <li key={mark}>
+            <i class={`mark mark--${mark}`} aria-hidden="true" />
+            {t[`mark.${mark}`]}
+          </li>
+        ))}
+      </ul>
     </div>
   );
 }
