@@ -41,6 +41,28 @@ inline engine::Instant civilDate(const Options& o, std::string_view option) {
 
 inline constexpr std::string_view kMonthSystems[] = {"amanta", "purnimanta"};
 
+struct CivilMonth {
+  int year = 0, month = 0;  // 1900..2100, 1..12
+};
+// YYYY-MM, a month of 1900..2100; UsageError naming the option otherwise.
+inline CivilMonth monthOption(const Options& o, std::string_view option) {
+  const std::string text = o.require(option);
+  const auto bad = [&] {
+    return UsageError("Option --" + std::string(option) + " must be a month from 1900-01 to 2100-12 such as 2025-10; " +
+                      text.substr(0, 40) + " is not one.");
+  };
+  if (text.size() != 7 || text[4] != '-') throw bad();
+  int year = 0, month = 0;
+  for (int i = 0; i < 7; ++i) {
+    if (i == 4) continue;
+    const char c = text[static_cast<std::size_t>(i)];
+    if (c < '0' || c > '9') throw bad();
+    (i < 4 ? year : month) = (i < 4 ? year : month) * 10 + (c - '0');
+  }
+  if (year < 1900 || year > 2100 || month < 1 || month > 12) throw bad();
+  return {year, month};
+}
+
 // --region: a region of the festival rules (or one of their older names), any case.
 inline std::optional<std::string> regionOption(const Options& o) {
   const auto given = o.get("region");

@@ -6,6 +6,7 @@
 
 #include "almanac-args.hpp"
 #include "kirav/engine/almanac-json.hpp"
+#include "kirav/engine/almanac-month.hpp"
 #include "kirav/engine/hindu-calendar.hpp"
 #include "kirav/engine/locale.hpp"
 #include "kirav/runtime/number-text.hpp"
@@ -30,12 +31,56 @@ int masaOption(const Options& o) {
   return std::stoi(given);
 }
 
+// The month grid as a table: one line a day.
+void printMonth(std::ostream& out, const engine::MonthGrid& g) {
+  const auto joined = [](const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& n : names) text += (text.empty() ? "" : " / ") + n;
+    return text;
+  };
+  out << g.year << "-" << (g.month < 10 ? "0" : "") << g.month << "  amanta " << joined(g.amantaMonths)
+      << ", purnimanta " << joined(g.purnimantaMonths) << "  (Vikram " << g.vikramSamvat << ", region " << g.region
+      << ")\n";
+  for (const auto& d : g.days) {
+    if (!d.available) {
+      out << d.date << "  no sunrise\n";
+      continue;
+    }
+    std::string line = d.date + " " + d.vara.englishName.substr(0, 3) + "  ";
+    for (std::size_t i = 0; i < d.tithis.size(); ++i) {
+      const auto& t = d.tithis[i];
+      if (i > 0) line += ", then ";
+      line += t.name;
+      if (i == 0 && t.endTimeLocal && t.endTimeLocal->size() >= 16) {
+        line += " until " + t.endTimeLocal->substr(11, 5) + (t.endsNextDay ? " +1" : "");
+      }
+    }
+    line += "; " + d.nakshatra.name;
+    if (d.moon.event) line += "; " + *d.moon.event;
+    if (d.sankrantiName) line += "; Sankranti (" + *d.sankrantiName + ")";
+    for (const auto& f : d.festivals) line += "; " + f.name;
+    out << wrapLine(line, 17);
+  }
+}
+
 int runCalendar(Invocation& inv) {
   const Options o = Options::parse(inv.args, {"to-gregorian", "adhika-only"});
-  o.expectOnly({"date", "lat", "lon", "tz", "ayanamsa", "system", "lang", "to-gregorian", "samvat", "masa", "paksha",
-                "tithi", "adhika-only"});
+  o.expectOnly({"date", "month", "region", "lat", "lon", "tz", "ayanamsa", "system", "lang", "to-gregorian", "samvat",
+                "masa", "paksha", "tithi", "adhika-only"});
   const engine::GeoLocation location = almanac::place(o);
   const engine::PanchangOptions options = almanac::panchangOptions(o, "system");
+  if (o.has("region") && !o.has("month")) throw UsageError("Option --region goes with --month.");
+  if (o.has("month")) {
+    for (const char* other : {"date", "to-gregorian", "samvat", "masa", "paksha", "tithi", "adhika-only"})
+      if (o.has(other)) throw UsageError("Option --" + std::string(other) + " does not go with --month.");
+    const almanac::CivilMonth m = almanac::monthOption(o, "month");
+    const engine::MonthGrid grid = engine::computeMonthGrid(m.year, m.month, location, options);
+    if (o.json())
+      printJson(inv.out, engine::toJson(grid));
+    else
+      printMonth(inv.out, grid);
+    return 0;
+  }
 
   if (o.has("to-gregorian")) {
     if (o.has("date")) throw UsageError("Option --date does not go with --to-gregorian.");
@@ -81,12 +126,17 @@ const Registrar registrar{
      "Usage: kirav calendar --date YYYY-MM-DD [--lat D --lon D] [--tz ZONE|MINUTES] [--ayanamsa T]\n"
      "                      [--system amanta|purnimanta] [--lang en|hi] [--json]\n"
      "       kirav calendar --to-gregorian --samvat N --masa M --paksha shukla|krishna --tithi T\n"
-     "                      [--adhika-only] [place and zone options] [--json]\n\n"
+     "                      [--adhika-only] [place and zone options] [--json]\n"
+     "       kirav calendar --month YYYY-MM [--region R] [place and zone options] [--json]\n\n"
      "The first form gives the Hindu date (tithi, paksha, month, samvat years, weekday) of the Hindu\n"
      "day that begins at the sunrise of the local date. The second lists the local dates on whose\n"
      "sunrise the Hindu date holds: Vikram samvat N, month M (Chaitra .. Phalguna in any case, or 0 .. 11; in "
      "--system, default\n"
-     "purnimanta) and tithi T (1..15) of the paksha. Place defaults to Ujjain, zone to Asia/Kolkata.\n",
+     "purnimanta) and tithi T (1..15) of the paksha. Place defaults to Ujjain, zone to Asia/Kolkata.\n"
+     "The third prints the month grid: each day's sunrise tithi (and the next when two meet in\n"
+     "the day), nakshatra, Moon phase, Sankranti and festivals of --region (default all); --json\n"
+     "prints {year, month, location, timezone, region, masaSystem, amantaMonths, purnimantaMonths,\n"
+     "vikramSamvat, shakaSamvat, firstWeekday, days: [...]}.\n",
      &runCalendar}};
 
 }  // namespace

@@ -50,6 +50,14 @@ int runMuhurta(Invocation& inv) {
     for (const auto& d : days) {
       nlohmann::ordered_json j = engine::toJson(d.score);
       j["localDate"] = almanac::localDateText(d.score.date, options.panchang.timezone);
+      j["windows"] = nlohmann::ordered_json::array();
+      for (const auto& w : d.windows)
+        j["windows"].push_back({{"start", w.start},
+                                {"end", w.end},
+                                {"startLocal", w.startLocal},
+                                {"endLocal", w.endLocal},
+                                {"lagna", w.lagna},
+                                {"lagnaName", w.lagnaName}});
       list.push_back(std::move(j));
     }
     printJson(inv.out, list);
@@ -59,6 +67,12 @@ int runMuhurta(Invocation& inv) {
     inv.out << almanac::localDateText(d.score.date, options.panchang.timezone) << "  " << d.score.score
             << (d.score.passes ? "  passes" : "  fails") << "\n";
     for (const auto& r : d.score.reasons) inv.out << "    " << r << "\n";
+    const std::string day = almanac::localDateText(d.score.date, options.panchang.timezone);
+    const auto hm = [&](const std::string& local) {
+      return local.substr(11, 5) + (local.compare(0, 10, day) == 0 ? "" : " +1");
+    };
+    for (const auto& w : d.windows)
+      inv.out << "    " << hm(w.startLocal) << " - " << hm(w.endLocal) << "  " << w.lagnaName << " lagna\n";
   }
   if (days.empty()) inv.out << "No suitable day in the range.\n";
   return 0;
@@ -72,7 +86,10 @@ const Registrar registrar{
      "best first; a day passes at 50 points. Rules: vivah, griha-pravesh, namakarana, vidyarambh,\n"
      "vahan-kharidi, annaprashan, mundan, upanayanam, karnavedha, aksharabhyasam, seemantham,\n"
      "shop-opening, travel-start (the older camel-case names are accepted too). Place defaults to Ujjain, zone to "
-     "Asia/Kolkata.\n",
+     "Asia/Kolkata.\n"
+     "The samskaras and beginnings (all but vahan-kharidi and travel-start) leave out kharmas (the Sun\n"
+     "in Dhanus or Meena) and the days when Jupiter or Venus is combust. Each passing day lists its\n"
+     "good windows: the spans of its rising signs free of Rahu Kalam and Bhadra (JSON \"windows\").\n",
      &runMuhurta}};
 
 }  // namespace

@@ -73,6 +73,13 @@ struct Labels {
   const char* gowriNight;
   const char* horaDay;
   const char* horaNight;
+  const char* dishaShool;
+  const char* chandraBalam;
+  const char* tarabala;
+  const char* marks;
+  const char* lagnas;
+  const char* planets;
+  const char* retrograde;
 };
 
 constexpr Labels kEnglish{"Panchang",
@@ -121,7 +128,14 @@ constexpr Labels kEnglish{"Panchang",
                           "Gowri (day)",
                           "Gowri (night)",
                           "Hora (day)",
-                          "Hora (night)"};
+                          "Hora (night)",
+                          "Disha Shool",
+                          "Chandra Balam (good for Moon signs)",
+                          "Tarabala (good for birth stars)",
+                          "Yogas and cautions",
+                          "Lagnas (rising signs)",
+                          "Grahas at sunrise",
+                          "retrograde"};
 constexpr Labels kHindi{"पंचांग",
                         "सूर्योदय",
                         "सूर्यास्त",
@@ -168,7 +182,14 @@ constexpr Labels kHindi{"पंचांग",
                         "गौरी (दिन)",
                         "गौरी (रात्रि)",
                         "होरा (दिन)",
-                        "होरा (रात्रि)"};
+                        "होरा (रात्रि)",
+                        "दिशा शूल",
+                        "चंद्र बल (शुभ चंद्र राशियाँ)",
+                        "तारा बल (शुभ जन्म नक्षत्र)",
+                        "योग और सावधानियाँ",
+                        "लग्न",
+                        "सूर्योदय पर ग्रह",
+                        "वक्री"};
 
 // Terminal columns of UTF-8 text: one per code point, none for Devanagari vowel signs,
 // viramas and other combining marks.
@@ -197,8 +218,8 @@ std::string padded(std::string s, std::size_t width) {
 }
 
 // "YYYY-MM-DDTHH:MM:SS.mmm+HH:MM" -> "HH:MM:SS", with the date in front when it is not `day`.
-// The clock time of a local ISO text; a time on the next date carries "+1", one further off
-// its date.
+// The clock time of a local ISO text; a time on a later date carries "+1" (the next date),
+// "+2" (the one after), and a time before the day its date.
 std::string clock(const std::string& local, const std::string& day) {
   if (local.size() < 19) return local;
   const std::string time = local.substr(11, 8);
@@ -206,7 +227,8 @@ std::string clock(const std::string& local, const std::string& day) {
   const auto dateMs = [](const std::string& t) {
     return engine::utcInstant(std::stoi(t.substr(0, 4)), std::stoi(t.substr(5, 2)), std::stoi(t.substr(8, 2)));
   };
-  if (day.size() == 10 && dateMs(local) - dateMs(day) == engine::kDayMs) return time + " +1";
+  const int64_t days = day.size() == 10 ? (dateMs(local) - dateMs(day)) / engine::kDayMs : 0;
+  if (days > 0 && days < 10) return time + " +" + std::to_string(days);
   return local.substr(0, 10) + " " + time;
 }
 std::string clock(const std::optional<std::string>& local, const std::string& day, const Labels& l) {
@@ -222,8 +244,10 @@ void printLimb(std::ostream& out, const char* label, const std::vector<engine::E
   bool first = true;
   for (const auto& e : list) {
     out << padded(std::string("  ") + (first ? label : "") + " ", 14) << e.element.name;
-    if (e.endTimeLocal) {
-      const std::string end = clock(*e.endTimeLocal, day);
+    // The true end, marked "+1" when it falls after midnight (also after the next sunrise).
+    const auto& endLocal = e.trueEndTimeLocal ? e.trueEndTimeLocal : e.endTimeLocal;
+    if (endLocal) {
+      const std::string end = clock(*endLocal, day);
       // English reads "until 14:28", Hindi "14:28 तक".
       out << "  " << (l.untilFirst ? std::string(l.until) + " " + end : end + " " + l.until);
     }
@@ -302,6 +326,36 @@ void printPage(std::ostream& out, const engine::DailyPanchang& d, const Labels& 
     out << "\n" << l.festivals << "\n";
     for (const auto& f : d.festivals) out << "  " << f.name << (f.description ? ": " + *f.description : "") << "\n";
   }
+  out << "\n";
+  printRow(out, l.dishaShool, d.dishaShool.name);
+  const auto joined = [](const std::vector<engine::IndexName>& list) {
+    std::string text;
+    for (const auto& x : list) text += (text.empty() ? "" : ", ") + x.name;
+    return text;
+  };
+  out << "  " << l.chandraBalam << "\n" << wrapLine("    " + joined(d.favourable.rashis), 4);
+  out << "  " << l.tarabala << "\n" << wrapLine("    " + joined(d.favourable.nakshatras), 4);
+  if (!d.timedYogas.empty()) {
+    out << "\n" << l.marks << "\n";
+    for (const auto& y : d.timedYogas) {
+      const std::string mark = y.quality == "auspicious" ? "+" : "-";
+      printRow(out, mark + " " + y.name, clock(y.startLocal, day, l) + " - " + clock(y.endLocal, day, l));
+    }
+  }
+  if (!d.lagnas.empty()) {
+    out << "\n" << l.lagnas << "\n";
+    for (const auto& g : d.lagnas) printRow(out, g.name, clock(g.startLocal, day) + " - " + clock(g.endLocal, day));
+  }
+  if (!d.planets.empty()) {
+    out << "\n" << l.planets << "\n";
+    for (const auto& p : d.planets) {
+      char degree[32];
+      std::snprintf(degree, sizeof degree, "%6.2f°", p.degreeInRashi);
+      printRow(out, p.name,
+               padded(p.rashi.name, 10) + " " + degree + "  " + p.nakshatra.name + " " + std::to_string(p.pada) +
+                   (p.retrograde ? "  (" + std::string(l.retrograde) + ")" : ""));
+    }
+  }
 }
 
 // The instant at which the local civil date is evaluated: local noon, so a daylight-saving
@@ -327,7 +381,7 @@ constexpr int kMaxRangeDays = 3660;
 
 int runPanchang(Invocation& inv) {
   const Options o = Options::parse(inv.args, {"jsonl"});
-  o.expectOnly({"date", "from", "to", "lat", "lon", "tz", "ayanamsa", "masa", "lang", "jsonl"});
+  o.expectOnly({"date", "from", "to", "lat", "lon", "tz", "ayanamsa", "masa", "lang", "region", "jsonl"});
   const engine::PanchangOptions options = almanac::panchangOptions(o);
   const engine::GeoLocation location = almanac::place(o);
   if (o.json() && o.has("jsonl")) throw UsageError("Options --json and --jsonl do not go together.");
@@ -387,13 +441,16 @@ const Registrar registrar{
     {"panchang", "the almanac of one day: limbs, sun and moon times, muhurta windows",
      "Usage: kirav panchang [--date YYYY-MM-DD | --from YYYY-MM-DD --to YYYY-MM-DD] [--lat D --lon D]\n"
      "                      [--tz ZONE] [--ayanamsa T] [--masa amanta|purnimanta] [--lang en|hi]\n"
-     "                      [--json | --jsonl]\n\n"
+     "                      [--region R] [--json | --jsonl]\n\n"
      "The Hindu day that begins at the sunrise of the local date (default today in the zone) at\n"
      "the place (default Ujjain, 23.1765 N 75.7885 E) in the zone (default Asia/Kolkata).\n"
      "--json prints the daily record: instants as integer milliseconds with local clock texts\n"
      "beside them; null when the day has no sunrise at that place. --from and --to print every\n"
      "day of a range (at most 3660 days) as it is computed: pages, a JSON array (--json) or\n"
-     "one record a line (--jsonl).\n",
+     "one record a line (--jsonl). Times after midnight carry \"+1\"; each limb shows its true\n"
+     "end, also after the next sunrise. --region (default all) chooses the festivals; the page\n"
+     "ends with the Disha Shool, the day's good Moon signs and birth stars, the yogas and cautions\n"
+     "with their spans, the rising signs and the grahas at sunrise.\n",
      &runPanchang}};
 
 }  // namespace

@@ -77,7 +77,8 @@ TEST_F(PanchangCommand, JsonIsTheDailyRecord) {
   const auto j = nlohmann::ordered_json::parse(r.out);
   EXPECT_EQ(keys(j), (std::vector<std::string>{"date", "location", "timezone", "ayanamsa", "sun", "moon", "angas",
                                                "calendar", "muhurtas", "inauspicious", "periods", "specialYogas",
-                                               "anandadiYoga", "festivals", "eclipse", "chandraBalam", "tarabala"}));
+                                               "anandadiYoga", "festivals", "eclipse", "chandraBalam", "tarabala",
+                                               "dishaShool", "favourable", "timedYogas", "lagnas", "planets"}));
   EXPECT_EQ(j["location"]["latitude"], 23.1765);
   EXPECT_EQ(j["timezone"]["offsetMinutes"], 330);
   EXPECT_TRUE(j["sun"]["rise"].is_number_integer());
@@ -102,7 +103,7 @@ TEST_F(PanchangCommand, HumanPageInEitherLanguage) {
       {{"panchang", "--date", "2024-01-01"},
        {"Somawara", "Krishna Panchami", "Magha", "Sunrise", "07:07:56", "Rahu Kalam", "Choghadiya", "Pausha",
         "Ujjain, the traditional reference", "Moon sign", "Gowri (day)", "Hora (night)",
-        "Next sunrise    07:08:14 +1"}},
+        "Next sunrise    07:08:14 +1", "Disha Shool     East", "Lagnas (rising signs)", "Grahas at sunrise"}},
       {{"panchang", "--date", "2024-01-01", "--lang", "hi"},
        {"सोमवार", "कृष्ण पंचमी", "मघा", "सूर्योदय", "राहु काल", "चंद्र राशि", "होरा (दिन)"}},
       {{"panchang", "--date", "2024-06-21", "--lat", "78.2", "--lon", "15.6", "--tz", "Europe/Oslo"},

@@ -81,8 +81,9 @@ TEST(MuhurtaRulesTest, WeddingOnMondayDwitiyaInRohiniScoresNinetyFive) {
   const MuhurtaScore s = scoreMuhurtaDay(day(1, 1, 3), vivahRule);
   EXPECT_EQ(s.score, 95);
   EXPECT_TRUE(s.passes);
-  const std::vector<std::string> reasons = {"auspicious tithi (1)", "auspicious nakshatra (3)", "auspicious vara (1)",
-                                            "amrita yoga (vara x tithi, auspicious)", "sarvartha_siddhi bonus"};
+  // Reasons name the limbs in words; the factors keep the indices.
+  const std::vector<std::string> reasons = {"Dwitiya tithi", "Rohini nakshatra", "Somawara",
+                                            "Amrita yoga of weekday and tithi", "Sarvartha Siddhi Yoga"};
   EXPECT_EQ(s.reasons, reasons);
   ASSERT_EQ(s.factors.size(), 5u);
   EXPECT_EQ(s.factors[0].code, "auspicious_tithi");

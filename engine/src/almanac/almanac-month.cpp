@@ -214,7 +214,7 @@ namespace {
 
 // The worship windows the rules give for a festival of the day.
 std::vector<PujaWindow> pujaWindowsOf(std::string_view key, std::string_view type, const DailyPanchang& d,
-                                      std::string_view language) {
+                                      std::string_view language, std::string_view ayanamsa) {
   std::vector<PujaWindow> out;
   const auto add = [&](const char* windowKey, Instant start, Instant end) {
     PujaWindow w;
@@ -230,8 +230,16 @@ std::vector<PujaWindow> pujaWindowsOf(std::string_view key, std::string_view typ
   const Instant rise = d.sun.rise, set = d.sun.set, next = d.sun.nextRise;
   const Instant pradoshaEnd = set + (next - set) / 5;
   if (key == "diwali") {
-    // Lakshmi Puja: the pradosha of the Amavasya evening.
-    add("lakshmi_puja", set, pradoshaEnd);
+    // Lakshmi Puja: the pradosha of the Amavasya evening while a fixed sign rises, Vrishabha
+    // (the evening's fixed lagna); the whole pradosha where the two do not meet.
+    Instant start = set, end = pradoshaEnd;
+    for (const LagnaSpan& l : computeLagnaTable(rise, next, d.location, ayanamsa))
+      if (l.rashi == 1 && l.start < pradoshaEnd && l.end > set) {
+        start = std::max(set, l.start);
+        end = std::min(pradoshaEnd, l.end);
+        break;
+      }
+    add("lakshmi_puja", start, end);
   } else if (key == "krishna_janmashtami" || key == "maha_shivaratri" || key == "masik_shivaratri" ||
              key == "kali_puja") {
     add("nishita_puja", d.muhurtas.nishita.start, d.muhurtas.nishita.end);
@@ -260,6 +268,7 @@ FestivalList festivalListOf(Instant firstDate, int count, const GeoLocation& loc
   // The list position of the latest Ekadashi entry, so that its Vaishnava fast (the same day
   // or the next) joins it and each Ekadashi appears once.
   std::optional<std::size_t> lastEkadashi;
+  int previousSunriseTithi = -1;
   for (int k = 0; k < count; ++k) {
     const Instant dateMs = firstDate + k * kDayMs;
     const auto d = getDailyPanchang(clampToSupportedRange(probeOf(dateMs, options.timezone)), location, options);
@@ -269,13 +278,23 @@ FestivalList festivalListOf(Instant firstDate, int count, const GeoLocation& loc
       FestivalListEntry e;
       e.date = date;
       e.dateMs = dateMs;
-      e.pujaWindows = pujaWindowsOf(f.key, f.type, *d, lang);
+      e.pujaWindows = pujaWindowsOf(f.key, f.type, *d, lang, options.ayanamsa);
       e.festival = std::move(f);
       list.entries.push_back(std::move(e));
     };
-    const int tithi = d->tithis.front().element.index;
-    if (tithi == 14 || tithi == 29) {
-      const std::string key = tithi == 14 ? "purnima" : "amavasya";
+    // A Purnima or Amavasya is listed on the first day it holds at sunrise, or on the day it
+    // begins and ends between two sunrises (kshaya).
+    const int sunriseTithi = d->tithis.front().element.index;
+    std::optional<int> landmark;
+    for (int t : {14, 29}) {
+      const bool first = sunriseTithi == t && previousSunriseTithi != t;
+      bool kshaya = false;
+      for (std::size_t i = 1; i + 1 < d->tithis.size(); ++i) kshaya = kshaya || d->tithis[i].element.index == t;
+      if (first || kshaya) landmark = t;
+    }
+    previousSunriseTithi = sunriseTithi;
+    if (landmark) {
+      const std::string key = *landmark == 14 ? "purnima" : "amavasya";
       auto it = localeTable(lang).misc.find(key);
       FestivalEntry f{key, it == localeTable(lang).misc.end() ? key : it->second, key, d->chandramasa.amantaName};
       push(std::move(f));

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "kirav/engine/ayanamsa.hpp"
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/hindu-calendar.hpp"
+#include "kirav/engine/planets.hpp"
 #include "kirav/engine/validation.hpp"
 #include "kirav/runtime/number-text.hpp"
 
@@ -106,6 +108,19 @@ MuhurtaRule withExclusions(MuhurtaRule r, bool adhika, bool eclipse, bool ekadas
   return r;
 }
 
+// The samskaras and beginnings that published almanacs keep out of kharmas and out of the days
+// when Jupiter or Venus is combust, with the rising signs they prefer.
+MuhurtaRule samskara(MuhurtaRule r, std::vector<int> lagnas = {}) {
+  r.excludeKharmas = true;
+  r.excludeCombustion = true;
+  r.auspiciousLagnas = std::move(lagnas);
+  return r;
+}
+// Fixed and dual signs: Vrishabha, Mithuna, Simha, Kanya, Vrischika, Dhanus, Kumbha, Meena.
+const std::vector<int> kSteadyLagnas = {1, 2, 4, 5, 7, 8, 10, 11};
+// The wedding lagnas: Vrishabha, Mithuna, Karka, Kanya, Tula, Dhanus, Meena.
+const std::vector<int> kWeddingLagnas = {1, 2, 3, 5, 6, 8, 11};
+
 // Tithi numbers 1..15 within the paksha that form each yoga, by vara (Sunday first).
 struct YogaRow {
   const char* type;
@@ -152,11 +167,27 @@ std::vector<MuhurtaDay> searchDays(const MuhurtaRule& rule, Instant start, Insta
     auto day = getDailyPanchang(clampToSupportedRange(t), location, po);
     if (!day) continue;
     MuhurtaScore score = scoreMuhurtaDay(muhurtaDayFacts(*day), rule);
-    if (score.passes || options.includeFailures) out.push_back({std::move(score), std::move(*day)});
+    if (!score.passes && !options.includeFailures) continue;
+    std::vector<MuhurtaWindow> windows =
+        score.passes ? muhurtaWindowsOf(*day, rule, po.ayanamsa) : std::vector<MuhurtaWindow>{};
+    out.push_back({std::move(score), std::move(*day), std::move(windows)});
   }
   std::stable_sort(out.begin(), out.end(),
                    [](const MuhurtaDay& a, const MuhurtaDay& b) { return a.score.score > b.score.score; });
   return out;
+}
+
+// Wrapped distance of two longitudes, degrees [0, 180].
+double separation(double a, double b) {
+  const double d = std::fmod(std::fabs(a - b), 360.0);
+  return d > 180 ? 360 - d : d;
+}
+
+// The name of a limb for a reason text ("Rohini nakshatra", "Dwadashi tithi").
+std::string tithiWord(int index, const LocaleTable& names) {
+  if (index == 14) return names.misc.at("purnima");
+  if (index == 29) return names.misc.at("amavasya");
+  return checkedAt(names.tithiNames, index % 15);
 }
 
 std::string twoDigits(int v) { return v < 10 ? "0" + std::to_string(v) : std::to_string(v); }
@@ -198,7 +229,47 @@ MuhurtaDayFacts muhurtaDayFacts(const DailyPanchang& day) {
   const PanchakaInfo& p = day.inauspicious.panchakaInfo;
   if (p.active && p.isDosha) f.panchakaDoshaType = p.type;
   for (const SpecialYoga& y : day.specialYogas) f.specialYogaTypes.push_back(y.type);
+  f.sunRashi = day.masa.index;
+  f.sunRashiAtNextSunrise = rashiIndex(getSiderealSunLongitude(day.sun.nextRise));
+  // Combustion is a geocentric elongation, the same in every ayanamsa.
+  const Instant rise = day.sun.rise;
+  const GrahaLongitudes g = siderealGrahaLongitudes(rise);
+  f.jupiterCombust = separation(g.Jupiter, g.Sun) <= COMBUSTION_ORB_JUPITER;
+  const double venusOrb = isRetrograde(Planet::Venus, rise) ? COMBUSTION_ORB_VENUS_RETROGRADE : COMBUSTION_ORB_VENUS;
+  f.venusCombust = separation(g.Venus, g.Sun) <= venusOrb;
   return f;
+}
+
+std::vector<MuhurtaWindow> muhurtaWindowsOf(const DailyPanchang& day, const MuhurtaRule& rule,
+                                            std::string_view ayanamsa) {
+  constexpr int64_t kShortestMs = 12 * kMinuteMs;
+  std::vector<Window> blocked{day.inauspicious.rahuKalam};
+  if (day.inauspicious.bhadra) blocked.push_back(*day.inauspicious.bhadra);
+  std::vector<MuhurtaWindow> out;
+  for (const LagnaSpan& l : computeLagnaTable(day.sun.rise, day.sun.nextRise, day.location, ayanamsa)) {
+    if (!rule.auspiciousLagnas.empty() && !contains(rule.auspiciousLagnas, l.rashi)) continue;
+    // The span inside the Hindu day, minus every blocked window.
+    std::vector<std::pair<Instant, Instant>> pieces{
+        {std::max(l.start, day.sun.rise), std::min(l.end, day.sun.nextRise)}};
+    for (const Window& b : blocked) {
+      std::vector<std::pair<Instant, Instant>> next;
+      for (const auto& [s, e] : pieces) {
+        if (b.end <= s || b.start >= e) {
+          next.push_back({s, e});
+          continue;
+        }
+        if (b.start > s) next.push_back({s, b.start});
+        if (b.end < e) next.push_back({b.end, e});
+      }
+      pieces = std::move(next);
+    }
+    for (const auto& [s, e] : pieces) {
+      if (e - s < kShortestMs) continue;
+      out.push_back({s, e, formatInZone(s, day.offsetMinutes), formatInZone(e, day.offsetMinutes), l.rashi, l.name});
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const MuhurtaWindow& a, const MuhurtaWindow& b) { return a.start < b.start; });
+  return out;
 }
 
 MuhurtaScore scoreMuhurtaDay(const MuhurtaDayFacts& day, const MuhurtaRule& rule) {
@@ -213,6 +284,19 @@ MuhurtaScore scoreMuhurtaDay(const MuhurtaDayFacts& day, const MuhurtaRule& rule
   }
   if (rule.excludeAdhikaMasa && day.isAdhika) {
     return excluded(day.date, "Adhika (intercalary) lunar month", "adhika_masa");
+  }
+  const LocaleTable& names = localeTable(day.language);
+  // A day that the Sun enters or leaves Dhanus or Meena is kharmas for part of its hours.
+  const auto kharmas = [](int rashi) { return rashi == 8 || rashi == 11; };
+  if (rule.excludeKharmas && (kharmas(day.sunRashi) || kharmas(day.sunRashiAtNextSunrise))) {
+    const int rashi = kharmas(day.sunRashi) ? day.sunRashi : day.sunRashiAtNextSunrise;
+    return excluded(day.date, "Kharmas: the Sun in " + checkedAt(localeTable("en").masaNames, rashi), "kharmas");
+  }
+  if (rule.excludeCombustion && day.jupiterCombust) {
+    return excluded(day.date, "Jupiter combust (within 11\xC2\xB0 of the Sun)", "combust_jupiter");
+  }
+  if (rule.excludeCombustion && day.venusCombust) {
+    return excluded(day.date, "Venus combust (near the Sun)", "combust_venus");
   }
   if (rule.excludeGandaMula && day.gandaMulaSeverity) {
     return excluded(day.date, "Ganda Mula nakshatra (" + *day.gandaMulaSeverity + ")", "ganda_mula");
@@ -242,20 +326,28 @@ MuhurtaScore scoreMuhurtaDay(const MuhurtaDayFacts& day, const MuhurtaRule& rule
                        {"nakshatra", day.nakshatra, rule.auspiciousNakshatras, rule.inauspiciousNakshatras},
                        {"vara", day.vara, rule.auspiciousVaras, rule.inauspiciousVaras},
                        {"yoga", day.yoga, rule.auspiciousYogas, rule.inauspiciousYogas}};
+  // Reasons name the limb in words: "Rohini nakshatra", "Dwadashi tithi", "Somawara",
+  // "Siddhi yoga"; the factor keeps the index.
+  const auto word = [&](const Axis& a) {
+    const std::string_view axis = a.name;
+    if (axis == "tithi") return tithiWord(a.index, names) + " tithi";
+    if (axis == "nakshatra") return checkedAt(names.nakshatraNames, a.index) + " nakshatra";
+    if (axis == "vara") return varaInfo(a.index, day.language).name;
+    return checkedAt(names.yogaNames, a.index) + " yoga";
+  };
   for (const Axis& a : axes) {
-    const std::string idx = std::to_string(a.index);
     if (contains(a.good, a.index)) {
-      add("auspicious " + std::string(a.name) + " (" + idx + ")",
-          {"auspicious_" + std::string(a.name), a.name, a.index, 10});
+      add(word(a), {"auspicious_" + std::string(a.name), a.name, a.index, 10});
     } else if (contains(a.bad, a.index)) {
-      add("inauspicious " + std::string(a.name) + " (" + idx + ")",
-          {"inauspicious_" + std::string(a.name), a.name, a.index, -15});
+      add(word(a), {"inauspicious_" + std::string(a.name), a.name, a.index, -15});
     }
   }
   if (rule.varaTithiYogas) {
     for (const VaraTithiYoga& y : computeVaraTithiYogas(day.vara, day.tithi)) {
       const int delta = y.polarity == "auspicious" ? 10 : -15;
-      add(y.type + " yoga (vara x tithi, " + y.polarity + ")", {"vara_tithi_" + y.type, "varaTithiYoga", {}, delta});
+      std::string type = y.type;
+      type[0] = static_cast<char>(type[0] - 'a' + 'A');
+      add(type + " yoga of weekday and tithi", {"vara_tithi_" + y.type, "varaTithiYoga", {}, delta});
     }
   }
   if (mode == "penalize" && day.hasBhadra) {
@@ -263,9 +355,11 @@ MuhurtaScore scoreMuhurtaDay(const MuhurtaDayFacts& day, const MuhurtaRule& rule
   }
   for (const std::string& type : day.specialYogaTypes) {
     if (type == "amrit_siddhi" || type == "sarvartha_siddhi" || type == "ravi_pushya" || type == "guru_pushya") {
-      add(type + " bonus", {type, "specialYoga", {}, 5});
+      auto it = names.specialYogaNames.find(type);
+      add(it == names.specialYogaNames.end() ? type : it->second, {type, "specialYoga", {}, 5});
     } else if (type == "jwalamukhi") {
-      add("Jwalamukhi yoga penalty", {"jwalamukhi", "specialYoga", {}, -10});
+      auto it = names.specialYogaNames.find(type);
+      add(it == names.specialYogaNames.end() ? "Jwalamukhi Yoga" : it->second, {"jwalamukhi", "specialYoga", {}, -10});
     }
   }
   s.score = std::clamp(score, 0, 100);
@@ -398,70 +492,74 @@ json buildMuhurtaTable(const MuhurtaTableOptions& o) {
   return table;
 }
 
-const MuhurtaRule vivahRule =
+const MuhurtaRule vivahRule = samskara(
     withExclusions(stock("vivah", "Vivah (wedding)", tithis({2, 3, 5, 7, 11, 13}), kRiktaAshtamiFullNew,
                          list({Rohini, Mrigashira, Magha, UttaraPhalguni, Hasta, Swati, Anuradha, Mula, UttaraAshadha,
                                UttaraBhadrapada, Revati}),
                          list({Bharani, Krittika, Ashlesha, Vishakha, Jyeshtha}), kMonWedThuFri, list({Sun, Tue, Sat})),
-                   true, true, false, false);
-const MuhurtaRule grihaPraveshRule = withExclusions(
-    stock("grihaPravesh", "Griha Pravesh (housewarming)", tithis({2, 3, 5, 7, 10, 11, 13}), kRiktaFullNew,
-          list({Rohini, Mrigashira, UttaraPhalguni, Chitra, Anuradha, UttaraAshadha, UttaraBhadrapada, Revati}), {},
-          list({Mon, Wed, Thu, Fri, Sat}), list({Sun, Tue})),
-    true, true, false, false);
-const MuhurtaRule namakaranaRule =
+                   true, true, false, false),
+    kWeddingLagnas);
+const MuhurtaRule grihaPraveshRule = samskara(
+    withExclusions(
+        stock("grihaPravesh", "Griha Pravesh (housewarming)", tithis({2, 3, 5, 7, 10, 11, 13}), kRiktaFullNew,
+              list({Rohini, Mrigashira, UttaraPhalguni, Chitra, Anuradha, UttaraAshadha, UttaraBhadrapada, Revati}), {},
+              list({Mon, Wed, Thu, Fri, Sat}), list({Sun, Tue})),
+        true, true, false, false),
+    kSteadyLagnas);
+const MuhurtaRule namakaranaRule = samskara(
     stock("namakarana", "Namakarana (naming ceremony)", tithis({1, 2, 5, 6, 7, 10, 11, 13}), kRiktaAshtamiFullNew,
           list({Ashwini, Rohini, Mrigashira, Punarvasu, Pushya, UttaraPhalguni, Hasta, Chitra, Anuradha, UttaraAshadha,
                 Shravana, UttaraBhadrapada, Revati}),
-          {}, kMonWedThuFri, {});
-const MuhurtaRule vidyarambhRule = stock("vidyarambh", "Vidyarambh (commencement of education)",
-                                         tithis({1, 2, 3, 5, 6, 7, 10, 11, 12, 13}), kRiktaAshtamiFullNew,
-                                         list({Rohini, Punarvasu, Pushya, UttaraPhalguni, Hasta, Swati, Anuradha,
-                                               UttaraAshadha, Shravana, UttaraBhadrapada, Revati}),
-                                         {}, kMonWedThuFri, list({Sun, Tue, Sat}));
+          {}, kMonWedThuFri, {}));
+const MuhurtaRule vidyarambhRule = samskara(stock("vidyarambh", "Vidyarambh (commencement of education)",
+                                                  tithis({1, 2, 3, 5, 6, 7, 10, 11, 12, 13}), kRiktaAshtamiFullNew,
+                                                  list({Rohini, Punarvasu, Pushya, UttaraPhalguni, Hasta, Swati,
+                                                        Anuradha, UttaraAshadha, Shravana, UttaraBhadrapada, Revati}),
+                                                  {}, kMonWedThuFri, list({Sun, Tue, Sat})));
 const MuhurtaRule vahanKharidiRule = stock("vahanKharidi", "Vahan Kharidi (vehicle purchase)",
                                            tithis({1, 3, 5, 6, 8, 10, 11, 13}, {kPurnima}), kRiktaNew,
                                            list({Rohini, Mrigashira, Punarvasu, Pushya, Anuradha, Hasta, Chitra, Swati,
                                                  Shravana, Dhanishtha, Shatabhisha, Revati}),
                                            {}, list({Sun, Mon, Wed, Thu, Fri}), list({Tue, Sat}));
-const MuhurtaRule annaprashanRule = stock("annaprashan", "Annaprashan (first solid food)",
-                                          tithis({2, 3, 5, 6, 7, 10, 11, 12, 13}), kRiktaAshtamiFullNew,
-                                          list({Rohini, Punarvasu, Pushya, UttaraPhalguni, Hasta, Swati, Anuradha,
-                                                UttaraAshadha, Shravana, UttaraBhadrapada, Revati}),
-                                          {}, kMonWedThuFri, {});
-const MuhurtaRule mundanRule =
-    stock("mundan", "Mundan (first hair-cutting)", tithis({2, 3, 5, 6, 7, 10, 11, 12, 13}), kRiktaAshtamiFullNew,
-          list({Ashwini, Mrigashira, Punarvasu, Pushya, Hasta, Chitra, Swati, Jyeshtha, Shravana, Dhanishtha,
-                Shatabhisha, Revati}),
-          {}, kMonWedThuFri, list({Tue, Sat}));
+const MuhurtaRule annaprashanRule = samskara(stock("annaprashan", "Annaprashan (first solid food)",
+                                                   tithis({2, 3, 5, 6, 7, 10, 11, 12, 13}), kRiktaAshtamiFullNew,
+                                                   list({Rohini, Punarvasu, Pushya, UttaraPhalguni, Hasta, Swati,
+                                                         Anuradha, UttaraAshadha, Shravana, UttaraBhadrapada, Revati}),
+                                                   {}, kMonWedThuFri, {}));
+const MuhurtaRule mundanRule = samskara(stock("mundan", "Mundan (first hair-cutting)",
+                                              tithis({2, 3, 5, 6, 7, 10, 11, 12, 13}), kRiktaAshtamiFullNew,
+                                              list({Ashwini, Mrigashira, Punarvasu, Pushya, Hasta, Chitra, Swati,
+                                                    Jyeshtha, Shravana, Dhanishtha, Shatabhisha, Revati}),
+                                              {}, kMonWedThuFri, list({Tue, Sat})));
 const MuhurtaRule upanayanamRule =
-    withExclusions(stock("upanayanam", "Upanayanam (sacred thread ceremony)", tithis({2, 3, 5, 6, 7, 10, 12, 13}),
-                         kRiktaAshtamiFullNew,
-                         list({Rohini, Mrigashira, Pushya, UttaraPhalguni, Hasta, Anuradha, UttaraAshadha, Shravana,
-                               UttaraBhadrapada, Revati}),
-                         {}, kMonWedThuFri, {}),
-                   false, false, true, false);
+    samskara(withExclusions(stock("upanayanam", "Upanayanam (sacred thread ceremony)",
+                                  tithis({2, 3, 5, 6, 7, 10, 12, 13}), kRiktaAshtamiFullNew,
+                                  list({Rohini, Mrigashira, Pushya, UttaraPhalguni, Hasta, Anuradha, UttaraAshadha,
+                                        Shravana, UttaraBhadrapada, Revati}),
+                                  {}, kMonWedThuFri, {}),
+                            false, false, true, false));
 const MuhurtaRule karnavedhaRule =
-    stock("karnavedha", "Karnavedha (ear piercing)", tithis({2, 6, 7, 10, 11, 12, 13}), kRiktaNew,
-          list({Mrigashira, Pushya, UttaraPhalguni, Hasta, Anuradha, UttaraAshadha, Shravana, Revati}), {},
-          kMonWedThuFri, {});
-const MuhurtaRule aksharabhyasamRule =
+    samskara(stock("karnavedha", "Karnavedha (ear piercing)", tithis({2, 6, 7, 10, 11, 12, 13}), kRiktaNew,
+                   list({Mrigashira, Pushya, UttaraPhalguni, Hasta, Anuradha, UttaraAshadha, Shravana, Revati}), {},
+                   kMonWedThuFri, {}));
+const MuhurtaRule aksharabhyasamRule = samskara(
     stock("aksharabhyasam", "Aksharabhyasam (introduction to letters)", tithis({5, 6, 10, 11, 12, 13}), kRiktaNew,
           list({Rohini, Punarvasu, Pushya, UttaraPhalguni, Hasta, Swati, Anuradha, UttaraAshadha, Shravana,
                 UttaraBhadrapada, Revati}),
-          {}, kMonWedThuFri, {});
-const MuhurtaRule seemanthamRule = withExclusions(
+          {}, kMonWedThuFri, {}));
+const MuhurtaRule seemanthamRule = samskara(withExclusions(
     stock("seemantham", "Seemantham (Vedic baby shower)", tithis({2, 3, 5, 6, 7, 10, 12, 13}), kRiktaAshtamiFullNew,
           list({Rohini, Mrigashira, Punarvasu, UttaraPhalguni, Hasta, Swati, Anuradha, UttaraAshadha, Shravana,
                 UttaraBhadrapada}),
           {}, kMonWedThuFri, {}),
-    false, false, true, true);
+    false, false, true, true));
 const MuhurtaRule shopOpeningRule =
-    withExclusions(stock("shopOpening", "Shop / business opening", tithis({1, 2, 5, 6, 10, 11, 13}), kRiktaNew,
-                         list({Rohini, Punarvasu, Pushya, UttaraPhalguni, Hasta, Anuradha, UttaraAshadha, Shravana,
-                               UttaraBhadrapada, Revati}),
-                         {}, kMonWedThuFri, list({Sun, Tue, Sat})),
-                   true, false, false, false);
+    samskara(withExclusions(stock("shopOpening", "Shop / business opening", tithis({1, 2, 5, 6, 10, 11, 13}), kRiktaNew,
+                                  list({Rohini, Punarvasu, Pushya, UttaraPhalguni, Hasta, Anuradha, UttaraAshadha,
+                                        Shravana, UttaraBhadrapada, Revati}),
+                                  {}, kMonWedThuFri, list({Sun, Tue, Sat})),
+                            true, false, false, false),
+             kSteadyLagnas);
 const MuhurtaRule travelStartRule = withExclusions(
     stock("travelStart", "Travel start (Yatra)", tithis({2, 3, 5, 6, 7, 10, 12, 13}), kRiktaAshtamiFullNew,
           list({Rohini, Punarvasu, Pushya, UttaraPhalguni, Hasta, Anuradha, UttaraAshadha, Shravana, UttaraBhadrapada,

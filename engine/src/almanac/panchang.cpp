@@ -11,6 +11,7 @@
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/planets.hpp"
 #include "kirav/engine/rise-set.hpp"
+#include "kirav/engine/sidereal-time.hpp"
 #include "kirav/engine/validation.hpp"
 #include "kirav/runtime/number-text.hpp"
 
@@ -316,7 +317,17 @@ std::optional<std::pair<Instant, Instant>> panchakaSpan(Instant rise, Instant ne
 // one after `next`: stepped every 10 minutes, each crossing bisected to 50 ms.
 std::vector<LagnaSpan> lagnaSpans(Instant rise, Instant next, const GeoLocation& location, std::string_view ayanamsa,
                                   const LocaleTable& names) {
-  const auto signAt = [&](Instant t) { return rashiIndex(siderealAscendantAt(t, location, ayanamsa)); };
+  // One frame for the day: the ayanamsa and the obliquity move by a fraction of an arcsecond in
+  // a day (a few milliseconds of a crossing), and the sidereal time comes from the day tables of
+  // the rise and set scan rather than a nutation series per call.
+  const double ayanamsaDeg = getAyanamsa(rise, ayanamsa);
+  const double obliquityDeg = lagnaObliquity(julianCenturiesUT(rise));
+  const auto signAt = [&](Instant t) {
+    const int64_t day = floorDiv(t, kDayMs);
+    const double gast = siderealTimeFromRecord(siderealDayRecord(day), day, static_cast<double>(t));
+    const double ramc = normalizeDegrees(gast + location.longitude);
+    return rashiIndex(normalizeDegrees(tropicalAscendant(ramc, obliquityDeg, location.latitude) - ayanamsaDeg));
+  };
   constexpr int64_t kStepMs = 10 * kMinuteMs;
   constexpr int kMaxSteps = 400;  // 66 hours: past any sign's longest rising
   const auto crossingBetween = [&](Instant lo, Instant hi) {
@@ -402,6 +413,11 @@ DishaShool dishaShoolOf(int varaIndex, std::string_view language) {
   const char* en = d == "east" ? "East" : d == "west" ? "West" : d == "north" ? "North" : "South";
   const char* hi = d == "east" ? "पूर्व" : d == "west" ? "पश्चिम" : d == "north" ? "उत्तर" : "दक्षिण";
   return {std::string(d), hindiOr(language, en, hi)};
+}
+
+std::vector<LagnaSpan> computeLagnaTable(Instant sunrise, Instant nextSunrise, const GeoLocation& location,
+                                         std::string_view ayanamsa, std::string_view language) {
+  return lagnaSpans(sunrise, nextSunrise, location, ayanamsa, localeTable(language));
 }
 
 FavourableOfDay favourableOfDay(int moonRashi, int moonNakshatra, std::string_view language) {

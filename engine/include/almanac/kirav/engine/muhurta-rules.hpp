@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -29,7 +30,19 @@ struct MuhurtaRule {
        excludePanchaka = false;
   std::optional<std::string> requirePaksha;  // "shukla" or "krishna"
   bool varaTithiYogas = true;
+  // Kharmas: the Sun in Dhanus or Meena at sunrise. Combustion: Jupiter or Venus within its
+  // orb of the Sun (COMBUSTION_ORB_*).
+  bool excludeKharmas = false, excludeCombustion = false;
+  // The rising signs (0 = Mesha) whose spans make the good windows of a passing day; empty:
+  // every sign.
+  std::vector<int> auspiciousLagnas;
 };
+
+// Combustion orbs, degrees of geocentric longitude from the Sun: the standard classical values
+// (Jupiter 11, Venus 10, Venus retrograde 8).
+inline constexpr double COMBUSTION_ORB_JUPITER = 11.0;
+inline constexpr double COMBUSTION_ORB_VENUS = 10.0;
+inline constexpr double COMBUSTION_ORB_VENUS_RETROGRADE = 8.0;
 
 struct MuhurtaFactor {
   std::string code;
@@ -63,6 +76,10 @@ struct MuhurtaDayFacts {
   std::optional<std::string> gandaMulaSeverity;  // Ganda Mula active
   std::optional<std::string> panchakaDoshaType;  // Panchaka active and a dosha
   std::vector<std::string> specialYogaTypes;
+  int sunRashi = 0;               // sidereal, at sunrise
+  int sunRashiAtNextSunrise = 0;  // the Sun may change sign within the day
+  bool jupiterCombust = false, venusCombust = false;
+  std::string language = "en";  // of the names the reasons use
 };
 MuhurtaDayFacts muhurtaDayFacts(const DailyPanchang& day);
 MuhurtaScore scoreMuhurtaDay(const MuhurtaDayFacts& day, const MuhurtaRule& rule);
@@ -75,9 +92,22 @@ struct MuhurtaSearchOptions {
   PanchangOptions panchang;  // timezone, ayanamsa, masa system, language
   bool includeFailures = false;
 };
+// A good time of a passing day: one rising sign's span, cut free of Rahu Kalam and Bhadra.
+struct MuhurtaWindow {
+  Instant start = 0, end = 0;
+  std::string startLocal, endLocal;
+  int lagna = 0;  // rising sign, 0 = Mesha
+  std::string lagnaName;
+};
+// The windows of a day at least 12 minutes long, in time order.
+// The day's record keeps its ayanamsa as a value, so the sign spans take its name.
+std::vector<MuhurtaWindow> muhurtaWindowsOf(const DailyPanchang& day, const MuhurtaRule& rule,
+                                            std::string_view ayanamsa = "lahiri");
+
 struct MuhurtaDay {
   MuhurtaScore score;
   DailyPanchang panchang;
+  std::vector<MuhurtaWindow> windows;  // passing days only
 };
 // Best first; equal scores in date order.
 std::vector<MuhurtaDay> computeAuspiciousDatesInRange(const MuhurtaRule& rule, Instant start, Instant end,

@@ -110,6 +110,11 @@ struct LagnaSpan {
   std::string startLocal, endLocal;
 };
 
+// The rising signs from the sign rising at `sunrise` to the one rising at `nextSunrise`, local
+// texts empty (the daily record fills them). Each crossing is bisected to 50 ms.
+std::vector<LagnaSpan> computeLagnaTable(Instant sunrise, Instant nextSunrise, const GeoLocation& location,
+                                         std::string_view ayanamsa = "lahiri", std::string_view language = "en");
+
 // A graha's sidereal position at sunrise; grahas in the order Sun .. Saturn, Rahu, Ketu.
 struct PlanetAtSunrise {
   int planet = 0;
