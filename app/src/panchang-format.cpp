@@ -66,7 +66,27 @@ std::string formatPanchangEnd(const std::optional<std::string>& endLocal,
   if (!endLocal) return msg("value.until-next-reading", language);
   const std::string time = formatPanchangTime(endLocal, format, language);
   const bool sameDay = sunriseLocal && endLocal->substr(0, 10) == sunriseLocal->substr(0, 10);
+  // A true end two or more dates on (a limb that outlasts the next sunrise) carries its mark.
+  if (!sameDay && panchangDayOffset(endLocal, sunriseLocal) > 1) {
+    return msg("value.until", language, {{"time", formatPanchangTimeMarked(endLocal, sunriseLocal, format, language)}});
+  }
   return msg(sameDay ? "value.until" : "value.until-tomorrow", language, {{"time", time}});
+}
+
+int panchangDayOffset(const std::optional<std::string>& localIso, const std::optional<std::string>& sunriseLocal) {
+  if (!localIso || !sunriseLocal || localIso->size() < 10 || sunriseLocal->size() < 10) return 0;
+  const auto at = civilDateMs(std::string_view(*localIso).substr(0, 10));
+  const auto day = civilDateMs(std::string_view(*sunriseLocal).substr(0, 10));
+  if (!at || !day) return 0;
+  return static_cast<int>((*at - *day) / engine::kDayMs);
+}
+
+std::string formatPanchangTimeMarked(const std::optional<std::string>& localIso,
+                                     const std::optional<std::string>& sunriseLocal, std::string_view format,
+                                     Language language) {
+  const std::string time = formatPanchangTime(localIso, format, language);
+  const int days = panchangDayOffset(localIso, sunriseLocal);
+  return days > 0 ? time + " +" + std::to_string(days) : time;
 }
 
 std::string formatPanchangLongDate(std::string_view date, Language language) {

@@ -337,6 +337,14 @@ TEST(PanchangFormat, ClockTexts) {
   EXPECT_EQ(formatPanchangEnd(std::nullopt, sunrise, "12h"), "Until the next reading");
   EXPECT_EQ(formatPanchangEnd("2025-01-05T21:40:00.000+05:30", sunrise, "12h"), "Until 9:40 PM");
   EXPECT_EQ(formatPanchangEnd("2025-01-06T03:15:00.000+05:30", sunrise, "24h"), "Until 03:15 tomorrow");
+  // A limb's true end can lie past the next sunrise, two dates on.
+  EXPECT_EQ(formatPanchangEnd("2025-01-07T01:46:00.000+05:30", sunrise, "12h"), "Until 1:46 AM +2");
+  // Times after midnight carry the next-day mark.
+  EXPECT_EQ(formatPanchangTimeMarked("2025-01-06T01:46:00.000+05:30", sunrise, "12h"), "1:46 AM +1");
+  EXPECT_EQ(formatPanchangTimeMarked("2025-01-05T18:02:00.000+05:30", sunrise, "24h"), "18:02");
+  EXPECT_EQ(formatPanchangTimeMarked("2025-01-06T00:20:00.000+05:30", std::nullopt, "24h"), "00:20");
+  EXPECT_EQ(panchangDayOffset("2025-01-07T01:46:00.000+05:30", sunrise), 2);
+  EXPECT_EQ(panchangDayOffset("garbage", sunrise), 0);
 }
 
 TEST(PanchangFormat, DatesDurationsAndDerivedValues) {

@@ -72,6 +72,46 @@ TEST_F(AlmanacCommands, FestivalsByLocalDate) {
   EXPECT_NE(hindi.out.find("दिवाली"), std::string::npos) << hindi.out;
 }
 
+TEST_F(AlmanacCommands, MonthGridFestivalListAndRegions) {
+  const Result grid = kirav(with({"calendar", "--month", "2025-10", "--region", "west-bengal", "--json"}, kDelhi));
+  ASSERT_EQ(grid.status, 0) << grid.err;
+  const auto g = nlohmann::ordered_json::parse(grid.out);
+  EXPECT_EQ(keys(g),
+            (std::vector<std::string>{"year", "month", "location", "timezone", "region", "masaSystem", "amantaMonths",
+                                      "purnimantaMonths", "vikramSamvat", "shakaSamvat", "firstWeekday", "days"}));
+  EXPECT_EQ(g["days"].size(), 31u);
+  EXPECT_EQ(g["region"], "west-bengal");
+  EXPECT_EQ(keys(g["days"][0]), (std::vector<std::string>{"date", "available", "sunrise", "sunriseLocal", "vara",
+                                                          "tithis", "nakshatra", "moon", "chandramasa", "festivals",
+                                                          "purnima", "amavasya", "ekadashi", "sankranti", "eclipse"}));
+  const Result human = kirav(with({"calendar", "--month", "2025-10"}, kDelhi));
+  EXPECT_NE(human.out.find("2025-10-20 Mon"), std::string::npos) << human.out;
+  EXPECT_NE(human.out.find(" +1"), std::string::npos) << human.out;
+
+  const Result list = kirav(with({"festivals", "--month", "2025-10", "--json"}, kDelhi));
+  ASSERT_EQ(list.status, 0) << list.err;
+  const auto l = nlohmann::ordered_json::parse(list.out);
+  EXPECT_EQ(keys(l), (std::vector<std::string>{"from", "to", "region", "entries"}));
+  bool lakshmi = false;
+  for (const auto& e : l["entries"]) {
+    EXPECT_EQ(keys(e), (std::vector<std::string>{"date", "key", "name", "type", "description", "smartaDate",
+                                                 "vaishnavaDate", "pujaWindows"}));
+    if (e["key"] == "diwali") lakshmi = e["pujaWindows"][0]["key"] == "lakshmi_puja";
+  }
+  EXPECT_TRUE(lakshmi);
+  const Result year = kirav(with({"festivals", "--year", "2025"}, kDelhi));
+  ASSERT_EQ(year.status, 0) << year.err;
+  EXPECT_NE(year.out.find("2025-10-06  Sharad Purnima"), std::string::npos) << year.out;
+  EXPECT_NE(year.out.find("Lakshmi Puja 19:08 - 20:18"), std::string::npos) << year.out;
+
+  const Result regions = kirav({"festivals", "--regions", "--json"});
+  ASSERT_EQ(regions.status, 0) << regions.err;
+  const auto rj = nlohmann::ordered_json::parse(regions.out);
+  EXPECT_EQ(rj[0], (nlohmann::ordered_json{{"id", "all"}, {"name", "All regions"}}));
+  const Result hindi = kirav({"festivals", "--regions", "--lang", "hi"});
+  EXPECT_NE(hindi.out.find("पश्चिम बंगाल"), std::string::npos) << hindi.out;
+}
+
 TEST_F(AlmanacCommands, MuhurtaAndTables) {
   const Result m =
       kirav(with({"muhurta", "--rule", "vivah", "--from", "2024-11-01", "--to", "2024-11-30", "--json"}, kDelhi));
@@ -152,6 +192,16 @@ TEST_F(AlmanacCommands, FailuresHaveTheirStatusesAndTexts) {
        "--date must be a calendar date such as 2025-02-28; 2024-02-30 is not one."},
       {{"festivals", "--from", "2024-01-02", "--to", "2024-01-01"}, 64, "must not be before"},
       {{"festivals", "--from", "1990-01-01", "--to", "2024-01-01"}, 64, "at most 3660 days"},
+      {{"festivals", "--month", "2025-13"}, 64, "--month must be a month from 1900-01 to 2100-12 such as 2025-10"},
+      {{"festivals", "--month", "1899-12"}, 64, "--month must be a month from 1900-01 to 2100-12"},
+      {{"festivals", "--year", "2101"}, 64, "--year must be a year from 1900 to 2100, got 2101."},
+      {{"festivals", "--month", "2025-10", "--year", "2025"}, 64, "Give one of --month YYYY-MM, --year YYYY"},
+      {{"festivals", "--month", "2025-10", "--region", "atlantis"}, 64, "Unknown region 'atlantis' for --region."},
+      {{"festivals", "--regions", "--month", "2025-10"}, 64, "--regions lists the regions alone"},
+      {{"calendar", "--month", "2025-1"}, 64, "--month must be a month"},
+      {{"calendar", "--month", "2025-10", "--date", "2025-10-01"}, 64, "--date does not go with --month."},
+      {{"calendar", "--date", "2025-10-01", "--region", "kerala"}, 64, "--region goes with --month."},
+      {{"panchang", "--date", "2025-10-01", "--region", "mars"}, 64, "Unknown region 'mars' for --region."},
       {{"tables", "festivals", "--from-year", "2024", "--to-year", "2024", "--lang", "fr"},
        64,
        "Unknown language 'fr' for --lang. Choices: en, hi."},

@@ -175,6 +175,13 @@ std::string formatPanchangTime(const std::optional<std::string>& localIso, std::
 std::string formatPanchangEnd(const std::optional<std::string>& endLocal,
                               const std::optional<std::string>& sunriseLocal, std::string_view format,
                               Language language = Language::English);
+// A time of the Hindu day with its next-day mark: "1:46 AM +1" when the local date is the one
+// after the sunrise's date ("+2" two dates on); the bare time on the sunrise's date.
+std::string formatPanchangTimeMarked(const std::optional<std::string>& localIso,
+                                     const std::optional<std::string>& sunriseLocal, std::string_view format,
+                                     Language language = Language::English);
+// How many local dates the text's date lies after the sunrise's date (0 when either is absent).
+int panchangDayOffset(const std::optional<std::string>& localIso, const std::optional<std::string>& sunriseLocal);
 std::string formatPanchangLongDate(std::string_view date, Language language = Language::English);
 std::string formatPanchangShortDate(std::string_view date, Language language = Language::English);  // "5 Jan 2025"
 std::string formatPanchangDuration(double minutes, Language language = Language::English);          // "{h}h {m}m"
