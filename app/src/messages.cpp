@@ -300,9 +300,6 @@ constexpr Message kTexts[] = {
     // The almanac's daily card, month calendar, festival list and address faults.
     {"tab.panchang", "Panchang", "पंचांग"},
     {"glance.title", "At a glance", "एक नज़र में"},
-    {"value.next-day", "{time} +1", "{time} +1"},
-    {"value.house", "House {n} from the Moon sign", "चंद्र राशि से {n}वाँ भाव"},
-    {"value.dosha", "with its dosha", "दोष सहित"},
     {"row.moon-sign", "Moon sign", "चंद्र राशि"},
     {"row.sun-sign", "Sun sign", "सूर्य राशि"},
     {"row.choghadiya-now", "Choghadiya now", "अभी का चौघड़िया"},

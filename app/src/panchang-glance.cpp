@@ -37,10 +37,7 @@ struct Words {
   std::string time(const std::optional<std::string>& local) const { return formatPanchangTime(local, format, lang); }
   // A clock time with its day mark when it falls after the day's local date ("1:46 AM +1").
   std::string marked(const std::optional<std::string>& local) const {
-    const std::string clock = time(local);
-    if (!local || local->size() < 10 || r.sun.riseLocal.size() < 10) return clock;
-    if (local->substr(0, 10) > r.sun.riseLocal.substr(0, 10)) return t("value.next-day", {{"time", clock}});
-    return clock;
+    return formatPanchangTimeMarked(local, r.sun.riseLocal, format, lang);
   }
   std::string range(const engine::Window& w) const {
     return t("value.range", {{"start", marked(w.startLocal)}, {"end", marked(w.endLocal)}});
@@ -66,8 +63,10 @@ Json limbRow(std::string_view id, const std::vector<engine::ElementEntry<E>>& li
   const auto& first = list.front();
   std::string value = first.element.name;
   std::optional<std::string> detail;
-  if (first.endTimeLocal) {
-    detail = w.t("value.until", {{"time", w.marked(first.endTimeLocal)}});
+  // The limb's true end, also when it comes after the next sunrise.
+  const auto& end = first.trueEndTimeLocal ? first.trueEndTimeLocal : first.endTimeLocal;
+  if (end) {
+    detail = w.t("value.until", {{"time", w.marked(end)}});
     if (list.size() > 1) *detail += " · " + w.t("value.then", {{"name", list[1].element.name}});
   }
   return row(std::string(id), w.t("row." + std::string(id)), std::move(value), std::move(detail));

@@ -22,10 +22,11 @@ std::string joinedMonths(const std::vector<std::string>& names) {
 // The engine's tithi names carry their paksha ("Shukla Navami").
 std::string tithiText(const engine::MonthTithi& t, Language) { return t.name; }
 
-std::string endText(const std::optional<std::string>& local, bool nextDay, std::string_view format, Language language) {
+// A clock time with its mark for a later local date than `day` (YYYY-MM-DD...).
+std::string markedTime(const std::optional<std::string>& local, const std::string& day, std::string_view format,
+                       Language language) {
   if (!local) return msg("no-value", language);
-  const std::string clock = formatPanchangTime(local, format, language);
-  return nextDay ? msg("value.next-day", language, {{"time", clock}}) : clock;
+  return formatPanchangTimeMarked(local, day, format, language);
 }
 
 }  // namespace
@@ -98,7 +99,7 @@ Json monthGridView(const engine::MonthGrid& g, std::string_view today, std::stri
     if (d.available) {
       if (!d.tithis.empty()) {
         day["tithi"] = tithiText(d.tithis.front(), language);
-        day["tithiEnd"] = endText(d.tithis.front().endTimeLocal, d.tithis.front().endsNextDay, format, language);
+        day["tithiEnd"] = markedTime(d.tithis.front().endTimeLocal, d.sunriseLocal, format, language);
       }
       if (d.tithis.size() > 1) day["secondTithi"] = tithiText(d.tithis[1], language);
       day["nakshatra"] = d.nakshatra.name;
@@ -140,8 +141,8 @@ Json festivalListView(const engine::FestivalList& list, std::string_view title, 
                              {"vaishnava", formatPanchangShortDate(*e.vaishnavaDate, language)}});
     Json windows = Json::array();
     for (const auto& w : e.pujaWindows) {
-      const std::string start = formatPanchangTime(w.startLocal, format, language);
-      const std::string end = endText(w.endLocal, w.endsNextDay, format, language);
+      const std::string start = markedTime(w.startLocal, e.date, format, language);
+      const std::string end = markedTime(w.endLocal, e.date, format, language);
       windows.push_back({{"id", w.key},
                          {"label", w.name},
                          {"value", msg("value.range", language, {{"start", start}, {"end", end}})}});

@@ -100,3 +100,36 @@ TEST(PanchangGlance, NextPeriodChangeIsTheNearestBoundary) {
 
 }  // namespace
 }  // namespace kirav::app
+
+namespace kirav::app {
+namespace {
+
+// On the day London moves its clocks, every local text of the newer fields (true ends, timed
+// yogas, rising signs, the Moon's sign change) reads its own instant's offset.
+TEST(PanchangGlance, NewerLocalTextsFollowADaylightSavingChange) {
+  const auto noon = panchangCivilNoon("2025-03-30", "Europe/London");
+  ASSERT_TRUE(noon);
+  engine::PanchangOptions options;
+  options.timezone = engine::Timezone("Europe/London");
+  const auto r = getDailyPanchangInZone(*noon, {51.5, -0.12, std::nullopt}, options);
+  ASSERT_TRUE(r);
+  const auto expect = [](engine::Instant t, const std::optional<std::string>& local, const char* what) {
+    ASSERT_TRUE(local) << what;
+    EXPECT_EQ(*local, engine::formatInZone(t, observerOffsetMinutes(t, "Europe/London"))) << what;
+  };
+  ASSERT_FALSE(r->lagnas.empty());
+  for (const auto& l : r->lagnas) {
+    expect(l.start, l.startLocal, "lagna start");
+    expect(l.end, l.endLocal, "lagna end");
+  }
+  for (const auto& e : r->tithis)
+    if (e.trueEndTime) expect(*e.trueEndTime, e.trueEndTimeLocal, "tithi true end");
+  for (const auto& y : r->timedYogas) {
+    if (y.start) expect(*y.start, y.startLocal, "timed yoga start");
+    if (y.end) expect(*y.end, y.endLocal, "timed yoga end");
+  }
+  if (r->favourable.until) expect(*r->favourable.until, r->favourable.untilLocal, "moon sign change");
+}
+
+}  // namespace
+}  // namespace kirav::app
