@@ -62,6 +62,21 @@ export function AlmanacViews(props: {
     ask("panchang_month_open", { year, month: monthNumber, kind });
   }, [props.view, kind, basis]);
 
+  // In the month view the arrow keys step months, as they step days in the day view.
+  useEffect(() => {
+    if (props.view !== "month") return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
+      if (e.key !== "ArrowLeft" && e.key !== "ArrowRight") return;
+      const target = e.target as HTMLElement | null;
+      if (target?.closest("input, select, textarea, [contenteditable]")) return;
+      e.preventDefault();
+      ask("panchang_month_step", { months: e.key === "ArrowLeft" ? -1 : 1 });
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [props.view]);
+
   const region = (
     <label class="field region">
       <span>{t.region}</span>
@@ -127,7 +142,7 @@ export function AlmanacViews(props: {
           {failed ? <Notice tone="alert" testId="month-error">{t["error.something-went-wrong"]}</Notice> : null}
           {month?.error ? <Notice tone="alert" testId="month-error">{month.error}</Notice> : null}
           {!month || month.kind !== kind ? <p class="quiet">{t.calculatingMonth}</p> : null}
-          {props.view === "month" && month?.kind === "grid" && month.grid ? <MonthGrid grid={month.grid} openDay={props.openDay} /> : null}
+          {props.view === "month" && month?.kind === "grid" && month.grid ? <MonthGrid grid={month.grid} ms={month.calculationMs} openDay={props.openDay} /> : null}
           {props.view === "festivals" && month?.kind === kind && month.festivals ? (
             <FestivalList festivals={month.festivals} openDay={props.openDay} />
           ) : null}
@@ -137,10 +152,10 @@ export function AlmanacViews(props: {
   );
 }
 
-function MonthGrid({ grid, openDay }: { grid: Grid; openDay: (date: string) => void }) {
+function MonthGrid({ grid, ms, openDay }: { grid: Grid; ms: number; openDay: (date: string) => void }) {
   const { t } = useTexts();
   return (
-    <div class="month" data-testid="month-grid" data-month={grid.month}>
+    <div class="month" data-testid="month-grid" data-month={grid.month} data-calculation-ms={Math.round(ms)}>
       <div class="month__head">
         <div>
           <h2 class="month__title">{grid.title}</h2>

@@ -30,6 +30,7 @@ let token;
 let browser;
 let work;
 const steps = [];
+const monthMs = [];
 
 function startProcess(bin, args, env, pattern) {
   return new Promise((resolve, reject) => {
@@ -81,6 +82,7 @@ after(async () => {
     const sorted = [...steps].sort((a, b) => a - b);
     const summary = { samples: sorted.length, medianMs: sorted[Math.floor(sorted.length / 2)], maxMs: sorted[sorted.length - 1], all: steps };
     console.log(`date step on screen: median ${summary.medianMs} ms, max ${summary.maxMs} ms (${summary.samples} steps)`);
+    if (monthMs.length) console.log(`month grid computed in the core: ${monthMs.join(", ")} ms`);
     mkdirSync(artifacts, { recursive: true });
     writeFileSync(path.join(artifacts, "almanac-step-timings.json"), JSON.stringify(summary, null, 2) + "\n");
   }
@@ -103,6 +105,15 @@ function longDate(iso) {
 // Chromium writes one page object per printed page.
 function pdfPages(bytes) {
   return (Buffer.from(bytes).toString("latin1").match(/\/Type\s*\/Page(?![s\w])/g) ?? []).length;
+}
+
+// Latin letters a Hindi page may still show: the product's names, the language switch's own
+// name, zone names and the place the user picked.
+function latinOutsideAllowList(text, typed = []) {
+  let rest = text;
+  for (const name of typed) rest = rest.split(name).join("");
+  rest = rest.replace(/kirav\.sh|duzezIRI|English|[A-Z][A-Za-z_]+(\/[A-Za-z_+-]+)+/g, "");
+  return rest.match(/[A-Za-z]+/g) ?? [];
 }
 
 async function lastStepMs(page, count) {
@@ -160,9 +171,13 @@ test("a new user: home, the Panchang tab on today, keys, month, a festival day, 
     assert.equal(await grid.getAttribute("data-month"), today.slice(0, 7));
     assert.match(await page.locator(".month__names").textContent(), /Amanta: .+ · Purnimanta: .+ · Vikram Samvat \d+/);
     assert.ok((await page.locator(".month__day").count()) >= 28);
+    monthMs.push(Number(await grid.getAttribute("data-calculation-ms")));
     await page.getByTestId("next-month").click();
-    await page.locator(`[data-testid=month-grid][data-month="${isoIn("Asia/Kolkata", 0).slice(0, 5)}"]`).or(page.locator("[data-testid=month-grid]")).first().waitFor();
     await page.waitForFunction((m) => document.querySelector("[data-testid=month-grid]")?.getAttribute("data-month") !== m, today.slice(0, 7));
+    const next = await grid.getAttribute("data-month");
+    await page.locator("body").press("ArrowLeft");
+    await page.locator(`[data-testid=month-grid][data-month="${today.slice(0, 7)}"]`).waitFor({ timeout: 10_000 });
+    assert.notEqual(next, today.slice(0, 7));
     await page.getByTestId("month-input").fill("2025-10");
     await page.getByTestId("month-input").dispatchEvent("change");
     await page.locator('[data-testid=month-grid][data-month="2025-10"]').waitFor({ timeout: 15_000 });
@@ -206,11 +221,19 @@ test("a new user: home, the Panchang tab on today, keys, month, a festival day, 
     await page.getByTestId("view-month").click();
     await page.getByTestId("month-grid").filter({ hasText: /[\u0900-\u097F]/ }).waitFor({ timeout: 15_000 });
     await page.screenshot({ path: path.join(artifacts, "daily-month-hindi-1280x800.png") });
+    const typed = ["Varanasi", "Uttar Pradesh", "India"];
+    assert.deepEqual(latinOutsideAllowList(await page.locator("main").innerText(), typed), []);
+    await page.getByTestId("view-festivals").click();
+    await page.getByTestId("festival-list").filter({ hasText: /[\u0900-\u097F]/ }).waitFor({ timeout: 15_000 });
+    assert.deepEqual(latinOutsideAllowList(await page.locator("main").innerText(), typed), []);
+    await page.getByTestId("view-month").click();
+    await page.getByTestId("month-grid").waitFor({ timeout: 15_000 });
     await page.setViewportSize({ width: 390, height: 640 });
     await page.waitForFunction(() => window.innerWidth === 390);
     await page.screenshot({ path: path.join(artifacts, "daily-month-hindi-390x640.png") });
     assert.ok((await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth)) <= 0);
     await page.getByTestId("view-day").click();
+    await page.locator("[data-testid=view-day][aria-pressed=true]").waitFor();
     await page.screenshot({ path: path.join(artifacts, "daily-day-hindi-390x640.png") });
     await page.getByTestId("language-en").click();
     await page.locator('[data-testid=panchang-screen][lang="en"]').waitFor({ timeout: 10_000 });
