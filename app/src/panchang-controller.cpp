@@ -319,6 +319,7 @@ std::uint64_t PanchangController::supersede() {
 void PanchangController::recalculate() {
   const std::uint64_t mine = supersede();
   state_.record.reset();
+  state_.earlierRecord.reset();
   state_.calculationError.clear();
   if (!state_.place) {
     calculating_ = false;
@@ -334,28 +335,42 @@ void PanchangController::recalculate() {
                       state_.region};
   // The month, once opened, follows a change of place, settings, language or region.
   if (month_.year != 0 && monthBasisKey() != monthKey_) recalculateMonth();
-  running_ = threads_.calc->submit(
-      [input = std::move(input), core = threads_.core, self = std::weak_ptr(self_), mine](std::stop_token stop) {
-        const auto started = std::chrono::steady_clock::now();
-        PanchangCalculation calc;
-        try {
-          calc = calculateLocalDailyPanchang(input, stop);
-        } catch (const runtime::AbortError&) {
-          return;  // a later action has its own calculation under way
+  // Between midnight and sunrise today's periods are still those of yesterday's Hindu day: its
+  // record is calculated too, so the period running now can be shown.
+  const auto now = services_.clock();
+  const bool today = state_.date == this->today(state_.place->timezone);
+  running_ = threads_.calc->submit([input = std::move(input), core = threads_.core, self = std::weak_ptr(self_), mine,
+                                    now, today](std::stop_token stop) {
+    const auto started = std::chrono::steady_clock::now();
+    PanchangCalculation calc;
+    std::optional<engine::DailyPanchang> earlier;
+    try {
+      calc = calculateLocalDailyPanchang(input, stop);
+      if (today && calc.result && now < calc.result->sun.rise) {
+        PanchangInput before = input;
+        if (const auto date = shiftCivilDate(input.date, -1)) {
+          before.date = *date;
+          earlier = calculateLocalDailyPanchang(before, stop).result;
         }
-        if (stop.stop_requested()) return;
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-        core->post([self, mine, calc = std::move(calc), ms]() mutable {
-          if (auto alive = self.lock()) (*alive)->landed(mine, std::move(calc), ms);
-        });
-      });
+      }
+    } catch (const runtime::AbortError&) {
+      return;  // a later action has its own calculation under way
+    }
+    if (stop.stop_requested()) return;
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    core->post([self, mine, calc = std::move(calc), earlier = std::move(earlier), ms]() mutable {
+      if (auto alive = self.lock()) (*alive)->landed(mine, std::move(calc), std::move(earlier), ms);
+    });
+  });
 }
 
-void PanchangController::landed(std::uint64_t generation, PanchangCalculation calc, double ms) {
+void PanchangController::landed(std::uint64_t generation, PanchangCalculation calc,
+                                std::optional<engine::DailyPanchang> earlier, double ms) {
   if (generation != generation_) return;  // superseded: never published
   calculating_ = false;
   state_.calculationMs = ms;
   state_.record = std::move(calc.result);
+  state_.earlierRecord = std::move(earlier);
   state_.calculationError = std::move(calc.errorId);
   changed();
 }
@@ -365,7 +380,11 @@ void PanchangController::scheduleTick() {
   tick_ = 0;
   if (!state_.record || !threads_.core) return;
   const auto now = services_.clock();
-  const auto next = nextPeriodChange(*state_.record, now);
+  auto next = nextPeriodChange(*state_.record, now);
+  if (state_.earlierRecord) {
+    const auto before = nextPeriodChange(*state_.earlierRecord, now);
+    if (before && (!next || *before < *next)) next = before;
+  }
   if (!next) return;
   // The period running now changes at `next`: the snapshot is published again then, so the
   // highlighted choghadiya, hora and Gowri period follow the clock.
@@ -447,7 +466,8 @@ Json PanchangController::buildSnapshot() const {
       s["cards"] = panchangCardsView(basis, *state_.record, language);
       const auto now = services_.clock();
       markRunningPeriods(s["cards"], *state_.record, now);
-      s["glance"] = panchangGlanceView(basis, *state_.record, now, language);
+      s["glance"] = panchangGlanceView(basis, *state_.record, now, language,
+                                       state_.earlierRecord ? &*state_.earlierRecord : nullptr);
       if (s["cards"].empty()) {
         s["calculationError"] = msg("error.missing-angas", language);
         s["calculationErrorId"] = "error.missing-angas";

@@ -95,7 +95,8 @@ std::string_view toneOf(std::string_view quality) {
 
 }  // namespace
 
-Json panchangGlanceView(const PanchangBasis& basis, const DailyPanchang& r, Instant now, Language language) {
+Json panchangGlanceView(const PanchangBasis& basis, const DailyPanchang& r, Instant now, Language language,
+                        const DailyPanchang* earlier) {
   const Words w{language, basis.timeFormat, r};
   Json v = Json::object();
   v["title"] = w.t("glance.title");
@@ -136,11 +137,13 @@ Json panchangGlanceView(const PanchangBasis& basis, const DailyPanchang& r, Inst
   v["windows"] = std::move(windows);
 
   Json running = Json::array();
-  if (const auto* c = runningIn(r.periods.choghadiya, now))
+  const DailyPanchang& day = earlier && now < r.sun.rise ? *earlier : r;
+  // Times read against the day shown: tonight's 3:50 AM of the day before is this morning's.
+  if (const auto* c = runningIn(day.periods.choghadiya, now))
     running.push_back(row("choghadiya", w.t("row.choghadiya-now"), c->name, w.range(*c), toneOf(c->quality)));
-  if (const auto* h = runningIn(r.periods.hora, now))
+  if (const auto* h = runningIn(day.periods.hora, now))
     running.push_back(row("hora", w.t("row.hora-now"), w.t("value.hora", {{"planet", h->planet}}), w.range(*h)));
-  if (const auto* g = runningIn(r.periods.gowri, now))
+  if (const auto* g = runningIn(day.periods.gowri, now))
     running.push_back(row("gowri", w.t("row.gowri-now"), g->name, w.range(*g), toneOf(g->quality)));
   v["running"] = std::move(running);
 

@@ -133,3 +133,36 @@ TEST(PanchangGlance, NewerLocalTextsFollowADaylightSavingChange) {
 
 }  // namespace
 }  // namespace kirav::app
+
+namespace kirav::app {
+namespace {
+
+// 2025-01-06T00:00:00Z: 5:30 in Varanasi, before the day's sunrise; the night of the 5th runs.
+constexpr std::int64_t kBeforeSunrise = 1'736'121'600'000;
+
+TEST(PanchangGlance, BeforeSunriseTheNightOfTheDayBeforeRuns) {
+  runtime::ManualExecutor core(kBeforeSunrise);
+  runtime::ManualCalculationPool calc;
+  PanchangController c(PanchangServices{std::make_shared<runtime::MemoryKeyValueStore>(),
+                                        [&] { return core.clock().wallMs(); }, nullptr, "", "https://kirav.sh"},
+                       CoreThreads{&core, &calc, [](const Json&, std::uint64_t) {}});
+  core.post([&] { c.open("?lat=25.3176&lng=82.9739&tz=Asia%2FKolkata&place=Varanasi"); });
+  while (calc.runAll() + core.runPending() > 0) {
+  }
+  const Json v = c.snapshot();
+  EXPECT_EQ(v["date"], "2025-01-06");
+  ASSERT_EQ(v["glance"]["running"].size(), 3u) << v["glance"]["running"].dump();
+  // The divisions card is the 6th's: nothing of it runs yet.
+  for (const auto& card : v["cards"])
+    if (card["id"] == "day-divisions")
+      for (const auto& section : card["sections"])
+        for (const auto& r : section["rows"]) EXPECT_FALSE(r.value("current", false));
+  // A day that is not today calculates only itself.
+  core.post([&] { c.stepDate(1); });
+  while (calc.runAll() + core.runPending() > 0) {
+  }
+  EXPECT_TRUE(c.snapshot()["glance"]["running"].empty());
+}
+
+}  // namespace
+}  // namespace kirav::app

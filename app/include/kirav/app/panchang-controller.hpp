@@ -109,6 +109,8 @@ class PanchangController {
     bool keepDateOnLocate = false;  // the first visit's request keeps a date the address named
     std::vector<std::string> hinduDates;
     std::optional<engine::DailyPanchang> record;
+    // Yesterday's Hindu day, while today's sunrise is still to come (its periods run now).
+    std::optional<engine::DailyPanchang> earlierRecord;
     std::string calculationError;  // message id
     double calculationMs = 0;
   };
@@ -134,7 +136,8 @@ class PanchangController {
   // Starts a new generation of work: stops the calculation under way.
   std::uint64_t supersede();
   void recalculate();
-  void landed(std::uint64_t generation, PanchangCalculation calc, double ms);
+  void landed(std::uint64_t generation, PanchangCalculation calc, std::optional<engine::DailyPanchang> earlier,
+              double ms);
   void hinduResolved(std::uint64_t generation, HinduDateResolution resolved);
   // Publishes the state and answers the waiting callers unless a calculation is under way.
   void changed();

@@ -9,10 +9,11 @@
 
 namespace kirav::app {
 
-// {title, description, limbs, sky, windows, running, balas, conditions}: each a list of rows
-// {id, label, value, detail?, tone?}; `running` is empty when `now` lies outside the day.
+// {title, description, limbs, sky, windows, running, balas, conditions, lagnas, planets}: each a
+// list of rows {id, label, value, detail?, tone?}. `running` holds the periods of `record`, or of
+// `earlier` (the Hindu day before, while `now` precedes the record's sunrise), that hold `now`.
 runtime::Json panchangGlanceView(const PanchangBasis& basis, const engine::DailyPanchang& record, engine::Instant now,
-                                 Language language = Language::English);
+                                 Language language = Language::English, const engine::DailyPanchang* earlier = nullptr);
 
 // Marks the rows of the day-divisions card whose period holds `now` ("current": true).
 void markRunningPeriods(runtime::Json& cards, const engine::DailyPanchang& record, engine::Instant now);
