@@ -171,6 +171,7 @@ test("a new user: home, the Panchang tab on today, keys, month, a festival day, 
     assert.equal(await grid.getAttribute("data-month"), today.slice(0, 7));
     assert.match(await page.locator(".month__names").textContent(), /Amanta: .+ · Purnimanta: .+ · Vikram Samvat \d+/);
     assert.ok((await page.locator(".month__day").count()) >= 28);
+    assert.equal(await page.getByTestId("glance").isVisible(), false, "the day steps aside for the month");
     monthMs.push(Number(await grid.getAttribute("data-calculation-ms")));
     await page.getByTestId("next-month").click();
     await page.waitForFunction((m) => document.querySelector("[data-testid=month-grid]")?.getAttribute("data-month") !== m, today.slice(0, 7));
