@@ -338,6 +338,13 @@ TEST(BridgeAlmanac, ArgumentsOutsideTheirSchemaAreRefused) {
        R"({"place":{"label":"X","detail":"","latitude":1,"longitude":0,"timezone":"UTC","extra":1}})"},
       {"route_resolve", R"({"search":""})"},
       {"panchang_resolve_hindu", R"({"vikramSamvat":2081,"masaIndex":12,"paksha":"shukla","pakshaTithi":1})"},
+      {"panchang_today", R"({"date":"2025-01-01"})"},
+      {"panchang_month_open", R"({"year":2101,"month":1})"},
+      {"panchang_month_open", R"({"year":2025,"month":13})"},
+      {"panchang_month_open", R"({"year":2025,"month":1,"kind":"week"})"},
+      {"panchang_month_step", R"({"months":1.5})"},
+      {"panchang_month_step", R"({"months":99999})"},
+      {"panchang_set_region", R"({"region":7})"},
   };
   const std::string longText = R"({"text":")" + std::string(201, 'a') + R"("})";
   for (const auto& [name, args] : refused) {

@@ -89,6 +89,8 @@ TEST(PanchangMonth, StepsJumpsAndTheirBounds) {
   EXPECT_EQ(s.month([&] { s.controller.stepMonth(3); })["month"], "2026-01");
   EXPECT_EQ(s.month([&] { s.controller.stepMonth(-13); })["month"], "2024-12");
   EXPECT_EQ(s.month([&] { s.controller.openMonth(2100, 12, "grid"); })["grid"]["days"].size(), 31u);
+  EXPECT_EQ(s.month([&] { s.controller.openMonth(1850, 1, "grid"); })["errorId"], "error.date-range");
+  EXPECT_EQ(s.month([&] { s.controller.openMonth(2100, 12, "grid"); })["errorId"], nullptr);
   const Json past = s.month([&] { s.controller.stepMonth(1); });
   EXPECT_EQ(past["error"], "Dates from 1900 to 2100 are supported.");
   EXPECT_EQ(past["month"], "2100-12");

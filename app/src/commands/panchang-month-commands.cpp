@@ -42,7 +42,6 @@ std::vector<CommandRow> rows() {
                                  withDefault("kind", kind, "grid")}),
                          [](PanchangController& c, const Json& a) {
                            int year = a.at("year").get<int>(), month = a.at("month").get<int>();
-                           if (year != 0 && year < 1900) year = 1900;
                            if (year == 0 || month == 0) year = 0, month = 0;
                            c.openMonth(year, month, a.at("kind").get<std::string>());
                          }));
