@@ -6,6 +6,7 @@
 #include "run-kirav.hpp"
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -75,10 +76,11 @@ TEST_F(PanchangCommand, JsonIsTheDailyRecord) {
   const Result r = kirav({"panchang", "--date", "2024-01-01", "--tz", "330", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto j = nlohmann::ordered_json::parse(r.out);
-  EXPECT_EQ(keys(j), (std::vector<std::string>{"date", "location", "timezone", "ayanamsa", "sun", "moon", "angas",
-                                               "calendar", "muhurtas", "inauspicious", "periods", "specialYogas",
-                                               "anandadiYoga", "festivals", "eclipse", "chandraBalam", "tarabala",
-                                               "dishaShool", "favourable", "timedYogas", "lagnas", "planets"}));
+  EXPECT_EQ(keys(j), (std::vector<std::string>{
+                         "date",         "location",   "timezone", "ayanamsa",     "sun",      "moon",
+                         "angas",        "calendar",   "muhurtas", "inauspicious", "periods",  "specialYogas",
+                         "anandadiYoga", "festivals",  "eclipse",  "chandraBalam", "tarabala", "dishaShool",
+                         "favourable",   "timedYogas", "lagnas",   "planets"}));
   EXPECT_EQ(j["location"]["latitude"], 23.1765);
   EXPECT_EQ(j["timezone"]["offsetMinutes"], 330);
   EXPECT_TRUE(j["sun"]["rise"].is_number_integer());
@@ -102,8 +104,8 @@ TEST_F(PanchangCommand, HumanPageInEitherLanguage) {
   const Case cases[] = {
       {{"panchang", "--date", "2024-01-01"},
        {"Somawara", "Krishna Panchami", "Magha", "Sunrise", "07:07:56", "Rahu Kalam", "Choghadiya", "Pausha",
-        "Ujjain, the traditional reference", "Moon sign", "Gowri (day)", "Hora (night)",
-        "Next sunrise    07:08:14 +1", "Disha Shool     East", "Lagnas (rising signs)", "Grahas at sunrise"}},
+        "Ujjain, the traditional reference", "Moon sign", "Gowri (day)", "Hora (night)", "Next sunrise    07:08:14 +1",
+        "Disha Shool     East", "Lagnas (rising signs)", "Grahas at sunrise"}},
       {{"panchang", "--date", "2024-01-01", "--lang", "hi"},
        {"सोमवार", "कृष्ण पंचमी", "मघा", "सूर्योदय", "राहु काल", "चंद्र राशि", "होरा (दिन)"}},
       {{"panchang", "--date", "2024-06-21", "--lat", "78.2", "--lon", "15.6", "--tz", "Europe/Oslo"},
@@ -160,6 +162,42 @@ TEST_F(PanchangCommand, BadInputGetsItsCodeOrAUsageError) {
   const Result year = kirav({"panchang", "--date", "1899-12-31", "--json"});
   EXPECT_EQ(nlohmann::ordered_json::parse(year.out)["error"]["message"],
             "Date must be between 1900 and 2100 for astronomical accuracy, got year 1899");
+}
+
+TEST_F(PanchangCommand, GrahasAtSunriseAreWhatPositionsPrintsForThatInstant) {
+  const Result day = kirav({"panchang", "--date", "2025-10-24", "--lat", "28.6139", "--lon", "77.209", "--json"});
+  ASSERT_EQ(day.status, 0) << day.err;
+  const auto d = nlohmann::ordered_json::parse(day.out);
+  // The sunrise as a UTC text to the millisecond.
+  const int64_t rise = d["sun"]["rise"];
+  const std::time_t seconds = static_cast<std::time_t>(rise / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(rise % 1000));
+  const Result at = kirav({"positions", "--at", text, "--json"});
+  ASSERT_EQ(at.status, 0) << at.err;
+  const auto p = nlohmann::ordered_json::parse(at.out);
+  ASSERT_EQ(p["instant"], rise);
+  const char* names[9] = {"Sun", "Moon", "Mars", "Mercury", "Jupiter", "Venus", "Saturn", "Rahu", "Ketu"};
+  const char* planets[5] = {"mercury", "venus", "mars", "jupiter", "saturn"};
+  ASSERT_EQ(d["planets"].size(), 9u);
+  for (int i = 0; i < 9; ++i) {
+    const auto& g = d["planets"][static_cast<std::size_t>(i)];
+    EXPECT_EQ(g["name"], names[i]);
+    EXPECT_EQ(g["siderealLongitude"], p["sidereal"][names[i]]) << names[i];
+  }
+  for (const char* planet : planets) {
+    const std::string name = std::string(1, static_cast<char>(planet[0] - 'a' + 'A')) + (planet + 1);
+    for (const auto& g : d["planets"])
+      if (g["name"] == name) EXPECT_EQ(g["retrograde"], p["tropical"][planet]["retrograde"]) << name;
+  }
+  // The rising signs run from before sunrise to after the next, each start the previous end.
+  const auto& lagnas = d["lagnas"];
+  ASSERT_GE(lagnas.size(), 13u);
+  EXPECT_LE(lagnas[0]["start"].get<int64_t>(), rise);
+  for (std::size_t i = 1; i < lagnas.size(); ++i) EXPECT_EQ(lagnas[i]["start"], lagnas[i - 1]["end"]);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "kirav/engine/muhurta-rules.hpp"
 #include "kirav/engine/planets.hpp"
 #include "kirav/engine/time-zones.hpp"
+#include "sweep-figures.hpp"
 
 namespace kirav::engine {
 namespace {
@@ -307,8 +308,10 @@ TEST(DailyRecord, DishaShoolFavourableSignsAndTimedMarks) {
 }
 
 TEST(DailyRecord, RisingSignsMeetOurLagnaCrossingsWithinTwoSeconds) {
-  double worstMs = 0;
-  for (const GeoLocation& where : {kDelhi, kKolkata, GeoLocation{51.5074, -0.1278, std::nullopt}}) {
+  testing::WorstCase worst;
+  // Reykjavik: at 64 degrees north Pisces and Aries rise within minutes.
+  for (const GeoLocation& where :
+       {kDelhi, kKolkata, GeoLocation{51.5074, -0.1278, std::nullopt}, GeoLocation{64.1466, -21.9426, std::nullopt}}) {
     const auto d = getDailyPanchang(utcInstant(2025, 3, 20, 12), where, zoned("UTC"));
     ASSERT_TRUE(d);
     ASSERT_GE(d->lagnas.size(), 13u);
@@ -316,7 +319,10 @@ TEST(DailyRecord, RisingSignsMeetOurLagnaCrossingsWithinTwoSeconds) {
     EXPECT_GT(d->lagnas.back().end, d->sun.nextRise);
     for (std::size_t i = 0; i < d->lagnas.size(); ++i) {
       const LagnaSpan& l = d->lagnas[i];
-      if (i > 0) EXPECT_EQ(l.start, d->lagnas[i - 1].end);
+      if (i > 0) {
+        EXPECT_EQ(l.start, d->lagnas[i - 1].end);
+        EXPECT_EQ(l.rashi, (d->lagnas[i - 1].rashi + 1) % 12);  // no sign skipped
+      }
       EXPECT_EQ(l.rashi, computeLagna(l.start + (l.end - l.start) / 2, where).rashi.index);
       // Our chart lagna, bisected on its own to 1 ms around the table's crossing.
       Instant lo = l.start - 10 * kMinuteMs, hi = l.start + 10 * kMinuteMs;
@@ -326,11 +332,11 @@ TEST(DailyRecord, RisingSignsMeetOurLagnaCrossingsWithinTwoSeconds) {
         const Instant mid = lo + (hi - lo) / 2;
         (computeLagna(mid, where).rashi.index == before ? lo : hi) = mid;
       }
-      worstMs = std::max(worstMs, static_cast<double>(std::llabs(hi - l.start)));
+      worst.note(static_cast<double>(hi - l.start) / 1000.0,
+                 l.name + " " + toIsoString(l.start) + " at " + std::to_string(where.latitude));
     }
   }
-  std::printf("rising signs against lagna bisection: largest difference %.0f ms (bar 2000 ms)\n", worstMs);
-  EXPECT_LE(worstMs, 2000);
+  testing::reportFigure({"rising sign start vs lagna bisection", worst.value, "s", 2.0, worst.cases, worst.where});
 }
 
 TEST(DailyRecord, GrahasAtSunriseAreThePositionsOfThatInstant) {

@@ -161,6 +161,10 @@ TEST(FestivalsTest, PublishedDaysOfANorthIndianAlmanac) {
       misses += "  " + key + " " + date + " (ours: " + ours + ")\n";
     }
   }
+  // The one day left apart, krishna_janmashtami 2025: Ashtami began at 23:49 on 15 August and
+  // held the whole Nishita of that night, and had ended (21:34) before the Nishita of the 16th,
+  // so the nishita rule keeps the 15th (the Smarta day); the list gives the 16th, the day the
+  // Ashtami held at sunrise that Vaishnava calendars keep.
   std::printf("published festival days: %d of %d matched\n%s", matched, total, misses.c_str());
   EXPECT_GE(matched * 100, total * 90);
 }

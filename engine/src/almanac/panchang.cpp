@@ -330,29 +330,33 @@ std::vector<LagnaSpan> lagnaSpans(Instant rise, Instant next, const GeoLocation&
   };
   constexpr int64_t kStepMs = 10 * kMinuteMs;
   constexpr int kMaxSteps = 400;  // 66 hours: past any sign's longest rising
-  const auto crossingBetween = [&](Instant lo, Instant hi) {
-    const int old = signAt(lo);
+  // The first instant of (lo, hi] at which `after` holds (false at lo, true at hi), to 50 ms.
+  const auto firstWhere = [](Instant lo, Instant hi, const auto& after) {
     while (hi - lo > 50) {
       const Instant mid = lo + (hi - lo) / 2;
-      (signAt(mid) == old ? lo : hi) = mid;
+      (after(mid) ? hi : lo) = mid;
     }
     return hi;
   };
-  // Back from sunrise to the crossing into the rising sign.
+  // Back from sunrise to the crossing into the rising sign. A step may hold two crossings where
+  // signs rise fast (high latitudes); the bisection still finds the one into `first`.
   Instant t = rise;
   const int first = signAt(rise);
   int steps = 0;
   while (signAt(t - kStepMs) == first && steps++ < kMaxSteps) t -= kStepMs;
-  std::vector<Instant> crossings{crossingBetween(t - kStepMs, t)};
-  // Forward until a crossing falls after the next sunrise.
+  std::vector<Instant> crossings{firstWhere(t - kStepMs, t, [&](Instant x) { return signAt(x) == first; })};
+  // Forward until a crossing falls after the next sunrise, going on from each crossing so that
+  // a sign shorter than a step is not skipped.
   t = rise;
   int sign = first;
   steps = 0;
   while (crossings.back() <= next && steps++ < kMaxSteps) {
-    const int s = signAt(t + kStepMs);
-    if (s != sign) {
-      crossings.push_back(crossingBetween(t, t + kStepMs));
-      sign = s;
+    if (signAt(t + kStepMs) != sign) {
+      const Instant c = firstWhere(t, t + kStepMs, [&](Instant x) { return signAt(x) != sign; });
+      crossings.push_back(c);
+      t = c;
+      sign = signAt(c);
+      continue;
     }
     t += kStepMs;
   }
