@@ -240,8 +240,12 @@ test("a new user: home, the Panchang tab on today, keys, month, a festival day, 
     await page.locator('[data-testid=panchang-screen][lang="en"]').waitFor({ timeout: 10_000 });
     await page.screenshot({ path: path.join(artifacts, "daily-day-390x640.png") });
     await page.getByTestId("view-month").click();
+    await page.locator("[data-testid=view-month][aria-pressed=true]").waitFor();
     await page.getByTestId("month-grid").waitFor({ timeout: 15_000 });
     await page.screenshot({ path: path.join(artifacts, "daily-month-390x640.png") });
+    // Every tab fits the narrow window.
+    const bar = await page.locator(".frame__bar .ui-tabs").evaluate((e) => e.scrollWidth - e.clientWidth);
+    assert.ok(bar <= 0, `the tab bar scrolls by ${bar}px at 390 wide`);
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
