@@ -303,10 +303,8 @@ std::optional<std::pair<Instant, Instant>> panchakaSpan(Instant rise, Instant ne
     const auto onset = findPanchakaOnset(rise, moon);
     start = onset ? *onset : findElementStart(rise, 1, inPanchaka, 132, 30, 1000);
   } else {
-    if (inPanchaka(next) == 0) {
-      // Could it begin and end inside the day? Not in a day: the span lasts days.
-      return std::nullopt;
-    }
+    // Panchaka lasts days, so one that does not hold at either sunrise is not in the day.
+    if (inPanchaka(next) == 0) return std::nullopt;
     start = findElementEnd(rise, next, 0, inPanchaka, 30, 1000);
   }
   const Instant end = findElementEnd(std::max(start, rise), std::max(start, rise) + kSearchMs, 1, inPanchaka, 30, 1000);

@@ -90,8 +90,9 @@ struct FavourableOfDay {
 };
 FavourableOfDay favourableOfDay(int moonRashi, int moonNakshatra, std::string_view language = "en");
 
-// A special yoga, Panchaka, Bhadra or Ganda Mula of the day with the span it holds (clipped to
-// nothing: spans may begin before sunrise and end after the next) and its mark.
+// A special yoga, Panchaka, Bhadra or Ganda Mula of the day with its mark and the span it holds:
+// special yogas within the day (the weekday holds from sunrise to sunrise), the others whole,
+// so they may begin before the sunrise and end after the next.
 struct TimedYoga {
   std::string key;   // the special yoga type, "panchaka", "bhadra" or "ganda_mula"
   std::string kind;  // "special_yoga", "panchaka", "bhadra", "ganda_mula"
