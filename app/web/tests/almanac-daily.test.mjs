@@ -219,6 +219,8 @@ test("a new user: home, the Panchang tab on today, keys, month, a festival day, 
     await page.getByTestId("view-day").filter({ hasText: "दिन" }).waitFor({ timeout: 10_000 });
     await page.evaluate(() => document.fonts.ready);
     await page.screenshot({ path: path.join(artifacts, "daily-day-hindi-1280x800.png") });
+    const hindiPages = pdfPages(await page.pdf({ format: "A4", printBackground: true }));
+    assert.ok(hindiPages <= 2, `the printed Hindi day takes ${hindiPages} pages`);
     await page.getByTestId("view-month").click();
     await page.getByTestId("month-grid").filter({ hasText: /[\u0900-\u097F]/ }).waitFor({ timeout: 15_000 });
     await page.screenshot({ path: path.join(artifacts, "daily-month-hindi-1280x800.png") });
