@@ -159,9 +159,11 @@ void Bridge::setReaderServices(ReaderBootstrapStore::Options options) {
 void Bridge::setPanchangServices(PanchangServices services) {
   if (!services.clock) services.clock = impl_->clock;
   impl_->onCore([weak = std::weak_ptr<Impl>(impl_), services = std::move(services)]() mutable {
-    if (const auto impl = weak.lock())
+    if (const auto impl = weak.lock()) {
       impl->panchangController =
           std::make_shared<PanchangController>(std::move(services), impl->threadsFor(kPanchangTopic));
+      impl->panchangController->setMonthPublisher(impl->threadsFor(kPanchangMonthTopic).publish);
+    }
   });
 }
 

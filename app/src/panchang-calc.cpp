@@ -51,6 +51,7 @@ PanchangCalculation calculatePanchang(const PanchangInput& input,
     engine::PanchangOptions options;
     options.ayanamsa = input.ayanamsa;
     options.language = input.language;
+    options.region = input.region;
     options.timezone = engine::Timezone(zone);
     auto record = getDailyPanchangInZone(*noon, engine::GeoLocation{*lat, *lng, std::nullopt}, options);
     if (!record) return failedCalculation("error.no-sunrise");

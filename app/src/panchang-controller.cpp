@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "kirav/app/panchang-glance.hpp"
+#include "kirav/app/panchang-month.hpp"
 #include "kirav/app/place-search.hpp"
 #include "kirav/runtime/cancellation.hpp"
 #include "kirav/runtime/js-string.hpp"
@@ -62,6 +64,8 @@ PanchangController::PanchangController(PanchangServices services, CoreThreads th
 }
 
 PanchangController::~PanchangController() {
+  if (tick_ && threads_.core) threads_.core->cancelTimer(tick_);
+  monthRunning_.request_stop();
   running_.request_stop();
   search_.request_stop();
 }
@@ -69,10 +73,18 @@ PanchangController::~PanchangController() {
 std::string PanchangController::today(std::string_view zone) const { return todayInTimezone(zone, services_.clock()); }
 
 void PanchangController::open(std::string_view search) {
+  const PanchangQuery query = readPanchangQuery(search);
+  if (!query.valid && state_.record) {
+    // A bad address names its fault; the almanac already on screen stays there.
+    state_.error = query.faultId;
+    state_.errorValue = query.faultValue;
+    state_.notice.clear();
+    return changed();
+  }
   State next;
   next.language = state_.language;
-  const PanchangQuery query = readPanchangQuery(search);
   next.settings = readPanchangSettings(*services_.store);
+  next.region = readPanchangRegion(*services_.store);
   bool storageFailed = false;
   std::optional<ObserverState> stored;
   bool anythingStored = false;
@@ -87,7 +99,12 @@ void PanchangController::open(std::string_view search) {
   } else if (stored) {
     next.place = stored->place;
   }
-  if (!query.valid || (storageFailed && !(query.valid && query.place))) next.error = std::string(kSomethingWentWrongId);
+  if (!query.valid) {
+    next.error = query.faultId;
+    next.errorValue = query.faultValue;
+  } else if (storageFailed && !query.place) {
+    next.error = std::string(kSomethingWentWrongId);
+  }
   if (query.valid) {
     bool changed = false;
     if (query.ayanamsa && *query.ayanamsa != next.settings.ayanamsa)
@@ -111,13 +128,9 @@ void PanchangController::open(std::string_view search) {
     next.place = panchangReferencePlaces().front();
     next.placeIsDefault = true;
   }
-  if (query.valid && query.date) {
-    next.date = *query.date;
-  } else if (stored && !stored->date.empty()) {
-    next.date = stored->date;
-  } else {
-    next.date = today(next.place->timezone);
-  }
+  // Without a date in the address the almanac opens on today in the place's zone: a date
+  // viewed earlier is never carried into a later visit.
+  next.date = query.valid && query.date ? *query.date : today(next.place->timezone);
   next.calendarMode = query.valid && query.calendarMode ? *query.calendarMode
                       : stored                          ? stored->calendarMode
                                                         : "gregorian";
@@ -128,7 +141,8 @@ void PanchangController::open(std::string_view search) {
 void PanchangController::storeObserver() {
   if (!state_.place) return;
   try {
-    writeObserverState(*services_.store, ObserverState{*state_.place, state_.date, state_.calendarMode});
+    // The place and the calendar mode are kept; the date never is (the next visit opens on today).
+    writeObserverState(*services_.store, ObserverState{*state_.place, "", state_.calendarMode});
     state_.placeIsDefault = false;
     state_.error.clear();  // the store works again: an earlier failure no longer holds
   } catch (const std::exception&) {
@@ -191,17 +205,37 @@ void PanchangController::setDate(std::string_view date) {
     state_.notice = "error.civil-date";
     return changed();
   }
+  if (!supportedPanchangDate(date)) {
+    state_.notice = "error.date-range";
+    return changed();
+  }
+  clearAddressFault();
   state_.notice.clear();
   state_.hinduDates.clear();
   state_.date = std::string(date);
-  storeObserver();
   recalculate();
 }
 
 void PanchangController::stepDate(int days) {
   const auto next = shiftCivilDate(state_.date, days);
-  if (!next) return changed();
+  if (!next) {
+    state_.notice = "error.date-range";
+    return changed();
+  }
   setDate(*next);
+}
+
+void PanchangController::clearAddressFault() {
+  // A fault of the address is about the address; once the user moves on it no longer holds.
+  if (state_.error.starts_with("error.query-") || state_.error == "error.date-range") {
+    state_.error.clear();
+    state_.errorValue.clear();
+  }
+}
+
+void PanchangController::goToday() {
+  if (!state_.place) return changed();
+  setDate(today(state_.place->timezone));
 }
 
 void PanchangController::setCalendarMode(std::string_view mode) {
@@ -285,6 +319,7 @@ std::uint64_t PanchangController::supersede() {
 void PanchangController::recalculate() {
   const std::uint64_t mine = supersede();
   state_.record.reset();
+  state_.earlierRecord.reset();
   state_.calculationError.clear();
   if (!state_.place) {
     calculating_ = false;
@@ -296,35 +331,75 @@ void PanchangController::recalculate() {
                       runtime::numberToString(state_.place->longitude),
                       state_.place->timezone,
                       state_.settings.ayanamsa,
-                      state_.language};
-  running_ = threads_.calc->submit(
-      [input = std::move(input), core = threads_.core, self = std::weak_ptr(self_), mine](std::stop_token stop) {
-        const auto started = std::chrono::steady_clock::now();
-        PanchangCalculation calc;
-        try {
-          calc = calculateLocalDailyPanchang(input, stop);
-        } catch (const runtime::AbortError&) {
-          return;  // a later action has its own calculation under way
+                      state_.language,
+                      state_.region};
+  // The month, once opened, follows a change of place, settings, language or region.
+  if (month_.year != 0 && monthBasisKey() != monthKey_) recalculateMonth();
+  // Between midnight and sunrise today's periods are still those of yesterday's Hindu day: its
+  // record is calculated too, so the period running now can be shown.
+  const auto now = services_.clock();
+  const bool today = state_.date == this->today(state_.place->timezone);
+  running_ = threads_.calc->submit([input = std::move(input), core = threads_.core, self = std::weak_ptr(self_), mine,
+                                    now, today](std::stop_token stop) {
+    const auto started = std::chrono::steady_clock::now();
+    PanchangCalculation calc;
+    std::optional<engine::DailyPanchang> earlier;
+    try {
+      calc = calculateLocalDailyPanchang(input, stop);
+      if (today && calc.result && now < calc.result->sun.rise) {
+        PanchangInput before = input;
+        if (const auto date = shiftCivilDate(input.date, -1)) {
+          before.date = *date;
+          earlier = calculateLocalDailyPanchang(before, stop).result;
         }
-        if (stop.stop_requested()) return;
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-        core->post([self, mine, calc = std::move(calc), ms]() mutable {
-          if (auto alive = self.lock()) (*alive)->landed(mine, std::move(calc), ms);
-        });
-      });
+      }
+    } catch (const runtime::AbortError&) {
+      return;  // a later action has its own calculation under way
+    }
+    if (stop.stop_requested()) return;
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    core->post([self, mine, calc = std::move(calc), earlier = std::move(earlier), ms]() mutable {
+      if (auto alive = self.lock()) (*alive)->landed(mine, std::move(calc), std::move(earlier), ms);
+    });
+  });
 }
 
-void PanchangController::landed(std::uint64_t generation, PanchangCalculation calc, double ms) {
+void PanchangController::landed(std::uint64_t generation, PanchangCalculation calc,
+                                std::optional<engine::DailyPanchang> earlier, double ms) {
   if (generation != generation_) return;  // superseded: never published
   calculating_ = false;
   state_.calculationMs = ms;
   state_.record = std::move(calc.result);
+  state_.earlierRecord = std::move(earlier);
   state_.calculationError = std::move(calc.errorId);
   changed();
 }
 
+void PanchangController::scheduleTick() {
+  if (tick_) threads_.core->cancelTimer(tick_);
+  tick_ = 0;
+  if (!state_.record || !threads_.core) return;
+  const auto now = services_.clock();
+  auto next = nextPeriodChange(*state_.record, now);
+  if (state_.earlierRecord) {
+    const auto before = nextPeriodChange(*state_.earlierRecord, now);
+    if (before && (!next || *before < *next)) next = before;
+  }
+  if (!next) return;
+  // The period running now changes at `next`: the snapshot is published again then, so the
+  // highlighted choghadiya, hora and Gowri period follow the clock.
+  const double delay = static_cast<double>(*next - now) + 1;
+  tick_ = threads_.core->postDelayed(delay, [self = std::weak_ptr(self_)] {
+    if (auto alive = self.lock()) {
+      (*alive)->tick_ = 0;
+      (*alive)->changed();
+    }
+  });
+}
+
 void PanchangController::changed() {
   if (calculating_) return;  // the calculation's landing publishes
+  scheduleTick();
   ++revision_;
   Json s = buildSnapshot();
   if (threads_.publish) threads_.publish(s, revision_);
@@ -346,6 +421,8 @@ Json PanchangController::buildSnapshot() const {
   s["placeName"] = state_.place ? placeDisplayName(*state_.place, language) : std::string();
   s["placeIsDefault"] = state_.placeIsDefault;
   addScreenMessage(s, "error", state_.error, language);
+  if (!state_.error.empty() && !state_.errorValue.empty())
+    s["error"] = msg(state_.error, language, {{"value", state_.errorValue}});
   addScreenMessage(s, "notice", state_.notice, language);
   s["requestLocation"] = state_.requestLocation;
   s["hinduDates"] = Json::array();
@@ -368,10 +445,17 @@ Json PanchangController::buildSnapshot() const {
   s["calculationMs"] = state_.calculationMs;
   addScreenMessage(s, "calculationError", state_.calculationError, language);
   s["header"] = nullptr;
+  s["glance"] = nullptr;
   s["cards"] = Json::array();
   s["share"] = nullptr;
   s["routeSearch"] = nullptr;
   s["longDate"] = formatPanchangLongDate(state_.date, language);
+  const std::string todayDate = state_.place ? today(state_.place->timezone) : std::string();
+  s["today"] = todayDate;
+  s["isToday"] = !todayDate.empty() && todayDate == state_.date;
+  s["dateRange"] = Json{{"min", kFirstSupportedDate}, {"max", kLastSupportedDate}};
+  s["regionId"] = state_.region;
+  s["regionChoices"] = regionChoices(language);
   s["hinduDraft"] = draftJson(hinduDateDraft(state_.date, state_.record ? &*state_.record : nullptr));
   if (state_.place) {
     const PanchangBasis basis{*state_.place, state_.date, state_.calendarMode, state_.settings.ayanamsa,
@@ -380,6 +464,10 @@ Json PanchangController::buildSnapshot() const {
     if (state_.record) {
       s["header"] = panchangHeaderView(basis, *state_.record, language);
       s["cards"] = panchangCardsView(basis, *state_.record, language);
+      const auto now = services_.clock();
+      markRunningPeriods(s["cards"], *state_.record, now);
+      s["glance"] = panchangGlanceView(basis, *state_.record, now, language,
+                                       state_.earlierRecord ? &*state_.earlierRecord : nullptr);
       if (s["cards"].empty()) {
         s["calculationError"] = msg("error.missing-angas", language);
         s["calculationErrorId"] = "error.missing-angas";

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <span>
 
 #include "kirav/app/panchang-screen.hpp"
 #include "kirav/engine/locale.hpp"
@@ -104,6 +105,8 @@ bool oneOfTexts(std::string_view v, std::initializer_list<std::string_view> opti
 
 // The almanac's ayanamsas; settings stored before "chitrapaksha" was offered read as before.
 constexpr std::array<std::string_view, 4> kAyanamsas{"lahiri", "raman", "krishnamurti", "chitrapaksha"};
+constexpr std::array<std::string_view, 2> kTimeFormats{"12h", "24h"};
+constexpr std::array<std::string_view, 2> kCalendarModes{"gregorian", "hindu"};
 
 std::string twoDigits(unsigned v) {
   return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
@@ -262,13 +265,18 @@ std::optional<ObserverState> readObserverState(runtime::KeyValueStore& store) {
 void writeObserverState(runtime::KeyValueStore& store, const ObserverState& state) {
   Json j = Json::object();
   j["place"] = toJson(state.place);
-  j["date"] = state.date;
+  if (!state.date.empty()) j["date"] = state.date;
   j["calendarMode"] = state.calendarMode;
   j["locationRequested"] = true;
   store.set(kPanchangObserverKey, runtime::writeJson(j));
 }
 
 bool validPanchangDate(std::string_view t) { return engine::civilDateMs(t).has_value(); }
+
+bool supportedPanchangDate(std::string_view date) {
+  // YYYY-MM-DD texts order as their dates do.
+  return validPanchangDate(date) && date >= kFirstSupportedDate && date <= kLastSupportedDate;
+}
 
 std::optional<std::string> shiftCivilDate(std::string_view date, int days) {
   const auto ms = civilDateMs(date);
@@ -299,9 +307,16 @@ std::optional<ObserverLocation> manualObserverLocation(const ManualLocationTexts
 
 PanchangQuery readPanchangQuery(std::string_view query) {
   PanchangQuery q;
-  if (query.size() > kMaxQueryBytes) {
+  // The first fault found is the one named; the query is then invalid as a whole.
+  const auto fail = [&q](std::string_view id, std::string value = {}) {
+    if (!q.valid) return;
     q.valid = false;
-    return q;
+    q.faultId = std::string(id);
+    q.faultValue = std::move(value);
+  };
+  if (query.size() > kMaxQueryBytes) {
+    fail("error.query-too-long");
+    return PanchangQuery{false, q.faultId, q.faultValue, {}, {}, {}, {}, {}};
   }
   if (!query.empty() && query.front() == '?') query.remove_prefix(1);
   std::map<std::string, std::string, std::less<>> values;
@@ -313,45 +328,50 @@ PanchangQuery readPanchangQuery(std::string_view query) {
     const auto eq = pair.find('=');
     std::string key = formDecode(pair.substr(0, eq));
     std::string value = eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1));
-    if (!values.emplace(std::move(key), std::move(value)).second) q.valid = false;  // a repeated key
+    if (!values.emplace(key, std::move(value)).second)
+      fail("error.query-repeated", boundedText(key, 32));  // a repeated key
   }
   auto get = [&](std::string_view key) -> const std::string* {
     const auto it = values.find(key);
     return it == values.end() ? nullptr : &it->second;
   };
   if (const auto* date = get("date")) {
-    if (validPanchangDate(*date))
-      q.date = *date;
+    if (!validPanchangDate(*date))
+      fail("error.query-date");
+    else if (!supportedPanchangDate(*date))
+      fail("error.date-range");
     else
-      q.valid = false;
+      q.date = *date;
   }
   if (get("lat") || get("lng") || get("tz") || get("place")) {
     const std::string* place = get("place");
     std::string label = place ? runtime::trimText(*place) : std::string();
     if (label.empty()) label = msg("place.custom", Language::English);
-    q.place = manualObserverLocation(
-        {label, get("lat") ? *get("lat") : "", get("lng") ? *get("lng") : "", get("tz") ? *get("tz") : ""});
-    if (!q.place) q.valid = false;
+    const std::string lat = get("lat") ? *get("lat") : "";
+    const std::string lng = get("lng") ? *get("lng") : "";
+    const std::string tz = get("tz") ? runtime::trimText(*get("tz")) : "";
+    const auto latitude = parseCoordinate(lat);
+    const auto longitude = parseCoordinate(lng);
+    if (!latitude || std::abs(*latitude) > 90) fail("error.query-latitude");
+    if (!longitude || std::abs(*longitude) > 180) fail("error.query-longitude");
+    if (tz.empty()) fail("error.query-zone-missing");
+    if (!tz.empty() && !validTimezone(tz)) fail("error.query-zone", boundedText(tz, kMaxTimezoneUnits));
+    q.place = manualObserverLocation({label, lat, lng, tz});
+    if (!q.place) fail("error.query-place");
   }
-  if (const auto* a = get("ayanamsa")) {
-    if (oneOfTexts(*a, kAyanamsas))
-      q.ayanamsa = *a;
+  const auto choice = [&](const char* key, std::span<const std::string_view> allowed,
+                          std::optional<std::string>& into) {
+    const auto* v = get(key);
+    if (!v) return;
+    if (oneOfTexts(*v, allowed))
+      into = *v;
     else
-      q.valid = false;
-  }
-  if (const auto* t = get("time")) {
-    if (oneOfTexts(*t, {"12h", "24h"}))
-      q.timeFormat = *t;
-    else
-      q.valid = false;
-  }
-  if (const auto* c = get("calendar")) {
-    if (oneOfTexts(*c, {"gregorian", "hindu"}))
-      q.calendarMode = *c;
-    else
-      q.valid = false;
-  }
-  if (!q.valid) return PanchangQuery{false, {}, {}, {}, {}, {}};
+      fail("error.query-choice", key);
+  };
+  choice("ayanamsa", kAyanamsas, q.ayanamsa);
+  choice("time", kTimeFormats, q.timeFormat);
+  choice("calendar", kCalendarModes, q.calendarMode);
+  if (!q.valid) return PanchangQuery{false, q.faultId, q.faultValue, {}, {}, {}, {}, {}};
   return q;
 }
 

@@ -69,8 +69,8 @@ std::string queryValue(std::string_view search, std::string_view key) {
 
 std::vector<AppTab> appTabs(Language language) {
   std::vector<AppTab> tabs{
-      {"home", "", "/"},           {"search", "", "/search"},   {"duzeziri", "", "/duzeziri"},
-      {"jyotish", "", "/jyotish"}, {"profile", "", "/profile"},
+      {"home", "", "/"},           {"search", "", "/search"},     {"duzeziri", "", "/duzeziri"},
+      {"jyotish", "", "/jyotish"}, {"panchang", "", "/panchang"}, {"profile", "", "/profile"},
   };
   for (auto& tab : tabs) tab.title = msg("tab." + tab.id, language);
   return tabs;
@@ -98,7 +98,7 @@ RouteMatch resolveRoute(std::string_view path, std::string_view search, Language
     if (first == "duzeziri") return screen("duzeziri", "duzeziri", false, "duzeziri");
     if (first == "jyotish") return screen("jyotish", "jyotish", false, "jyotish");
     if (first == "profile") return screen("profile", "profile", false, "profile");
-    if (first == "panchang") return screen("panchang", "jyotish", true, "panchang");
+    if (first == "panchang") return screen("panchang", "panchang", true, "panchang");
     if (first == "blog") return redirect("/?view=blog");
     if (first == "docs") return redirect("/profile/docs");
     if (first == "labs") return redirect("/?view=labs");

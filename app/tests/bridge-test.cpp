@@ -302,6 +302,7 @@ TEST(Bridge, TheTableListsEveryCommandOnce) {
                                "panchang_set_place",
                                "panchang_set_settings",
                                "panchang_step_date",
+                               "panchang_today",
                                "reader_bootstrap",
                                "reader_bootstrap_retry",
                                "route_resolve",
@@ -337,6 +338,13 @@ TEST(BridgeAlmanac, ArgumentsOutsideTheirSchemaAreRefused) {
        R"({"place":{"label":"X","detail":"","latitude":1,"longitude":0,"timezone":"UTC","extra":1}})"},
       {"route_resolve", R"({"search":""})"},
       {"panchang_resolve_hindu", R"({"vikramSamvat":2081,"masaIndex":12,"paksha":"shukla","pakshaTithi":1})"},
+      {"panchang_today", R"({"date":"2025-01-01"})"},
+      {"panchang_month_open", R"({"year":2101,"month":1})"},
+      {"panchang_month_open", R"({"year":2025,"month":13})"},
+      {"panchang_month_open", R"({"year":2025,"month":1,"kind":"week"})"},
+      {"panchang_month_step", R"({"months":1.5})"},
+      {"panchang_month_step", R"({"months":99999})"},
+      {"panchang_set_region", R"({"region":7})"},
   };
   const std::string longText = R"({"text":")" + std::string(201, 'a') + R"("})";
   for (const auto& [name, args] : refused) {
@@ -370,7 +378,7 @@ TEST(BridgeAlmanac, CommandsAnswerTheControllersSnapshot) {
   o = callAlmanac(bridge, "route_resolve", R"({"path":"/blog","search":""})");
   EXPECT_EQ(o.result()["route"]["redirect"], "/?view=blog");
   EXPECT_EQ(o.result()["account"]["isLoggedIn"], false);
-  EXPECT_EQ(o.result()["tabs"].size(), 5u);
+  EXPECT_EQ(o.result()["tabs"].size(), 6u);
 }
 
 TEST(BridgeAlmanac, ReadingAccessWithoutAServiceIsUnavailable) {

@@ -28,7 +28,10 @@ const std::set<std::string, std::less<>> kMachineKeys{"id", "date", "routeSearch
                                                       "redirect", "path", "params", "status", "tone", "hinduDraft",
                                                       // The stored place and the reference places as the page sends
                                                       // them back; shown through placeName and referenceChoices.
-                                                      "place", "referencePlaces"};
+                                                      "place", "referencePlaces",
+                                                      // The month view's machine values, shown by the page as
+                                                      // marks, discs and styles.
+                                                      "kind", "month", "phase", "marks", "type"};
 
 std::string withoutAllowed(std::string text, const std::vector<std::string>& typed) {
   for (const std::string& allowed : typed) {
@@ -114,7 +117,7 @@ TEST(HindiViews, TheAlmanacInEveryStateHasNoEnglish) {
   }
   const Json polar = s.act([&] { s.controller.open(days[4].query); });
   EXPECT_EQ(polar["calculationErrorId"], "error.no-sunrise");
-  EXPECT_EQ(s.act([&] { s.controller.open(days[5].query); })["errorId"], "error.something-went-wrong");
+  EXPECT_EQ(s.act([&] { s.controller.open(days[5].query); })["errorId"], "error.query-date");
 
   s.act([&] { s.controller.open(days[0].query); });
   s.act([&] { s.controller.setCalendarMode("hindu"); });
@@ -220,6 +223,21 @@ TEST(HindiFormatting, DatesClocksAndDurationsFollowTheLanguage) {
   for (const auto& [got, want] : cases) {
     EXPECT_EQ(got.first, want.first);
     EXPECT_EQ(got.second, want.second);
+  }
+}
+
+TEST(HindiViews, TheMonthAndTheFestivalListHaveNoEnglish) {
+  Screen s;
+  s.controller.setMonthPublisher([](const Json&, std::uint64_t) {});
+  s.act([&] { s.controller.open("?date=2025-10-05&lat=28.6139&lng=77.209&tz=Asia%2FKolkata&place=Delhi"); });
+  for (const char* kind : {"grid", "festivals-month"}) {
+    for (const char* region : {"all", "west-bengal"}) {
+      s.act([&] { s.controller.setRegion(region); });
+      s.act([&] { s.controller.openMonth(2025, 10, kind); });
+      const Json month = s.controller.monthSnapshot();
+      ASSERT_EQ(month["errorId"], nullptr);
+      expectHindi(month, std::string(kind) + " " + region);
+    }
   }
 }
 

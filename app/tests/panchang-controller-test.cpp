@@ -89,20 +89,46 @@ TEST(PanchangController, AFirstVisitShowsTheDefaultPlaceTodayAndAsksForTheDevice
   EXPECT_FALSE(f.store->inner.get(kPanchangObserverKey));
 }
 
-TEST(PanchangController, AnInvalidQueryShowsTheMessageAndLeavesTheStoredStateAlone) {
+TEST(PanchangController, AnInvalidQueryNamesItsFaultAndKeepsTheAlmanacOnScreen) {
+  const struct {
+    const char* query;
+    const char* error;
+  } cases[] = {
+      {"?date=2025-01-05&date=2025-01-06", "The address names “date” more than once. Keep one."},
+      {"?ayanamsa=fagan", "The address's “ayanamsa” is not one of the choices. Pick one on the screen."},
+      {"?lat=23&lng=75&tz=Mars/Base", "Unknown time zone “Mars/Base”. Use a zone name such as Asia/Kolkata."},
+      {"?lat=23&lng=75&tz=..%2F..%2Fetc%2Fpasswd",
+       "Unknown time zone “../../etc/passwd”. Use a zone name such as Asia/Kolkata."},
+      {"?lat=123&lng=75&tz=UTC", "Latitude must be between -90 and 90."},
+      {"?lat=north&lng=75&tz=UTC", "Latitude must be between -90 and 90."},
+      {"?lat=23&lng=190&tz=UTC", "Longitude must be between -180 and 180."},
+      {"?lat=23&lng=75", "The address gives coordinates without a time zone (tz). Add one such as Asia/Kolkata."},
+      {"?date=2025-02-30", "The date in the address must be a real date written YYYY-MM-DD."},
+      {"?date=1899-12-31", "Dates from 1900 to 2100 are supported."},
+      {"?date=2101-01-01", "Dates from 1900 to 2100 are supported."},
+  };
   Fixture f;
   f.act([&] { f.controller.setPlace(panchangReferencePlaces()[1]); });
+  const Json shown =
+      f.act([&] { f.controller.open("?date=2025-03-01&lat=25.3176&lng=82.9739&tz=Asia%2FKolkata&place=Varanasi"); });
   const auto stored = f.store->inner.get(kPanchangObserverKey);
   ASSERT_TRUE(stored);
-  for (const char* bad : {"?date=2025-01-05&date=2025-01-06", "?ayanamsa=fagan", "?lat=23&lng=75&tz=Mars/Base",
-                          "?lat=123&lng=75&tz=UTC", "?date=2025-02-30"}) {
-    const Json s = f.act([&] { f.controller.open(bad); });
-    EXPECT_EQ(s["error"], "Something went wrong") << bad;
-    EXPECT_EQ(s["place"]["label"], "Varanasi") << bad << ": the stored place still shows";
-    EXPECT_EQ(s["cards"].size(), 8u) << bad;
+  for (const auto& c : cases) {
+    const Json s = f.act([&] { f.controller.open(c.query); });
+    EXPECT_EQ(s["error"], c.error) << c.query;
+    EXPECT_EQ(s["date"], "2025-03-01") << c.query << ": the almanac on screen stays";
+    EXPECT_EQ(s["cards"], shown["cards"]) << c.query;
     EXPECT_FALSE(s["requestLocation"].get<bool>());
-    EXPECT_EQ(f.store->inner.get(kPanchangObserverKey), stored) << bad;
+    EXPECT_EQ(f.store->inner.get(kPanchangObserverKey), stored) << c.query;
   }
+  // Moving on clears the address's fault.
+  EXPECT_EQ(f.act([&] { f.controller.stepDate(1); })["error"], nullptr);
+  // On a first visit there is nothing to keep: the default place shows today, with the fault.
+  Fixture first;
+  const Json s = first.act([&] { first.controller.open("?lat=123&lng=75&tz=UTC"); });
+  EXPECT_EQ(s["errorId"], "error.query-latitude");
+  EXPECT_EQ(s["date"], "2025-01-06");
+  EXPECT_EQ(s["cards"].size(), 8u);
 }
 
 TEST(PanchangController, AValidQueryWinsAndItsSettingsAreKept) {
@@ -122,31 +148,59 @@ TEST(PanchangController, AValidQueryWinsAndItsSettingsAreKept) {
   EXPECT_EQ(sunrise.size(), 5u) << sunrise;  // 24-hour clock
 }
 
-TEST(PanchangController, PlaceDateAndModeChangesAreStored) {
+TEST(PanchangController, PlaceAndModeAreStoredButNeverTheDate) {
   Fixture f;
   f.act([&] { f.controller.open(""); });
   Json s = f.act([&] { f.controller.setPlace(panchangReferencePlaces()[2]); });
   EXPECT_EQ(s["place"]["label"], "Bengaluru");
   EXPECT_EQ(s["date"], "2025-01-06");
+  EXPECT_TRUE(s["isToday"].get<bool>());
+  const auto afterPlace = f.store->inner.get(kPanchangObserverKey);
   s = f.act([&] { f.controller.stepDate(1); });
   EXPECT_EQ(s["date"], "2025-01-07");
+  EXPECT_FALSE(s["isToday"].get<bool>());
+  EXPECT_EQ(s["today"], "2025-01-06");
   s = f.act([&] { f.controller.stepDate(-2); });
   EXPECT_EQ(s["date"], "2025-01-05");
+  s = f.act([&] { f.controller.setDate("2024-12-25"); });
+  EXPECT_EQ(f.store->inner.get(kPanchangObserverKey), afterPlace) << "stepping days writes nothing";
   s = f.act([&] { f.controller.setCalendarMode("hindu"); });
   EXPECT_EQ(s["calendarMode"], "hindu");
   const auto back = readObserverState(f.store->inner);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->place.label, "Bengaluru");
-  EXPECT_EQ(back->date, "2025-01-05");
+  EXPECT_EQ(back->date, "");
   EXPECT_EQ(back->calendarMode, "hindu");
-  // Entering again without a query restores all of it.
+  // Entering again without a date opens on today at the stored place.
   s = f.act([&] { f.controller.open(""); });
   EXPECT_EQ(s["place"]["label"], "Bengaluru");
-  EXPECT_EQ(s["date"], "2025-01-05");
+  EXPECT_EQ(s["date"], "2025-01-06");
+  EXPECT_EQ(s["calendarMode"], "hindu");
   EXPECT_FALSE(s["requestLocation"].get<bool>());
   s = f.act([&] { f.controller.setDate("2025-13-01"); });
   EXPECT_EQ(s["notice"], "Enter a valid civil date for this location.");
-  EXPECT_EQ(s["date"], "2025-01-05");
+  s = f.act([&] { f.controller.setDate("1850-01-01"); });
+  EXPECT_EQ(s["notice"], "Dates from 1900 to 2100 are supported.");
+  EXPECT_EQ(s["date"], "2025-01-06");
+  s = f.act([&] { f.controller.setDate("2100-12-31"); });
+  s = f.act([&] { f.controller.stepDate(1); });
+  EXPECT_EQ(s["notice"], "Dates from 1900 to 2100 are supported.");
+  EXPECT_EQ(s["date"], "2100-12-31");
+  s = f.act([&] { f.controller.goToday(); });
+  EXPECT_EQ(s["date"], "2025-01-06");
+  EXPECT_EQ(s["notice"], nullptr);
+}
+
+// A value stored by an earlier version carries its date; it is read but not followed.
+TEST(PanchangController, AnOldStoredDateIsIgnored) {
+  Fixture f;
+  f.store->inner.set(
+      kPanchangObserverKey,
+      R"({"place":{"label":"Varanasi","detail":"","latitude":25.3176,"longitude":82.9739,)"
+      R"("timezone":"Asia/Kolkata"},"date":"2020-05-01","calendarMode":"gregorian","locationRequested":true})");
+  const Json s = f.act([&] { f.controller.open(""); });
+  EXPECT_EQ(s["place"]["label"], "Varanasi");
+  EXPECT_EQ(s["date"], "2025-01-06");
 }
 
 TEST(PanchangController, ALongPlaceNameIsCutSoThatItSurvivesTheNextVisit) {
@@ -181,8 +235,6 @@ TEST(PanchangController, AWriteThatSucceedsAgainClearsTheFailure) {
     std::function<void(PanchangController&)> action;
   };
   const Case cases[] = {
-      {"date", [](PanchangController& c) { c.setDate("2025-02-01"); }},
-      {"step", [](PanchangController& c) { c.stepDate(1); }},
       {"calendar", [](PanchangController& c) { c.setCalendarMode("hindu"); }},
       {"settings", [](PanchangController& c) { c.setSettings("raman", std::nullopt); }},
       {"place", [](PanchangController& c) { c.setPlace(panchangReferencePlaces()[2]); }},
@@ -502,7 +554,7 @@ TEST(Routes, RedirectsAndScreens) {
 TEST(Routes, TheTabsAndTheSignedOutAccount) {
   std::vector<std::string> titles;
   for (const auto& t : appTabs()) titles.push_back(t.title);
-  EXPECT_EQ(titles, (std::vector<std::string>{"kirav.sh", "Search", "duzezIRI", "Jyotish", "Profile"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{"kirav.sh", "Search", "duzezIRI", "Jyotish", "Panchang", "Profile"}));
   const Json account = signedOutAccountContext();
   EXPECT_EQ(account["session"], nullptr);
   EXPECT_FALSE(account["isLoggedIn"].get<bool>());

@@ -78,6 +78,7 @@ std::vector<CommandRow> rows() {
                     [](PanchangController& c, const Json& a) { c.setDate(textArg(a, "date")); }));
   out.push_back(row(kPanchangStepDate, object({required("days", integer(-366, 366))}),
                     [](PanchangController& c, const Json& a) { c.stepDate(a.at("days").get<int>()); }));
+  out.push_back(row(kPanchangToday, object({}), [](PanchangController& c, const Json&) { c.goToday(); }));
   out.push_back(row(kPanchangSetCalendar, object({required("mode", oneOf({"gregorian", "hindu"}))}),
                     [](PanchangController& c, const Json& a) { c.setCalendarMode(textArg(a, "mode")); }));
   out.push_back(row(kPanchangSetSettings,

@@ -32,6 +32,7 @@ Schema rowSchema() {
       optional("detail", text({.max = kProse})),
       required("id", text({.min = 1, .max = kId})),
       optional("tone", tone()),
+      optional("current", boolean()),
   });
 }
 
@@ -69,6 +70,22 @@ Schema cardSchema() {
       optional("subtitles", list(text({.max = kLabel}), {.max = 8})),
       required("sections", list(sectionSchema(), {.max = kSections})),
       optional("horizon", horizonSchema()),
+  });
+}
+
+Schema glanceSchema() {
+  const Schema rows = list(rowSchema(), {.max = kRows});
+  return object({
+      required("title", text({.max = kLabel})),
+      required("description", text({.max = kLabel})),
+      required("limbs", rows),
+      required("sky", rows),
+      required("windows", rows),
+      required("running", rows),
+      required("balas", rows),
+      required("conditions", rows),
+      required("lagnas", rows),
+      required("planets", rows),
   });
 }
 
@@ -116,11 +133,17 @@ Schema snapshotSchema() {
                              required("ayanamsa", text({.max = kLabel})),
                              required("ayanamsaAtSunrise", text({.max = kLabel})),
                          }))),
+      required("glance", nullable(glanceSchema())),
       required("cards", list(cardSchema(), {.max = kCards})),
       required("share", nullable(object({required("title", text({.max = kLabel})), required("url", text({.max = kUrl})),
                                          required("text", text({.max = kProse}))}))),
       required("routeSearch", nullable(text({.max = kUrl}))),
       required("longDate", text({.max = kLabel})),
+      required("today", text({.max = kDate})),
+      required("isToday", boolean()),
+      required("dateRange", object({required("min", text({.max = kDate})), required("max", text({.max = kDate}))})),
+      required("regionId", text({.max = kId})),
+      required("regionChoices", list(choice, {.max = 64})),
       required("hinduDraft", object({
                                  required("vikramSamvat", integer(-1'000'000, 1'000'000)),
                                  required("masaIndex", integer(0, 11)),

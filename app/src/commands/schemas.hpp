@@ -8,6 +8,9 @@ namespace kirav::app {
 // The almanac screen's snapshot: the result of every panchang_* command but the place search,
 // and the payload of the "panchang" event.
 const runtime::schema::Schema& panchangSnapshotSchema();
+// The month calendar and festival list: the result of panchang_month_* and the payload of the
+// "panchang.month" event.
+const runtime::schema::Schema& panchangMonthSchema();
 // {status, error, errorId?} of the reading access.
 const runtime::schema::Schema& readerStatusSchema();
 

@@ -7,6 +7,8 @@ import { argumentBounds, invoke, type CommandArgs, type CommandName, type Observ
 import { offer, useTopic } from "./events";
 import { replaceSearchQuietly } from "./router";
 import { setPageLanguage, useTexts } from "./texts";
+import { GlanceCard } from "./panchang-glance";
+import { AlmanacViews, type AlmanacView } from "./panchang-month";
 
 interface CardSection {
   id?: string;
@@ -157,6 +159,22 @@ export function PanchangScreen(props: { search: string }) {
   }, [snapshot?.language]);
   const { t } = useTexts();
 
+  const [view, setView] = useState<AlmanacView>("day");
+  // Left and right arrows step days (not while typing in a field or choosing in a list).
+  useEffect(() => {
+    if (view !== "day") return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
+      if (e.key !== "ArrowLeft" && e.key !== "ArrowRight") return;
+      const target = e.target as HTMLElement | null;
+      if (target?.closest("input, select, textarea, [contenteditable]")) return;
+      e.preventDefault();
+      void run("panchang_step_date", { days: e.key === "ArrowLeft" ? -1 : 1 });
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [run, view]);
+
   if (!snapshot) {
     return (
       <div class="screen" aria-busy="true">
@@ -170,7 +188,11 @@ export function PanchangScreen(props: { search: string }) {
       {failure ? <Notice tone="alert" testId="panchang-error">{t[failure]}</Notice> : null}
       {snapshot.error ? <Notice tone="alert" testId="panchang-error">{snapshot.error}</Notice> : null}
       {snapshot.notice ? <Notice tone="info" testId="panchang-notice">{snapshot.notice}</Notice> : null}
-      <div class="panchang__layout">
+      <AlmanacViews view={view} onView={setView} snapshot={snapshot} openDay={(date) => {
+        setView("day");
+        void run("panchang_set_date", { date });
+      }} />
+      <div class="panchang__layout" hidden={view !== "day"}>
         <aside class="panchang__controls" aria-label={t.place}>
           <PlacePanel snapshot={snapshot} run={run} locate={locate} locating={locating} />
           <DatePanel snapshot={snapshot} run={run} />
@@ -180,6 +202,7 @@ export function PanchangScreen(props: { search: string }) {
           {snapshot.calculationError ? (
             <Notice tone="alert" testId="calculation-error">{snapshot.calculationError}</Notice>
           ) : null}
+          {snapshot.glance ? <GlanceCard glance={snapshot.glance} /> : null}
           {snapshot.cards.map((card) => (
             <AlmanacCard card={card} key={card.id} />
           ))}
@@ -223,6 +246,9 @@ function PanchangHeader({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
         </Button>
         <Button label={t.nextDay} onClick={() => void run("panchang_step_date", { days: 1 })} testId="quick-next">
           ›
+        </Button>
+        <Button onClick={() => void run("panchang_today", {})} disabled={snapshot.isToday} testId="quick-today">
+          {t.today}
         </Button>
         <a class="panchang__change" href="#place-title">
           {t.place}
@@ -393,14 +419,17 @@ function DatePanel({ snapshot, run }: { snapshot: Snapshot; run: Run }) {
           type="date"
           title={snapshot.calendarMode === "hindu" ? t.gregorianDate : undefined}
           value={snapshot.date}
-          min="0001-01-01"
-          max="9999-12-31"
+          min={snapshot.dateRange.min}
+          max={snapshot.dateRange.max}
           onChange={(e) => e.currentTarget.value && void run("panchang_set_date", { date: e.currentTarget.value })}
           data-testid="date-input"
           aria-label={t.date}
         />
         <Button label={t.nextDay} onClick={() => void run("panchang_step_date", { days: 1 })} testId="next-day">
           ›
+        </Button>
+        <Button onClick={() => void run("panchang_today", {})} disabled={snapshot.isToday} testId="today">
+          {t.today}
         </Button>
       </div>
       <div class="chips" role="group" aria-label={t.calendar}>
@@ -584,9 +613,12 @@ function HorizonView({ horizon }: { horizon: Horizon }) {
           </span>
         ))}
       </div>
-      <ul class="horizon__legend">
+      <ul class="horizon__legend" data-testid="day-bar-key">
         {horizon.bars.map((bar) => (
-          <li key={bar.label}>{bar.label}</li>
+          <li key={bar.label}>
+            <i class={`swatch swatch--${bar.id ?? "window"}`} aria-hidden="true" />
+            {bar.label}
+          </li>
         ))}
       </ul>
     </div>

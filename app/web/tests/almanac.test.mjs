@@ -120,7 +120,7 @@ function todayIn(zone) {
   return `${get("weekday")}, ${get("day")} ${get("month")} ${get("year")}`;
 }
 
-test("the first visit shows today's almanac at the default place, with all eight cards", async () => {
+test("the first visit shows today's almanac at the default place, the day's card first and then the eight cards", async () => {
   const { context, page, errors } = await open(`${origin}/panchang?token=${token}`);
   try {
     await page.getByTestId("panchang-place").filter({ hasText: "Ujjain" }).waitFor({ timeout: 10_000 });
@@ -129,10 +129,11 @@ test("the first visit shows today's almanac at the default place, with all eight
     await page.getByTestId("panchang-notice")
       .filter({ hasText: "Current location was unavailable. Choose a reference place or enter coordinates." })
       .waitFor({ timeout: 15_000 });
-    await cards(page).nth(7).waitFor();
+    await cards(page).nth(8).waitFor();
     const titles = await cardTitles(page);
-    assert.equal(titles.length, 8);
-    assert.deepEqual(titles.slice(1, 7), [
+    assert.equal(titles.length, 9);
+    assert.equal(titles[0], "At a glance");
+    assert.deepEqual(titles.slice(2, 8), [
       "Daily transitions",
       "Sunrise to sunrise divisions",
       "Panchang at local sunrise",
@@ -200,7 +201,7 @@ test("reference places, place search, day steps, Hindi, and a deep link that com
     const deepLink = page.url();
     const before = await page.getByTestId("panchang-cards").innerText();
     await page.reload({ waitUntil: "load" });
-    await cards(page).nth(7).waitFor({ timeout: 10_000 });
+    await cards(page).nth(8).waitFor({ timeout: 10_000 });
     assert.equal(page.url(), deepLink);
     assert.equal(await page.getByTestId("panchang-cards").innerText(), before);
     assert.deepEqual(errors, []);
@@ -263,19 +264,36 @@ test("the Hindi almanac shows no English, in the Hindu-date mode too, wide and n
   }
 });
 
-test("a bad query shows the message and the default almanac; a place from the address stays text", async () => {
+test("a bad query names its fault and shows the default almanac; a place from the address stays text", async () => {
   const cases = [
-    "lat=23&lng=75&tz=Mars%2FBase",
-    "lat=123&lng=75&tz=UTC",
-    "date=2025-02-30",
-    "date=2025-01-05&date=2025-01-06",
-    "ayanamsa=fagan",
+    ["lat=23&lng=75&tz=Mars%2FBase", "Unknown time zone “Mars/Base”."],
+    ["lat=123&lng=75&tz=UTC", "Latitude must be between -90 and 90."],
+    ["date=2025-02-30", "The date in the address must be a real date written YYYY-MM-DD."],
+    ["date=1850-01-05", "Dates from 1900 to 2100 are supported."],
+    ["date=2025-01-05&date=2025-01-06", "The address names “date” more than once."],
+    ["ayanamsa=fagan", "The address's “ayanamsa” is not one of the choices."],
   ];
-  for (const query of cases) {
+  for (const [query, message] of cases) {
     const { context, page } = await open(`${origin}/panchang?${query}&token=${token}`);
     try {
-      await page.getByTestId("panchang-error").filter({ hasText: "Something went wrong" }).waitFor({ timeout: 10_000 });
-      await cards(page).nth(7).waitFor({ timeout: 10_000 });
+      await page.getByTestId("panchang-error").filter({ hasText: message }).waitFor({ timeout: 10_000 });
+      await cards(page).nth(8).waitFor({ timeout: 10_000 });
+    } finally {
+      await context.close();
+    }
+  }
+  // With an almanac on screen, a bad address keeps it there beside the message.
+  {
+    const { context, page } = await open(`${origin}/panchang?date=2025-03-01&lat=25.3176&lng=82.9739&tz=Asia%2FKolkata&place=Varanasi&token=${token}`);
+    try {
+      await settled(page, "panchang-date", "Saturday, 1 March 2025");
+      await page.evaluate(() => {
+        history.pushState(null, "", "/panchang?date=2025-03-02&lat=95&lng=82.9739&tz=Asia%2FKolkata&place=Varanasi");
+        dispatchEvent(new PopStateEvent("popstate"));
+      });
+      await page.getByTestId("panchang-error").filter({ hasText: "Latitude must be between -90 and 90." }).waitFor({ timeout: 10_000 });
+      assert.equal(await page.getByTestId("panchang-date").textContent(), "Saturday, 1 March 2025");
+      assert.equal(await page.getByTestId("panchang-place").textContent(), "Varanasi");
     } finally {
       await context.close();
     }
@@ -301,7 +319,7 @@ test("a Hindu date is resolved by the core and becomes the civil date", async ()
     await page.getByTestId("calendar-hindu").click();
     await page.getByTestId("hindu-picker").waitFor({ timeout: 10_000 });
     // The summary card leads with the Hindu day in this mode.
-    assert.match(await cards(page).nth(7).locator(".ui-card__title").textContent(), /^(Adhika )?Pausha, /);
+    assert.match(await cards(page).nth(8).locator(".ui-card__title").textContent(), /^(Adhika )?Pausha, /);
     await page.getByTestId("hindu-year").fill("2081");
     await page.getByTestId("hindu-month").selectOption("7");
     await page.getByTestId("hindu-paksha").selectOption("krishna");
@@ -346,7 +364,7 @@ test("the tabs, the redirects and the screens not built yet", async () => {
       .waitFor({ timeout: 10_000 });
     await page.getByTestId("reader-retry").click();
     await page.getByTestId("reader-notice").waitFor({ timeout: 10_000 });
-    assert.deepEqual(await page.locator(".ui-tabs__tab").allTextContents(), ["kirav.sh", "Search", "duzezIRI", "Jyotish", "Profile"]);
+    assert.deepEqual(await page.locator(".ui-tabs__tab").allTextContents(), ["kirav.sh", "Search", "duzezIRI", "Jyotish", "Panchang", "Profile"]);
     await page.getByTestId("tab-search").click();
     await page.waitForURL(`${origin}/search`);
     await page.getByTestId("not-built").filter({ hasText: "is not in this build yet" }).waitFor();

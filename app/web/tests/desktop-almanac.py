@@ -33,7 +33,8 @@ def main():
         driver.set_window_size(1280, 800)
         driver.get(DEEP_LINK)
         wait = WebDriverWait(driver, 20)
-        wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "[data-card]")) == 8)
+        # The day's first card and the eight cards.
+        wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "[data-card]")) == 9)
         place = driver.find_element(By.CSS_SELECTOR, "[data-testid=panchang-place]").text
         assert place.startswith("Ujjain"), f"place {place!r}"
         date = driver.find_element(By.CSS_SELECTOR, "[data-testid=panchang-date]").text

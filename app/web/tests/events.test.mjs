@@ -84,7 +84,7 @@ test("a day step in one page reaches the other page as an event", async () => {
     await first.page.getByTestId("panchang-date").filter({ hasText: "Monday, 6 January 2025" }).waitFor({ timeout: 10_000 });
     // The second page sent nothing: only the core's event can have moved it.
     await second.page.getByTestId("panchang-date").filter({ hasText: "Monday, 6 January 2025" }).waitFor({ timeout: 10_000 });
-    assert.equal(await second.page.locator("[data-card]").count(), 8);
+    assert.equal(await second.page.locator("[data-card]").count(), 9);  // the day's card and the eight
     assert.deepEqual(first.errors, []);
     assert.deepEqual(second.errors, []);
   } finally {

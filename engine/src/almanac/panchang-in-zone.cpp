@@ -31,6 +31,7 @@ class Localizer {
     for (auto& e : list) {
       if (e.startTime) text(*e.startTime, e.startTimeLocal);
       if (e.element.endTime) text(*e.element.endTime, e.endTimeLocal);
+      if (e.trueEndTime) text(*e.trueEndTime, e.trueEndTimeLocal);
     }
   }
 
@@ -86,6 +87,15 @@ void localizePanchangClock(DailyPanchang& r, std::string_view zone) {
   }
   l.dayNight(r.periods.choghadiya);
   l.dayNight(r.periods.gowri);
+  for (auto& y : r.timedYogas) {
+    if (y.start) l.text(*y.start, y.startLocal);
+    if (y.end) l.text(*y.end, y.endLocal);
+  }
+  for (auto& span : r.lagnas) {
+    l.text(span.start, span.startLocal);
+    l.text(span.end, span.endLocal);
+  }
+  if (r.favourable.until) l.text(*r.favourable.until, r.favourable.untilLocal);
   l.dayNight(r.periods.hora);
 }
 

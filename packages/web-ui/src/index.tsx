@@ -54,11 +54,14 @@ export interface FactRow {
   value: string;
   detail?: string;
   tone?: "auspicious" | "inauspicious" | "neutral";
+  // The period running now.
+  current?: boolean;
 }
 
 function rowClass(row: FactRow): string {
   let name = row.value || row.detail ? "ui-facts__row" : "ui-facts__row ui-facts__row--note";
   if (row.tone) name += ` ui-facts__row--${row.tone}`;
+  if (row.current) name += " ui-facts__row--current";
   return name;
 }
 
@@ -68,7 +71,7 @@ export function FactRows(props: { rows: FactRow[]; heading?: string; id?: string
       {props.heading ? <h3 class="ui-facts__heading">{props.heading}</h3> : null}
       <dl>
         {props.rows.map((row, i) => (
-          <div class={rowClass(row)} key={i} data-item={row.id}>
+          <div class={rowClass(row)} key={i} data-item={row.id} aria-current={row.current ? "time" : undefined}>
             <dt>{row.label}</dt>
             {row.value || row.detail ? (
               <dd>

@@ -3,7 +3,8 @@
 
     webdriver-check.py KIRAV_SH
 
-A deep link serves the page and the page shows the core's answer; the title is the product's;
+The start address shows the home, never "Page not found"; a deep link serves the page and the
+page shows the core's answer; the title is the product's;
 leaving the packaged origin by navigation is refused, the window stays on the page; open_url
 hands https and mailto addresses to the desktop's default handler and refuses addresses it
 cannot write back, without ending the application.
@@ -36,6 +37,12 @@ def main():
     driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options)
     try:
         driver.set_page_load_timeout(10)
+        # The window's own start address shows the home, with the almanac's tab beside it.
+        driver.get("kirav://app/")
+        WebDriverWait(driver, 15).until(EC.presence_of_element_located((By.CSS_SELECTOR, "[data-testid=home]")))
+        assert not driver.find_elements(By.CSS_SELECTOR, "[data-testid=not-found]"), "the start page is not found"
+        assert "Page not found" not in driver.find_element(By.TAG_NAME, "body").text
+        WebDriverWait(driver, 15).until(EC.presence_of_element_located((By.CSS_SELECTOR, "[data-testid=tab-panchang]")))
         driver.get("kirav://app/panchang/today?place=ujjain#top")
         version = WebDriverWait(driver, 15).until(
             EC.text_to_be_present_in_element((By.CSS_SELECTOR, "[data-testid=app-version]"), "1.6.0"))

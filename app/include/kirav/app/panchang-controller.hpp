@@ -16,6 +16,7 @@
 
 #include "kirav/app/core-threads.hpp"
 #include "kirav/app/panchang-screen.hpp"
+#include "kirav/engine/almanac-month.hpp"
 #include "kirav/gazetteer/gazetteer.hpp"
 #include "kirav/runtime/http.hpp"
 #include "kirav/runtime/key-value-store.hpp"
@@ -66,6 +67,8 @@ class PanchangController {
   void locate(const DeviceLocationReport& report);
   void setDate(std::string_view date);
   void stepDate(int days);
+  // Back to today in the place's zone.
+  void goToday();
   void setCalendarMode(std::string_view mode);
   // One matching day becomes the date; several are offered as choices (hinduDates).
   void resolveHindu(const HinduDateDraft& draft);
@@ -79,6 +82,18 @@ class PanchangController {
   // "cancelled"}).
   void searchPlaces(std::string text, Done done);
 
+  // The month calendar ("grid") or the festival list of a month or a year ("festivals-month",
+  // "festivals-year") at the place, settings and region of the day shown, on the calculation
+  // pool, published on "panchang.month". Year and month 0: the month of the date shown.
+  void openMonth(int year, int month, std::string_view kind);
+  void stepMonth(int months);
+  // The festival region (stored; an unknown one reads as "all"): the day's festivals and the
+  // month follow it.
+  void setRegion(std::string_view region);
+  void whenMonthSettled(Done done);
+  runtime::Json monthSnapshot() const;
+  void setMonthPublisher(std::function<void(const runtime::Json&, std::uint64_t)> publish);
+
   std::uint64_t generation() const { return generation_; }
   bool calculating() const { return calculating_; }
 
@@ -91,22 +106,49 @@ class PanchangController {
     std::string calendarMode = "gregorian";
     PanchangSettings settings;
     std::string language = "en";
-    std::string error;   // message id, shown as an alert
-    std::string notice;  // message id of a softer message (location, place search)
+    std::string error;           // message id, shown as an alert
+    std::string errorValue;      // what the error names ({value}: a zone, a key), or empty
+    std::string region = "all";  // the festival rules' region
+    std::string notice;          // message id of a softer message (location, place search)
     bool requestLocation = false;
     bool keepDateOnLocate = false;  // the first visit's request keeps a date the address named
     std::vector<std::string> hinduDates;
     std::optional<engine::DailyPanchang> record;
+    // Yesterday's Hindu day, while today's sunrise is still to come (its periods run now).
+    std::optional<engine::DailyPanchang> earlierRecord;
     std::string calculationError;  // message id
     double calculationMs = 0;
   };
+  struct MonthState {
+    int year = 0, month = 0;  // 0: not opened yet
+    std::string kind = "grid";
+    std::optional<engine::MonthGrid> grid;
+    std::optional<engine::FestivalList> list;
+    std::string errorId;
+    double ms = 0;
+  };
+  struct MonthResult {
+    std::optional<engine::MonthGrid> grid;
+    std::optional<engine::FestivalList> list;
+    std::string errorId;
+    double ms = 0;
+  };
+  void recalculateMonth();
+  void monthLanded(std::uint64_t generation, MonthResult result);
+  void monthChanged();
+  // What the month depends on beside its own year and month.
+  std::string monthBasisKey() const;
   // Starts a new generation of work: stops the calculation under way.
   std::uint64_t supersede();
   void recalculate();
-  void landed(std::uint64_t generation, PanchangCalculation calc, double ms);
+  void landed(std::uint64_t generation, PanchangCalculation calc, std::optional<engine::DailyPanchang> earlier,
+              double ms);
   void hinduResolved(std::uint64_t generation, HinduDateResolution resolved);
   // Publishes the state and answers the waiting callers unless a calculation is under way.
   void changed();
+  // Arms the timer for the next change of the running period (one at a time).
+  void scheduleTick();
+  void clearAddressFault();
   void storeObserver();
   runtime::Json buildSnapshot() const;
   std::string today(std::string_view zone) const;
@@ -117,6 +159,15 @@ class PanchangController {
   std::uint64_t generation_ = 0;
   std::uint64_t revision_ = 0;
   bool calculating_ = false;
+  std::uint64_t tick_ = 0;  // the executor timer of the next period change, or 0
+  MonthState month_;
+  std::string monthKey_;
+  std::uint64_t monthGeneration_ = 0;
+  std::uint64_t monthRevision_ = 0;
+  bool monthCalculating_ = false;
+  std::stop_source monthRunning_;
+  std::vector<Done> monthWaiting_;
+  std::function<void(const runtime::Json&, std::uint64_t)> monthPublish_;
   std::stop_source running_;
   std::stop_source search_;
   std::vector<Done> waiting_;

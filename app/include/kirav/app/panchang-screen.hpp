@@ -64,6 +64,10 @@ runtime::Json toJson(const ObserverLocation& place);
 
 // A real calendar date written YYYY-MM-DD (years 0001 to 9999).
 bool validPanchangDate(std::string_view text);
+// The almanac's own range: 1900-01-01 to 2100-12-31, the years its tables and checks cover.
+inline constexpr std::string_view kFirstSupportedDate = "1900-01-01";
+inline constexpr std::string_view kLastSupportedDate = "2100-12-31";
+bool supportedPanchangDate(std::string_view date);
 using engine::civilDateMs;
 // The date `days` after `date` (YYYY-MM-DD); nothing for a malformed date.
 std::optional<std::string> shiftCivilDate(std::string_view date, int days);
@@ -77,9 +81,12 @@ struct ManualLocationTexts {
 // Coordinates as an optional sign, digits and an optional fraction (or a fraction alone).
 std::optional<ObserverLocation> manualObserverLocation(const ManualLocationTexts& texts);
 
-// The route's query: every present key checked; one bad or repeated key spoils the whole.
+// The route's query: every present key checked; one bad or repeated key spoils the whole, and
+// `faultId` (with `faultValue`, the text it names) says in words what was wrong.
 struct PanchangQuery {
   bool valid = true;
+  std::string faultId;     // "error.query-latitude", "error.date-range", "error.query-zone", ...
+  std::string faultValue;  // the unknown zone's name, the repeated key, ...
   std::optional<std::string> date;
   std::optional<ObserverLocation> place;
   std::optional<std::string> calendarMode;
@@ -106,6 +113,7 @@ using engine::panchangCivilNoon;
 struct PanchangInput {
   std::string date, latitude, longitude, timezone, ayanamsa;
   std::string language = "en";
+  std::string region = "all";  // of the festival rules
 };
 struct PanchangCalculation {
   std::optional<engine::DailyPanchang> result;

@@ -16,7 +16,7 @@ struct AppTab {
   std::string title;
   std::string path;
 };
-// kirav.sh (home), Search, duzezIRI, Jyotish, Profile; titles in `language`.
+// kirav.sh (home), Search, duzezIRI, Jyotish, Panchang, Profile; titles in `language`.
 std::vector<AppTab> appTabs(Language language = Language::English);
 
 struct RouteMatch {
