@@ -2,7 +2,9 @@
 // start page, the Panchang tab on today, day steps by the arrow keys, the month calendar, a
 // festival day opened from it, the festival region and list, a place found by search, and the
 // printed day and month counted in A4 pages. "Today" is the server's clock read in the place's
-// zone (the served mode runs on the system clock). Screenshots and the step timings go to the
+// zone. Where faketime is installed the server's clock starts at an evening in UTC that is
+// already the next morning in Kolkata, so a date taken from the wrong zone shows. The place is
+// found offline, with no search host configured. Screenshots and the step timings go to the
 // artifacts folder.
 //
 //   KIRAV_SERVE_BIN=build/bin/kirav-sh KIRAV_ARTIFACTS=build/artifacts node --test tests/almanac-daily.test.mjs
@@ -10,7 +12,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -23,7 +25,10 @@ const serveArgs = (process.env.KIRAV_SERVE_ARGS ?? "--serve --port 0 --lifetime 
 const artifacts = process.env.KIRAV_ARTIFACTS ?? path.join(repo, "build/artifacts");
 const chromiumPath = process.env.KIRAV_CHROMIUM ?? "/usr/bin/chromium";
 
-let peer;
+// libfaketime (Debian faketime) preloaded into the server itself, so killing it stops it.
+const faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
+const clockStart = existsSync(faketime) ? "2026-10-20T20:00:00Z" : null;
+let clockStartedAt = Date.now();
 let server;
 let origin;
 let token;
@@ -55,13 +60,14 @@ function startProcess(bin, args, env, pattern) {
 
 before(async () => {
   work = mkdtempSync(path.join(tmpdir(), "kirav-daily-"));
-  const peerScript = path.join(repo, "tools/peers/place-search-peer.py");
-  const started0 = await startProcess("python3", [peerScript, "--lifetime", "240"], process.env, /http:\/\/127\.0\.0\.1:\d+/);
-  peer = started0.child;
+  const env = { ...process.env, XDG_DATA_HOME: path.join(work, "data") };
+  delete env.KIRAV_PLACE_SEARCH_URL;
+  if (clockStart) Object.assign(env, { LD_PRELOAD: faketime, FAKETIME: `@${clockStart.slice(0, 10)} ${clockStart.slice(11, 19)}` });
+  clockStartedAt = Date.now();
   const started = await startProcess(
     serveBin,
     serveArgs,
-    { ...process.env, XDG_DATA_HOME: path.join(work, "data"), KIRAV_PLACE_SEARCH_URL: started0.match[0] },
+    env,
     /http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]{64})/,
   );
   server = started.child;
@@ -77,7 +83,7 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
-  for (const child of [server, peer]) if (child && child.exitCode === null) child.kill("SIGTERM");
+  if (server && server.exitCode === null) server.kill("SIGTERM");
   if (steps.length) {
     const sorted = [...steps].sort((a, b) => a - b);
     const summary = { samples: sorted.length, medianMs: sorted[Math.floor(sorted.length / 2)], maxMs: sorted[sorted.length - 1], all: steps };
@@ -89,8 +95,13 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
+// The server's clock now.
+function serverNow() {
+  return clockStart ? new Date(Date.parse(clockStart) + (Date.now() - clockStartedAt)) : new Date();
+}
+
 function isoIn(zone, days = 0) {
-  const parts = new Intl.DateTimeFormat("en-CA", { timeZone: zone, year: "numeric", month: "2-digit", day: "2-digit" }).format(new Date());
+  const parts = new Intl.DateTimeFormat("en-CA", { timeZone: zone, year: "numeric", month: "2-digit", day: "2-digit" }).format(serverNow());
   const d = new Date(`${parts}T12:00:00Z`);
   d.setUTCDate(d.getUTCDate() + days);
   return d.toISOString().slice(0, 10);
