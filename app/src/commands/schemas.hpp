@@ -8,6 +8,10 @@ namespace kirav::app {
 // The almanac screen's snapshot: the result of every panchang_* command but the place search,
 // and the payload of the "panchang" event.
 const runtime::schema::Schema& panchangSnapshotSchema();
+// The Jyotish workspace's snapshot: the result of its commands and the "jyotish" event.
+const runtime::schema::Schema& jyotishSnapshotSchema();
+// A birthplace as the birth details form sends it (a stored location may be long).
+const runtime::schema::Schema& birthplaceSchema();
 // {status, error, errorId?} of the reading access.
 const runtime::schema::Schema& readerStatusSchema();
 
