@@ -186,39 +186,6 @@ std::string placeDisplayName(const ObserverLocation& p, Language language) {
   return locationName(shown);
 }
 
-bool validCoordinates(double latitude, double longitude) {
-  return std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90 &&
-         std::fabs(longitude) <= 180;
-}
-
-bool validTimezone(std::string_view zone) {
-  if (zone.empty() || zone.size() > 64 || zone.front() == '+' || zone.front() == '-') return false;
-  return engine::isKnownZoneName(zone);
-}
-
-bool isObserverLocation(const ObserverLocation& p) {
-  return !runtime::isBlank(p.label) && validCoordinates(p.latitude, p.longitude) && validTimezone(p.timezone);
-}
-
-std::string locationName(const ObserverLocation& p) {
-  std::string out;
-  for (const auto& part : {runtime::trimText(p.label), runtime::trimText(p.detail)}) {
-    if (part.empty()) continue;
-    if (!out.empty()) out += ", ";
-    out += part;
-  }
-  return out;
-}
-
-const std::vector<ObserverLocation>& panchangReferencePlaces() {
-  static const std::vector<ObserverLocation> places{
-      {"Ujjain", "Madhya Pradesh, India", 23.1765, 75.7885, "Asia/Kolkata"},
-      {"Varanasi", "Uttar Pradesh, India", 25.3176, 82.9739, "Asia/Kolkata"},
-      {"Bengaluru", "Karnataka, India", 12.9716, 77.5946, "Asia/Kolkata"},
-  };
-  return places;
-}
-
 const runtime::schema::Schema& observerPlaceSchema() {
   using namespace runtime::schema;
   static const Schema schema = object({
@@ -297,25 +264,7 @@ void writeObserverState(runtime::KeyValueStore& store, const ObserverState& stat
   store.set(kPanchangObserverKey, runtime::writeJson(j));
 }
 
-bool validPanchangDate(std::string_view t) {
-  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
-  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (!isDigit(t[i])) return false;
-  const int64_t y = std::atoi(std::string(t.substr(0, 4)).c_str());
-  const unsigned m = static_cast<unsigned>(std::atoi(std::string(t.substr(5, 2)).c_str()));
-  const unsigned d = static_cast<unsigned>(std::atoi(std::string(t.substr(8, 2)).c_str()));
-  if (y < 1 || m < 1 || m > 12 || d < 1 || d > 31) return false;
-  // Round trip through the day number: 2025-02-30 comes back as 2025-03-02.
-  return dateText(daysFromCivil(y, m, d)) == t;
-}
-
-std::optional<engine::Instant> civilDateMs(std::string_view date) {
-  if (!validPanchangDate(date)) return std::nullopt;
-  const int64_t y = std::atoi(std::string(date.substr(0, 4)).c_str());
-  const auto m = static_cast<unsigned>(std::atoi(std::string(date.substr(5, 2)).c_str()));
-  const auto d = static_cast<unsigned>(std::atoi(std::string(date.substr(8, 2)).c_str()));
-  return daysFromCivil(y, m, d) * kDayMs;
-}
+bool validPanchangDate(std::string_view t) { return engine::civilDateMs(t).has_value(); }
 
 std::optional<std::string> shiftCivilDate(std::string_view date, int days) {
   const auto ms = civilDateMs(date);
@@ -421,27 +370,6 @@ std::string panchangRouteSearch(const PanchangBasis& b) {
     out += formEncode(value);
   }
   return out;
-}
-
-// ---- Zones and civil noon
-
-int observerOffsetMinutes(engine::Instant t, std::string_view zone) {
-  return engine::resolveUtcOffset(engine::Timezone(zone), t);
-}
-
-std::optional<engine::Instant> panchangCivilNoon(std::string_view date, std::string_view zone) {
-  const auto day = civilDateMs(date);
-  if (!day || !validTimezone(zone)) return std::nullopt;
-  const engine::Instant target = *day + 12 * engine::kHourMs;
-  engine::Instant candidate = target;
-  for (int i = 0; i < 4; ++i) {
-    const engine::Instant wall = candidate + static_cast<int64_t>(observerOffsetMinutes(candidate, zone)) * kMinuteMs;
-    if (wall == target) return candidate;
-    candidate += target - wall;
-  }
-  const engine::Instant wall = candidate + static_cast<int64_t>(observerOffsetMinutes(candidate, zone)) * kMinuteMs;
-  if (wall == target) return candidate;
-  return std::nullopt;
 }
 
 }  // namespace kirav::app

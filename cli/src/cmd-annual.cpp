@@ -4,7 +4,7 @@
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/engine/techniques-json.hpp"
 #include "kirav/engine/time-zones.hpp"
-#include "kirav/engine/varshaphala.hpp"
+#include "kirav/jyotish/varshaphala.hpp"
 #include "kirav/runtime/number-text.hpp"
 
 namespace kirav::cli {
@@ -19,9 +19,9 @@ int runAnnual(Invocation& inv) {
   const BirthArgs b = readBirthArgs(o);
   // Births lie in 1900-2100, so no return of interest is more than 200 years on.
   const double year = wholeOption(o, "year", 1, 200, "the year of life from 1 (the first birthday) to 200");
-  const engine::VarshaphalaResult v = engine::application::computeVarshaphala(b.birth, year, b.place, b.options());
+  const engine::VarshaphalaResult v = jyotish::computeVarshaphala(b.birth, year, b.place, b.options());
   const int natalLagna = ((v.muntha.rashi - static_cast<int>(year) % 12) + 12) % 12;
-  const engine::YearLordSelection lord = engine::application::selectYearLord(v, natalLagna);
+  const engine::YearLordSelection lord = jyotish::selectYearLord(v, natalLagna);
   const engine::TithiPraveshaResult tp = engine::computeTithiPravesha(b.birth, year, b.place, b.options());
   if (o.json()) {
     printJson(inv.out, {{"varshaphala", engine::toJson(v)},

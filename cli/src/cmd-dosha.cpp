@@ -7,11 +7,11 @@
 #include "kirav/engine/chart-json.hpp"
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/engine/doshas.hpp"
-#include "kirav/engine/sade-sati.hpp"
 #include "kirav/engine/techniques-json.hpp"
 #include "kirav/engine/time-zones.hpp"
 #include "kirav/engine/vargas.hpp"
 #include "kirav/engine/yogas.hpp"
+#include "kirav/jyotish/sade-sati.hpp"
 
 namespace kirav::cli {
 namespace {
@@ -53,7 +53,7 @@ int runDosha(Invocation& inv) {
   const engine::KaalSarp kaalSarp = engine::computeKaalSarp(d1);
   const auto yogas = engine::computeYogas(d1, {types, nodeAspects, &d9});
   const engine::SadeSatiStudy sadeSati =
-      engine::application::calculateSadeSatiStudy(d1.planets[engine::graha::Moon].rashi.index, asOf);
+      jyotish::calculateSadeSatiStudy(d1.planets[engine::graha::Moon].rashi.index, asOf);
 
   if (o.json()) {
     printJson(inv.out, {{"mangal", engine::toJson(mangal)},

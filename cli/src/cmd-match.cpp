@@ -2,8 +2,8 @@
 // comparison index from both sides.
 
 #include "birth-args.hpp"
-#include "kirav/engine/compatibility.hpp"
 #include "kirav/engine/techniques-json.hpp"
+#include "kirav/jyotish/compatibility.hpp"
 #include "kirav/runtime/number-text.hpp"
 
 namespace kirav::cli {
@@ -21,12 +21,11 @@ int runMatch(Invocation& inv) {
   const BirthArgs vadhu = readBirthArgs(o, "vadhu");
   const engine::RashiChart boy = engine::computeRashiChart(vara.birth, vara.place, vara.options());
   const engine::RashiChart girl = engine::computeRashiChart(vadhu.birth, vadhu.place, vadhu.options());
-  const engine::RelationshipMatching m = engine::application::computeRelationshipMatching(boy, girl);
+  const engine::RelationshipMatching m = jyotish::computeRelationshipMatching(boy, girl);
   const engine::ComparisonIndex varaView = engine::relationshipComparisonIndex(m);
   std::optional<engine::ComparisonIndex> vadhuView;
   try {
-    vadhuView =
-        engine::relationshipComparisonIndex(engine::application::computeRelationshipMatching(girl, boy), "vadhu");
+    vadhuView = engine::relationshipComparisonIndex(jyotish::computeRelationshipMatching(girl, boy), "vadhu");
   } catch (const std::exception&) {
     // The headline then says the reverse view is unavailable.
   }

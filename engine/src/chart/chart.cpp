@@ -17,8 +17,8 @@ constexpr std::size_t kMaxEchoedChars = 100;
 
 std::string indexText(int i) { return runtime::numberToString(i); }
 
-GrahaPosition positionOf(int graha, double longitude, bool retrograde, const IndexName& nakshatraName,
-                         const IndexName& rashiName) {
+GrahaPosition positionOf(int graha, double longitude, bool retrograde, const IndexNamer& nakshatraName,
+                         const IndexNamer& rashiName) {
   GrahaPosition p;
   p.planet = std::string(GRAHA_NAMES[graha]);
   p.siderealLongitude = normalizeDegrees(longitude);
@@ -51,8 +51,8 @@ NodeMode nodeModeOf(std::string_view nodeType) {
 
 void checkNodeType(std::string_view nodeType) { (void)nodeModeOf(nodeType); }
 
-PlanetaryPositions computePlanetaryPositions(Instant t, std::string_view ayanamsa, const IndexName& nakshatraName,
-                                             const IndexName& rashiName, std::string_view nodeType) {
+PlanetaryPositions computePlanetaryPositions(Instant t, std::string_view ayanamsa, const IndexNamer& nakshatraName,
+                                             const IndexNamer& rashiName, std::string_view nodeType) {
   const GrahaLongitudes g = siderealGrahaLongitudes(t, ayanamsa, nodeModeOf(nodeType));
   const double longitudes[9] = {g.Sun, g.Moon, g.Mars, g.Mercury, g.Jupiter, g.Venus, g.Saturn, g.Rahu, g.Ketu};
   const bool retro[9] = {false,

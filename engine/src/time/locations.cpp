@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "kirav/engine/errors.hpp"
+#include "kirav/engine/time-zones.hpp"
+#include "kirav/runtime/js-string.hpp"
 #include "kirav/runtime/number-text.hpp"
 
 namespace kirav::engine {
@@ -95,6 +97,39 @@ ResolvedLocation resolveLocation(const nlohmann::json& value, std::string_view m
     location.elevation = number(elev);
   }
   return resolveLocation(std::optional<GeoLocation>(location), mode);
+}
+
+bool validCoordinates(double latitude, double longitude) {
+  return std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90 &&
+         std::fabs(longitude) <= 180;
+}
+
+bool validTimezone(std::string_view zone) {
+  if (zone.empty() || zone.size() > 64 || zone.front() == '+' || zone.front() == '-') return false;
+  return isKnownZoneName(zone);
+}
+
+bool isObserverLocation(const ObserverLocation& p) {
+  return !runtime::isBlank(p.label) && validCoordinates(p.latitude, p.longitude) && validTimezone(p.timezone);
+}
+
+std::string locationName(const ObserverLocation& p) {
+  std::string out;
+  for (const auto& part : {runtime::trimText(p.label), runtime::trimText(p.detail)}) {
+    if (part.empty()) continue;
+    if (!out.empty()) out += ", ";
+    out += part;
+  }
+  return out;
+}
+
+const std::vector<ObserverLocation>& panchangReferencePlaces() {
+  static const std::vector<ObserverLocation> places{
+      {"Ujjain", "Madhya Pradesh, India", 23.1765, 75.7885, "Asia/Kolkata"},
+      {"Varanasi", "Uttar Pradesh, India", 25.3176, 82.9739, "Asia/Kolkata"},
+      {"Bengaluru", "Karnataka, India", 12.9716, 77.5946, "Asia/Kolkata"},
+  };
+  return places;
 }
 
 }  // namespace kirav::engine

@@ -298,6 +298,24 @@ std::optional<Instant> civilDateProbe(Instant dateMs, const Timezone& zone) {
   return midnight.utcMs;
 }
 
+std::optional<Instant> civilDateMs(std::string_view t) {
+  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return std::nullopt;
+  int v[3] = {0, 0, 0};
+  const std::size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+  for (int k = 0; k < 3; ++k)
+    for (std::size_t i = starts[k]; i < starts[k] + lengths[k]; ++i) {
+      if (t[i] < '0' || t[i] > '9') return std::nullopt;
+      v[k] = v[k] * 10 + (t[i] - '0');
+    }
+  if (v[0] < 1 || v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > 31) return std::nullopt;
+  // Round trip through the day number: 2025-02-30 comes back as 2025-03-02.
+  const int64_t days = daysFromCivil(v[0], static_cast<unsigned>(v[1]), static_cast<unsigned>(v[2]));
+  const CivilDate back = civilFromDays(days);
+  if (back.year != v[0] || back.month != static_cast<unsigned>(v[1]) || back.day != static_cast<unsigned>(v[2]))
+    return std::nullopt;
+  return days * kDayMs;
+}
+
 Instant civilDateInstant(Instant dateMs, const Timezone& zone) {
   return resolveUtcOffset(zone, dateMs) >= 0 ? dateMs : validateDate(dateMs + kDayMs, DateMode::Any);
 }

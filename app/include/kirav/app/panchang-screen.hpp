@@ -39,26 +39,15 @@ PanchangSettings defaultPanchangSettings();
 // "Lahiri", "Raman", "Krishnamurti"; the name itself for anything else.
 std::string panchangAyanamsaLabel(std::string_view ayanamsa, Language language = Language::English);
 
-struct ObserverLocation {
-  std::string label;
-  std::string detail;
-  double latitude = 0;
-  double longitude = 0;
-  std::string timezone;
-  bool operator==(const ObserverLocation&) const = default;
-};
+using engine::ObserverLocation;
 // {label, detail, latitude, longitude, timezone} within the bounds above (the zone's name is
 // checked against the zone database separately, by isObserverLocation).
 const runtime::schema::Schema& observerPlaceSchema();
-bool validCoordinates(double latitude, double longitude);
-// A zone name the zone database lists (never a path, never a numeric offset).
-bool validTimezone(std::string_view zone);
-bool isObserverLocation(const ObserverLocation& place);
-// Label and detail, trimmed, the non-empty ones joined by ", ".
-std::string locationName(const ObserverLocation& place);
-
-// Ujjain, Varanasi, Bengaluru.
-const std::vector<ObserverLocation>& panchangReferencePlaces();
+using engine::isObserverLocation;
+using engine::locationName;
+using engine::panchangReferencePlaces;
+using engine::validCoordinates;
+using engine::validTimezone;
 
 struct ObserverState {
   ObserverLocation place;
@@ -75,8 +64,7 @@ runtime::Json toJson(const ObserverLocation& place);
 
 // A real calendar date written YYYY-MM-DD (years 0001 to 9999).
 bool validPanchangDate(std::string_view text);
-// 00:00Z of a valid date, in milliseconds.
-std::optional<engine::Instant> civilDateMs(std::string_view date);
+using engine::civilDateMs;
 // The date `days` after `date` (YYYY-MM-DD); nothing for a malformed date.
 std::optional<std::string> shiftCivilDate(std::string_view date, int days);
 // The local date in `zone` at `t`.
@@ -110,16 +98,10 @@ struct PanchangBasis {
 // "?date=...&lat=...&lng=...&tz=...&calendar=...&ayanamsa=...&time=...&place=..."
 std::string panchangRouteSearch(const PanchangBasis& basis);
 
-// The instant whose wall clock in `zone` reads 12:00:00 on `date`.
-std::optional<engine::Instant> panchangCivilNoon(std::string_view date, std::string_view zone);
-// Minutes east of UTC in force in `zone` at `t`.
-int observerOffsetMinutes(engine::Instant t, std::string_view zone);
-// Every local clock text of the record re-derived from its instant with the zone's offset at
-// that instant.
-void localizePanchangClock(engine::DailyPanchang& record, std::string_view zone);
-// The daily almanac of the Hindu day of `noon` with a named zone (or a numeric offset).
-std::optional<engine::DailyPanchang> getDailyPanchangInZone(engine::Instant noon, const engine::GeoLocation& location,
-                                                            const engine::PanchangOptions& options);
+using engine::getDailyPanchangInZone;
+using engine::localizePanchangClock;
+using engine::observerOffsetMinutes;
+using engine::panchangCivilNoon;
 
 struct PanchangInput {
   std::string date, latitude, longitude, timezone, ayanamsa;

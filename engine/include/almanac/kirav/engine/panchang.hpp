@@ -133,6 +133,17 @@ struct DailyPanchang {
 std::optional<DailyPanchang> getDailyPanchang(Instant date, const GeoLocation& location,
                                               const PanchangOptions& options);
 
+// Minutes east of UTC in force in `zone` at `t` (a listed zone name).
+int observerOffsetMinutes(Instant t, std::string_view zone);
+// The instant whose wall clock in `zone` reads 12:00:00 on `date` (YYYY-MM-DD).
+std::optional<Instant> panchangCivilNoon(std::string_view date, std::string_view zone);
+// Every local clock text of the record re-derived from its instant with the zone's offset at
+// that instant, so the texts stay right across a daylight-saving change within the day.
+void localizePanchangClock(DailyPanchang& record, std::string_view zone);
+// The daily almanac of the Hindu day of `noon` with a named zone (or a numeric offset).
+std::optional<DailyPanchang> getDailyPanchangInZone(Instant noon, const GeoLocation& location,
+                                                    const PanchangOptions& options);
+
 struct DailyCalendar {
   Instant date = 0;
   TithiInfo tithi;

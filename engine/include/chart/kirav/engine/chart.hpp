@@ -33,12 +33,14 @@ struct PlanetaryPositions {
   const GrahaPosition& at(std::string_view key) const;
 };
 
-using IndexName = std::function<std::string(int)>;
+// Names an index (a nakshatra, a sign); distinct from the almanac's IndexName record, so a unit can
+// include both layers.
+using IndexNamer = std::function<std::string(int)>;
 
 // nodeType one of NODE_TYPES (INVALID_INPUT otherwise). Name functions default to the index
 // as text. No year check: callers validate the instant.
 PlanetaryPositions computePlanetaryPositions(Instant t, std::string_view ayanamsa = kDefaultAyanamsa,
-                                             const IndexName& nakshatraName = {}, const IndexName& rashiName = {},
+                                             const IndexNamer& nakshatraName = {}, const IndexNamer& rashiName = {},
                                              std::string_view nodeType = "mean");
 
 // INVALID_INPUT "unknown node type \"{name}\"; expected one of mean, true, osculating" unless

@@ -73,6 +73,10 @@ PairMangal computeMangalCompatibility(const RashiChart& boy, const RashiChart& g
 
 // Points of the Vashya table for two categories given by sign; public for the refined form.
 double vashyaPoints(int boySign, int girlSign);
+// The Vashya category of a sign (0 quadruped, 1 human, 2 water, 3 wild, 4 insect) and the
+// Vashya koot of two categories, for the study layer's half-sign rule.
+int vashyaCategory(int sign);
+Koot vashyaKootOf(int boyCategory, int girlCategory);
 
 // The comparison of two charts as the study layer shows it.
 struct RelationshipMatching {
@@ -106,21 +110,6 @@ extern const std::array<ComparisonWeight, 3> relationshipComparisonWeightLabels;
 inline constexpr std::string_view kVaraViewLabel = "Vara \u2192 Vadhu";
 inline constexpr std::string_view kVadhuViewLabel = "Vadhu \u2192 Vara";
 inline constexpr std::string_view kReverseComparisonUnavailable = "Reverse comparison unavailable";
-
-// The study layer's forms, with the half-sign Vashya, the Nadi pada exception and the
-// extended Vedha.
-namespace application {
-
-// rashi, degree, nakshatra (floor(3 lambda / 40)) and pada of the chart's Moon.
-MatchingInput matchingMoon(const RashiChart& chart);
-// RangeError "Moon degree must be in [0, 30)" when a degree is given outside it.
-AshtakootResult computeAshtakoot(const MatchingInput& boy, const MatchingInput& girl);
-PathuPoruthamResult computePathuPorutham(const MatchingInput& boy, const MatchingInput& girl);
-// Refined with `recommended` kept (the published form drops it).
-PathuPoruthamResult computeRefinedPathuPorutham(const MatchingInput& boy, const MatchingInput& girl);
-RelationshipMatching computeRelationshipMatching(const RashiChart& boy, const RashiChart& girl);
-
-}  // namespace application
 
 // mangalFirstRole "vara" (default) or "vadhu": the role the boy's Mangal axes are named by.
 ComparisonIndex relationshipComparisonIndex(const RelationshipMatching& matching,

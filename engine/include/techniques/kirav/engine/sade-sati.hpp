@@ -1,8 +1,7 @@
 #pragma once
 // Sade Sati: Saturn's passage through the 12th, 1st and 2nd signs from the natal Moon sign.
-// The engine's search steps weekly and skips steps while Saturn is far from a boundary; the
-// study layer's search keeps a sign cache, tolerates longer retrograde gaps, splits the arc
-// into phase intervals and runs as resumable steps so that it can yield every few ms.
+// The engine's search steps weekly and skips steps while Saturn is far from a boundary (the
+// study layer's resumable search lives in packages/jyotish).
 
 #include <chrono>
 #include <functional>
@@ -26,6 +25,12 @@ struct SadeSatiState {
 // instant outside 1900..2100. A boundary not found within the search range is null.
 SadeSatiState computeSadeSati(double natalMoonRashi, Instant at, std::string_view ayanamsa = "lahiri");
 
+// The natal Moon sign as an integer 0..11, else RangeError "natalMoonRashi must be integer in
+// [0, 11], got {value}".
+int checkNatalMoonRashi(double natalMoonRashi);
+// 1, 2, 3 for Saturn in the 12th, 1st, 2nd sign from the Moon; 0 outside the arc.
+int sadeSatiPhase(int saturnSign, int moonSign);
+
 // Saturn's sidereal longitude (VSOP87 apparent minus the ayanamsa), degrees [0, 360).
 double saturnSiderealLongitude(Instant t, std::string_view ayanamsa = "lahiri");
 
@@ -44,40 +49,5 @@ struct SadeSatiStudy {
   SadeSatiState state;
   std::vector<SadeSatiPhaseTimeframe> phaseTimeframes;  // phases 1, 2, 3
 };
-
-namespace application {
-
-// Resumable study search: each step() does work until `deadline` (at least one unit) and
-// returns true once the result is ready. The synchronous forms run it to the end.
-class SadeSatiTask {
- public:
-  enum class Goal { State, Study };
-  SadeSatiTask(double natalMoonRashi, Instant at, Goal goal);
-  // The phase timeframes of a state already known.
-  SadeSatiTask(double natalMoonRashi, const SadeSatiState& known);
-  ~SadeSatiTask();
-  SadeSatiTask(SadeSatiTask&&) noexcept;
-  bool step(std::chrono::steady_clock::time_point deadline);
-  bool done() const;
-  const SadeSatiStudy& result() const;  // only once done
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-};
-
-SadeSatiState calculateSadeSati(double natalMoonRashi, Instant at);
-std::vector<SadeSatiPhaseTimeframe> calculateSadeSatiPhaseTimeframes(double natalMoonRashi, const SadeSatiState& state);
-SadeSatiStudy calculateSadeSatiStudy(double natalMoonRashi, Instant at);
-// Slices of at most about 4 ms with `yieldBetween` called between them (it may throw to
-// cancel).
-SadeSatiStudy calculateSadeSatiStudyAsync(double natalMoonRashi, Instant at, const std::function<void()>& yieldBetween);
-
-// Saturn's sidereal sign as the study layer reads it, through its bounded cache.
-int cachedSaturnSign(Instant t);
-void clearSaturnSignCache();
-std::size_t saturnSignCacheSize();
-
-}  // namespace application
 
 }  // namespace kirav::engine

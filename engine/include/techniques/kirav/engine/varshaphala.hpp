@@ -81,14 +81,12 @@ struct YearLordSelection {
 // not year-lord candidates" for Rahu and Ketu.
 double panchavargeeyaBala(const ChartPlanet& placement);
 
-namespace application {
-YearLordSelection selectYearLord(const VarshaphalaResult& v, int natalLagnaSign);
-// The engine's return with the Tajika year lord. The engine's own year lord (Shadbala of its
-// candidates) is never computed: it would be replaced, and it fails where the Sun does not
-// rise.
-VarshaphalaResult computeVarshaphala(Instant birth, double yearAge, const GeoLocation& location,
-                                     const ChartOptions& options = {});
-}  // namespace application
+// The return chart, Muntha and sahams with no year lord (the study layer chooses its own);
+// the same errors as computeVarshaphala before its year lord.
+VarshaphalaResult computeVarshaphalaReturn(Instant birth, double yearAge, const GeoLocation& location,
+                                           const ChartOptions& options = {});
+// Tri-rashi lords (day, night) of a Varsha lagna sign.
+std::pair<int, int> triRashiLords(int varshaLagnaSign);
 
 // INVALID_INPUT "Tithi-Pravesha yearAge must be a positive integer (1 = first cycle); got
 // {value}"; chart errors.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -41,5 +42,24 @@ ResolvedLocation resolveLocation(const std::optional<GeoLocation>& location, std
 // longitude and elevation members, and anything else raises INVALID_INPUT "Location must be
 // a GeoLocation object or absent, got {type}" with the JavaScript type name.
 ResolvedLocation resolveLocation(const nlohmann::json& value, std::string_view mode = "traditional");
+
+// A named place an observer or a birth is tied to: coordinates and the zone of its clock.
+struct ObserverLocation {
+  std::string label;
+  std::string detail;
+  double latitude = 0;
+  double longitude = 0;
+  std::string timezone;
+  bool operator==(const ObserverLocation&) const = default;
+};
+bool validCoordinates(double latitude, double longitude);
+// A zone name the zone database lists (never a path, never a numeric offset).
+bool validTimezone(std::string_view zone);
+// A non-blank label, valid coordinates and a listed zone.
+bool isObserverLocation(const ObserverLocation& place);
+// Label and detail, trimmed, the non-empty ones joined by ", ".
+std::string locationName(const ObserverLocation& place);
+// Ujjain, Varanasi, Bengaluru.
+const std::vector<ObserverLocation>& panchangReferencePlaces();
 
 }  // namespace kirav::engine

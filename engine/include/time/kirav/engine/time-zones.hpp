@@ -101,6 +101,9 @@ LocalMidnightSequence localMidnightSequence(Instant start, const Timezone& zone)
 std::optional<Instant> civilDateProbe(Instant dateMs, const Timezone& zone);
 Instant civilDateInstant(Instant dateMs, const Timezone& zone);
 
+// 00:00Z in milliseconds of a real calendar date written YYYY-MM-DD (years 0001 to 9999).
+std::optional<Instant> civilDateMs(std::string_view date);
+
 // Local ISO 8601 text YYYY-MM-DDTHH:MM:SS.mmm+HH:MM. The offset must be an integer
 // (INVALID_TIMEZONE) and is not range-checked.
 std::string formatInZone(Instant t, double offsetMinutes);

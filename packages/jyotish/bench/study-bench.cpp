@@ -7,16 +7,16 @@
 #include <chrono>
 
 #include "kirav/engine/ashtakavarga.hpp"
-#include "kirav/engine/compatibility.hpp"
 #include "kirav/engine/doshas.hpp"
 #include "kirav/engine/jaimini.hpp"
 #include "kirav/engine/kp.hpp"
-#include "kirav/engine/sade-sati.hpp"
 #include "kirav/engine/shadbala.hpp"
 #include "kirav/engine/upagrahas.hpp"
 #include "kirav/engine/vargas.hpp"
-#include "kirav/engine/varshaphala.hpp"
 #include "kirav/engine/yogas.hpp"
+#include "kirav/jyotish/compatibility.hpp"
+#include "kirav/jyotish/sade-sati.hpp"
+#include "kirav/jyotish/varshaphala.hpp"
 
 namespace kirav::engine {
 namespace {
@@ -41,12 +41,12 @@ void fullStudy(Instant t) {
   benchmark::DoNotOptimize(computePitruDosha(d1));
   benchmark::DoNotOptimize(computeKaalSarp(d1));
   benchmark::DoNotOptimize(computeYogas(d1, {{}, "7-only", &d9}));
-  benchmark::DoNotOptimize(application::calculateSadeSatiStudy(d1.planets[1].rashi.index, kNow));
+  benchmark::DoNotOptimize(jyotish::calculateSadeSatiStudy(d1.planets[1].rashi.index, kNow));
   const RashiChart partner = computeRashiChart(kPartner, kMumbai);
-  benchmark::DoNotOptimize(relationshipComparisonIndex(application::computeRelationshipMatching(d1, partner)));
-  benchmark::DoNotOptimize(relationshipComparisonIndex(application::computeRelationshipMatching(partner, d1), "vadhu"));
+  benchmark::DoNotOptimize(relationshipComparisonIndex(jyotish::computeRelationshipMatching(d1, partner)));
+  benchmark::DoNotOptimize(relationshipComparisonIndex(jyotish::computeRelationshipMatching(partner, d1), "vadhu"));
   for (int n = 1; n <= 9; ++n) {
-    benchmark::DoNotOptimize(application::computeVarshaphala(t, n, kDelhi));
+    benchmark::DoNotOptimize(jyotish::computeVarshaphala(t, n, kDelhi));
     benchmark::DoNotOptimize(computeTithiPravesha(t, n, kDelhi));
   }
   benchmark::DoNotOptimize(computeKpCuspalSubLords(t, kDelhi));
@@ -66,7 +66,7 @@ BENCHMARK(BM_FullStudySet)->Unit(benchmark::kMillisecond);
 void BM_FullStudySetColdCache(benchmark::State& state) {
   int64_t i = 0;
   for (auto _ : state) {
-    application::clearSaturnSignCache();
+    jyotish::clearSaturnSignCache();
     fullStudy(nextBirth(i));
   }
 }
@@ -81,8 +81,8 @@ BENCHMARK(BM_Shadbala)->Unit(benchmark::kMicrosecond);
 void BM_SadeSatiStudyColdCache(benchmark::State& state) {
   int64_t i = 0;
   for (auto _ : state) {
-    application::clearSaturnSignCache();
-    benchmark::DoNotOptimize(application::calculateSadeSatiStudy(static_cast<int>(i++ % 12), kNow));
+    jyotish::clearSaturnSignCache();
+    benchmark::DoNotOptimize(jyotish::calculateSadeSatiStudy(static_cast<int>(i++ % 12), kNow));
   }
 }
 BENCHMARK(BM_SadeSatiStudyColdCache)->Unit(benchmark::kMicrosecond);
@@ -92,8 +92,8 @@ void BM_SadeSatiStudySlices(benchmark::State& state) {
   int64_t i = 0;
   double longestMs = 0, slices = 0;
   for (auto _ : state) {
-    application::clearSaturnSignCache();
-    application::SadeSatiTask task(static_cast<int>(i++ % 12), kNow, application::SadeSatiTask::Goal::Study);
+    jyotish::clearSaturnSignCache();
+    jyotish::SadeSatiTask task(static_cast<int>(i++ % 12), kNow, jyotish::SadeSatiTask::Goal::Study);
     for (;;) {
       const auto start = std::chrono::steady_clock::now();
       const bool done = task.step(start + std::chrono::milliseconds(4));
@@ -118,7 +118,7 @@ void BM_NineAnnualReturns(benchmark::State& state) {
   int64_t i = 0;
   for (auto _ : state) {
     const Instant t = nextBirth(i);
-    for (int n = 1; n <= 9; ++n) benchmark::DoNotOptimize(application::computeVarshaphala(t, n, kDelhi));
+    for (int n = 1; n <= 9; ++n) benchmark::DoNotOptimize(jyotish::computeVarshaphala(t, n, kDelhi));
   }
 }
 BENCHMARK(BM_NineAnnualReturns)->Unit(benchmark::kMicrosecond);
@@ -143,7 +143,7 @@ BENCHMARK(BM_NineTithiPraveshas)->Unit(benchmark::kMicrosecond);
 
 void BM_Matching(benchmark::State& state) {
   const RashiChart a = computeRashiChart(kStart, kDelhi), b = computeRashiChart(kPartner, kMumbai);
-  for (auto _ : state) benchmark::DoNotOptimize(application::computeRelationshipMatching(a, b));
+  for (auto _ : state) benchmark::DoNotOptimize(jyotish::computeRelationshipMatching(a, b));
 }
 BENCHMARK(BM_Matching)->Unit(benchmark::kMicrosecond);
 

@@ -1,4 +1,4 @@
-#include "kirav/engine/sade-sati.hpp"
+#include "kirav/jyotish/sade-sati.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +23,12 @@ TEST(SadeSati, BadMoonSignsAndDates) {
   };
   for (auto [sign, want] : signs) {
     EXPECT_EQ(fixture::failure([&] { computeSadeSati(sign, 1'700'000'000'000); }), want);
-    EXPECT_EQ(fixture::failure([&] { application::calculateSadeSati(sign, 1'700'000'000'000); }), want);
-    EXPECT_EQ(fixture::failure([&] { application::calculateSadeSatiStudy(sign, 1'700'000'000'000); }), want);
+    EXPECT_EQ(fixture::failure([&] { jyotish::calculateSadeSati(sign, 1'700'000'000'000); }), want);
+    EXPECT_EQ(fixture::failure([&] { jyotish::calculateSadeSatiStudy(sign, 1'700'000'000'000); }), want);
   }
   const Instant y1850 = utcInstant(1850, 1, 1);
   EXPECT_EQ(fixture::failure([&] { computeSadeSati(3, y1850); }).substr(0, 13), "INVALID_DATE:");
-  EXPECT_EQ(fixture::failure([&] { application::calculateSadeSati(3, y1850); }).substr(0, 13), "INVALID_DATE:");
+  EXPECT_EQ(fixture::failure([&] { jyotish::calculateSadeSati(3, y1850); }).substr(0, 13), "INVALID_DATE:");
 }
 
 TEST(SadeSati, PhaseFollowsSaturnsSignFromTheMoon) {
@@ -41,22 +41,22 @@ TEST(SadeSati, PhaseFollowsSaturnsSignFromTheMoon) {
     EXPECT_EQ(s.phase, want) << moon;
     EXPECT_EQ(s.active, want.has_value());
     EXPECT_EQ(s.nextArcStart.has_value(), !s.active);
-    EXPECT_EQ(application::calculateSadeSati(moon, t).phase, want);
+    EXPECT_EQ(jyotish::calculateSadeSati(moon, t).phase, want);
   }
 }
 
 TEST(SadeSati, AsyncSlicesGiveTheSynchronousStudy) {
   const Instant t = utcInstant(2010, 6, 1);
-  application::clearSaturnSignCache();
-  const SadeSatiStudy sync = application::calculateSadeSatiStudy(4, t);
-  application::clearSaturnSignCache();
+  jyotish::clearSaturnSignCache();
+  const SadeSatiStudy sync = jyotish::calculateSadeSatiStudy(4, t);
+  jyotish::clearSaturnSignCache();
   int yields = 0;
-  const SadeSatiStudy async = application::calculateSadeSatiStudyAsync(4, t, [&] { ++yields; });
+  const SadeSatiStudy async = jyotish::calculateSadeSatiStudyAsync(4, t, [&] { ++yields; });
   EXPECT_EQ(async.state, sync.state);
   ASSERT_EQ(async.phaseTimeframes.size(), 3u);
   for (int p = 0; p < 3; ++p) EXPECT_EQ(async.phaseTimeframes[p].intervals, sync.phaseTimeframes[p].intervals);
   // A step with a past deadline still makes progress, one unit at a time.
-  application::SadeSatiTask task(4, t, application::SadeSatiTask::Goal::Study);
+  jyotish::SadeSatiTask task(4, t, jyotish::SadeSatiTask::Goal::Study);
   int steps = 0;
   while (!task.step(std::chrono::steady_clock::time_point::min())) ++steps;
   EXPECT_GT(steps, 10);
@@ -65,17 +65,17 @@ TEST(SadeSati, AsyncSlicesGiveTheSynchronousStudy) {
 }
 
 TEST(SadeSati, SignCacheHoldsAtMost256AndOnlyStudyYears) {
-  application::clearSaturnSignCache();
+  jyotish::clearSaturnSignCache();
   // 240 days apart: always beyond the largest validity radius (75 days).
-  for (int i = 0; i < 300; ++i) application::cachedSaturnSign(utcInstant(1901, 1, 1) + i * 240 * kDay);
-  EXPECT_EQ(application::saturnSignCacheSize(), 256u);
-  application::clearSaturnSignCache();
-  application::cachedSaturnSign(utcInstant(2150, 1, 1));
-  EXPECT_EQ(application::saturnSignCacheSize(), 0u);
+  for (int i = 0; i < 300; ++i) jyotish::cachedSaturnSign(utcInstant(1901, 1, 1) + i * 240 * kDay);
+  EXPECT_EQ(jyotish::saturnSignCacheSize(), 256u);
+  jyotish::clearSaturnSignCache();
+  jyotish::cachedSaturnSign(utcInstant(2150, 1, 1));
+  EXPECT_EQ(jyotish::saturnSignCacheSize(), 0u);
   // Within the validity radius the cached sign is the true one.
   for (int i = 0; i < 200; ++i) {
     const Instant x = utcInstant(1990, 1, 1) + i * 3 * kDay;
-    EXPECT_EQ(application::cachedSaturnSign(x), rashiIndex(saturnSiderealLongitude(x))) << i;
+    EXPECT_EQ(jyotish::cachedSaturnSign(x), rashiIndex(saturnSiderealLongitude(x))) << i;
   }
 }
 
@@ -83,7 +83,7 @@ TEST(SadeSati, TimeframesOfAnInactiveStateDescribeTheNextArc) {
   const Instant t = utcInstant(2024, 1, 1);
   const int saturn = rashiIndex(saturnSiderealLongitude(t));
   const int moon = (saturn + 5) % 12;  // far away
-  const SadeSatiStudy s = application::calculateSadeSatiStudy(moon, t);
+  const SadeSatiStudy s = jyotish::calculateSadeSatiStudy(moon, t);
   ASSERT_FALSE(s.state.active);
   ASSERT_TRUE(s.state.nextArcStart.has_value());
   ASSERT_TRUE(s.phaseTimeframes[0].startDate.has_value());
@@ -144,7 +144,7 @@ TEST(SadeSati, ArcBoundariesMatchSwissEphemerisIngresses) {
   const auto engineArc = referenceArc(changes, moon, t, 90);
   const auto studyArc = referenceArc(changes, moon, t, 400);
   const SadeSatiState e = computeSadeSati(moon, t);
-  const SadeSatiState a = application::calculateSadeSati(moon, t);
+  const SadeSatiState a = jyotish::calculateSadeSati(moon, t);
   ASSERT_TRUE(e.currentArcStart && e.currentArcEnd && a.currentArcStart && a.currentArcEnd);
   const auto days = [](Instant ours, Instant ref) { return static_cast<double>(ours - ref) / kDay; };
   testing::WorstCase boundaries;
@@ -157,7 +157,7 @@ TEST(SadeSati, ArcBoundariesMatchSwissEphemerisIngresses) {
   EXPECT_GT(engineArc.first - studyArc.first, 90 * kDay);  // the retrograde gaps really differ
 
   // Phase intervals: Dhanus twice (retrograde return), Makara once, Kumbha once, Meena twice.
-  const SadeSatiStudy s = application::calculateSadeSatiStudy(moon, t);
+  const SadeSatiStudy s = jyotish::calculateSadeSatiStudy(moon, t);
   EXPECT_TRUE(s.phaseTimeframes[0].hasRetrogradeReturn);
   EXPECT_EQ(s.phaseTimeframes[0].intervals.size(), 2u);
   EXPECT_EQ(*s.phaseTimeframes[0].startDate, *a.currentArcStart);
@@ -179,7 +179,7 @@ TEST(SadeSati, ArcBoundariesMatchSwissEphemerisIngresses) {
     const SadeSatiState x = computeSadeSati(m, utcInstant(2014, 6, 1));
     if (x.active || !x.nextArcStart) continue;
     entries.note(nearest(*x.nextArcStart), "Moon sign " + std::to_string(m) + " " + toIsoString(*x.nextArcStart));
-    EXPECT_EQ(application::calculateSadeSati(m, utcInstant(2014, 6, 1)).nextArcStart.has_value(), true);
+    EXPECT_EQ(jyotish::calculateSadeSati(m, utcInstant(2014, 6, 1)).nextArcStart.has_value(), true);
   }
   testing::reportFigure("Sade Sati next entries vs ingresses", entries, "days", 1.0);
 }
@@ -207,7 +207,7 @@ TEST(SadeSati, ActiveArcsForEveryMoonSignMatchSwissEphemeris) {
       const SadeSatiState e = computeSadeSati(moon, t);
       if (!e.active) continue;
       ++arcs;
-      const SadeSatiState a = application::calculateSadeSati(moon, t);
+      const SadeSatiState a = jyotish::calculateSadeSati(moon, t);
       ASSERT_TRUE(e.currentArcStart && e.currentArcEnd && a.currentArcStart && a.currentArcEnd);
       if (!gapNear(changes, moon, 90)) {
         const auto ref = referenceArc(changes, moon, t, 90);
