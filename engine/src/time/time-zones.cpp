@@ -199,6 +199,12 @@ Timezone Timezone::parse(std::string_view text) {
   return Timezone(value);
 }
 
+int utcOffsetSeconds(std::string_view zoneName, Instant t) {
+  using Seconds = std::chrono::time_point<std::chrono::system_clock, std::chrono::seconds>;
+  const cctz::time_zone zone = namedZone(zoneName);
+  return zone.lookup(Seconds{std::chrono::seconds(floorDiv(t, 1000))}).offset;
+}
+
 int resolveUtcOffset(const Timezone& zone, Instant t) {
   if (zone.isOffset()) return checkedOffset(zone.offsetMinutes());
   validateDate(t, DateMode::Any);

@@ -51,6 +51,10 @@ class Timezone {
 // Offsets with seconds (local mean time) are cut towards zero to whole minutes.
 int resolveUtcOffset(const Timezone& zone, Instant t);
 
+// Seconds east of UTC of a named zone's clock at t, exact (local mean time keeps its seconds:
+// Asia/Kolkata reads 19270 before 1906); TIMEZONE_RESOLUTION_FAILED for a name not listed.
+int utcOffsetSeconds(std::string_view zoneName, Instant t);
+
 // True when the zone database's index lists the name (a zone or a link).
 bool isKnownZoneName(std::string_view name);
 // Loaded zones are kept in a table of at most this many entries; later ones are resolved
