@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "kirav/app/panchang-screen.hpp"
 #include "kirav/runtime/cancellation.hpp"
 
 namespace kirav::app {
@@ -12,7 +13,7 @@ using runtime::Json;
 
 constexpr std::string_view kSomethingWentWrongId = "error.something-went-wrong";
 
-std::string recordKey(const BirthRecord& r) { return birthRecordJson(r); }
+std::string recordKey(const JyotishProfile& r) { return jyotish::writeJyotishProfile(r); }
 
 Json result(bool ok, std::string_view messageId = {}, Language language = Language::English) {
   Json out = Json::object();
@@ -144,33 +145,32 @@ void JyotishController::save(const BirthSave& save, Done done) {
   if (save.searchPending) return done(result(false, "jyotish.form.search-pending", language));
   if (save.subject == Subject::Partner && !save.consent)
     return done(result(false, "jyotish.form.consent-required", language));
-  const auto created = createBirthRecord(save.form, now(), save.chosenMs);
-  if (!created.record) {
+  const auto created = jyotish::createJyotishProfile(save.form, now(), save.chosenMs);
+  if (!created.ok || !created.profile) {
     std::string_view id = "jyotish.form.invalid-time";
-    if (created.reason == "nonexistent-time") id = "jyotish.form.nonexistent-time";
-    if (created.reason == "location" || created.reason == "timezone") id = kSomethingWentWrongId;
-    if (created.reason == "out-of-range") id = "jyotish.form.out-of-range";
-    if (created.reason == "ambiguous-time") id = "jyotish.form.ambiguous-time";
+    if (created.reason == jyotish::kReasonNonexistentTime) id = "jyotish.form.nonexistent-time";
+    if (created.reason == jyotish::kReasonLocation || created.reason == jyotish::kReasonTimezone ||
+        created.reason == jyotish::kReasonInvalidArguments)
+      id = kSomethingWentWrongId;
+    if (created.reason == jyotish::kReasonOutOfRange) id = "jyotish.form.out-of-range";
+    if (created.reason == jyotish::kReasonAmbiguousTime) id = "jyotish.form.ambiguous-time";
     Json out = result(false, id, language);
     if (!created.choices.empty()) {
       out["choices"] = Json::array();
       for (const auto& c : created.choices)
-        out["choices"].push_back({{"instantMs", c.instantMs},
-                                  {"offsetMinutes", c.offsetMinutes},
-                                  {"label", msg("jyotish.form.offset-choice", language,
-                                                {{"offset", utcOffsetLabel(c.offsetMinutes)}})}});
+        out["choices"].push_back({{"instantMs", c.instant}, {"offsetSeconds", c.offsetSeconds}, {"label", c.label}});
     }
     return done(out);
   }
   try {
     if (save.subject == Subject::Personal) {
-      services_.store->set(kPersonalProfileKey, birthRecordJson(*created.record));
-      if (state_.partner) services_.store->remove(kPartnerStudyKey);
-      state_.personal = created.record;
+      jyotish::saveJyotishProfile(*services_.store, *created.profile);
+      if (state_.partner) jyotish::clearPartnerStudyOrder(*services_.store);
+      state_.personal = created.profile;
     } else {
-      services_.store->set(kPartnerProfileKey, birthRecordJson(*created.record));
-      services_.store->remove(kPartnerStudyKey);
-      state_.partner = created.record;
+      jyotish::saveJyotishPartnerProfile(*services_.store, *created.profile);
+      jyotish::clearPartnerStudyOrder(*services_.store);
+      state_.partner = created.profile;
     }
     state_.order = "self-vara";
     state_.confirmedOrder.reset();
@@ -193,7 +193,7 @@ void JyotishController::setOrder(std::string_view order, Done done) {
   }
   if (order != "self-vara" && order != "partner-vara") return done(result(false, kSomethingWentWrongId, language));
   try {
-    writePartnerOrder(*services_.store, order, *state_.personal, *state_.partner);
+    jyotish::savePartnerStudyOrder(*services_.store, order, *state_.personal, *state_.partner);
     state_.order = std::string(order);
     state_.confirmedOrder = std::string(order);
   } catch (const std::exception&) {
@@ -208,8 +208,8 @@ void JyotishController::setOrder(std::string_view order, Done done) {
 void JyotishController::removePartner(Done done) {
   state_.storageError.clear();
   try {
-    services_.store->remove(kPartnerProfileKey);
-    services_.store->remove(kPartnerStudyKey);
+    jyotish::removeJyotishPartnerProfile(*services_.store);
+    jyotish::clearPartnerStudyOrder(*services_.store);
     state_.partner.reset();
     state_.order = "self-vara";
     state_.confirmedOrder.reset();
@@ -226,9 +226,9 @@ void JyotishController::removePartner(Done done) {
 void JyotishController::removePersonal(Done done) {
   state_.storageError.clear();
   try {
-    services_.store->remove(kPartnerProfileKey);
-    services_.store->remove(kPartnerStudyKey);
-    services_.store->remove(kPersonalProfileKey);
+    jyotish::removeJyotishPartnerProfile(*services_.store);
+    jyotish::clearPartnerStudyOrder(*services_.store);
+    jyotish::removeJyotishProfile(*services_.store);
     state_.personal.reset();
     state_.partner.reset();
     state_.order = "self-vara";
@@ -273,7 +273,7 @@ JyotishController::Foundation& JyotishController::foundationOf(Subject subject) 
   return subject == Subject::Personal ? personal_ : partner_;
 }
 
-const BirthRecord* JyotishController::recordOf(Subject subject) const {
+const JyotishProfile* JyotishController::recordOf(Subject subject) const {
   const auto& r = subject == Subject::Personal ? state_.personal : state_.partner;
   return r ? &*r : nullptr;
 }
@@ -300,7 +300,7 @@ void JyotishController::stopFoundation(Foundation& f) {
 void JyotishController::update() {
   for (Subject subject : {Subject::Personal, Subject::Partner}) {
     Foundation& f = foundationOf(subject);
-    const BirthRecord* record = recordOf(subject);
+    const JyotishProfile* record = recordOf(subject);
     if (!record) {
       // The record went: so does everything computed from it.
       stopFoundation(f);
@@ -337,7 +337,7 @@ void JyotishController::update() {
 void JyotishController::startFoundation(Subject subject) {
   Foundation& f = foundationOf(subject);
   stopFoundation(f);
-  const BirthRecord record = *recordOf(subject);
+  const JyotishProfile record = *recordOf(subject);
   f.phase = "loading";
   f.key = recordKey(record);
   f.errorName.clear();
@@ -348,26 +348,26 @@ void JyotishController::startFoundation(Subject subject) {
   f.timer = threads_.core->postDelayed(kForegroundLimitMs, [self = std::weak_ptr(self_), subject, mine] {
     if (auto alive = self.lock()) (*alive)->foundationTimedOut(subject, mine);
   });
-  f.stop = threads_.calc->submit([record, core = threads_.core, self = std::weak_ptr(self_), subject,
-                                  mine](std::stop_token stop) {
-    std::optional<BirthFoundation> value;
-    bool failed = false;
-    try {
-      value = calculateBirthFoundation(record, stop);
-    } catch (const runtime::AbortError&) {
-      return;  // superseded: the next run reports
-    } catch (const std::exception&) {
-      failed = true;
-    }
-    if (stop.stop_requested()) return;
-    core->post([self, subject, mine, value = std::move(value), failed]() mutable {
-      if (auto alive = self.lock()) (*alive)->foundationLanded(subject, mine, std::move(value), failed);
-    });
-  });
+  f.stop = threads_.calc->submit(
+      [record, core = threads_.core, self = std::weak_ptr(self_), subject, mine](std::stop_token stop) {
+        std::optional<WorkspaceFoundation> value;
+        bool failed = false;
+        try {
+          value = calculateWorkspaceFoundation(record, stop);
+        } catch (const runtime::AbortError&) {
+          return;  // superseded: the next run reports
+        } catch (const std::exception&) {
+          failed = true;
+        }
+        if (stop.stop_requested()) return;
+        core->post([self, subject, mine, value = std::move(value), failed]() mutable {
+          if (auto alive = self.lock()) (*alive)->foundationLanded(subject, mine, std::move(value), failed);
+        });
+      });
 }
 
 void JyotishController::foundationLanded(Subject subject, std::uint64_t generation,
-                                         std::optional<BirthFoundation> value, bool failed) {
+                                         std::optional<WorkspaceFoundation> value, bool failed) {
   Foundation& f = foundationOf(subject);
   if (generation != f.generation || f.phase != "loading") return;
   if (f.timer) threads_.core->cancelTimer(f.timer);
@@ -406,10 +406,10 @@ void JyotishController::startChart(Subject subject) {
   const std::uint64_t mine = ++f.chartGeneration;
   f.chartPending = true;
   const std::string key = chartKeyOf(f);
-  f.chartStop = threads_.calc->submit(
-      [record = *recordOf(subject), foundation = *f.value, id = f.chartId, names = state_.names,
-       language = runtime::languageOrEnglish(state_.language), core = threads_.core, self = std::weak_ptr(self_),
-       subject, mine, key](std::stop_token stop) {
+  f.chartStop =
+      threads_.calc->submit([record = *recordOf(subject), foundation = *f.value, id = f.chartId, names = state_.names,
+                             language = runtime::languageOrEnglish(state_.language), core = threads_.core,
+                             self = std::weak_ptr(self_), subject, mine, key](std::stop_token stop) {
         if (stop.stop_requested()) return;
         Json chart = chartSheetView(record, foundation, id, names, language);
         if (stop.stop_requested()) return;
@@ -458,19 +458,15 @@ void JyotishController::changed() {
 Json JyotishController::snapshot() const { return buildSnapshot(); }
 
 Json JyotishController::subjectView(Subject subject) const {
-  const BirthRecord* record = recordOf(subject);
+  const JyotishProfile* record = recordOf(subject);
   if (!record) return nullptr;
   const Language language = runtime::languageOrEnglish(state_.language);
   const Foundation& f = subject == Subject::Personal ? personal_ : partner_;
-  const BirthForm form = birthRecordForm(*record);
+  const JyotishForm form = jyotish::profileToJyotishForm(*record);
   Json v = Json::object();
   v["name"] = record->name;
   v["location"] = record->location;
-  v["form"] = {{"name", form.name},
-               {"gender", form.gender},
-               {"birthDate", form.birthDate},
-               {"birthTime", form.birthTime},
-               {"birthplace", toJson(form.birthplace)}};
+  v["form"] = formJson(form);
   v["phase"] = f.phase;
   v["errorName"] = f.errorName;
   addScreenMessage(v, "error", f.phase == "error" ? "jyotish.unavailable" : "", language);
@@ -480,9 +476,9 @@ Json JyotishController::subjectView(Subject subject) const {
   Json chart = f.phase == "ready" && f.chartKey == chartKeyOf(f) ? f.chart : Json(nullptr);
   if (chart.is_object() && subject == Subject::Partner) {
     // The partner's chart says which role the pairing order gives them.
-    chart["title"] = chart["title"].get<std::string>() +
-                     msg(state_.order == "partner-vara" ? "jyotish.role.vara-suffix" : "jyotish.role.vadhu-suffix",
-                         language);
+    chart["title"] =
+        chart["title"].get<std::string>() +
+        msg(state_.order == "partner-vara" ? "jyotish.role.vara-suffix" : "jyotish.role.vadhu-suffix", language);
   }
   v["chart"] = chart;
   addScreenMessage(v, "chartError",
@@ -519,7 +515,7 @@ Json JyotishController::buildSnapshot() const {
   }
   s["nameDisplay"] = {{"sanskrit", state_.names.sanskrit}, {"devanagari", state_.names.devanagari}};
   s["chartChoices"] = chartChoices();
-  s["defaultBirthplace"] = toJson(jyotishBirthplaces().front());
+  s["defaultBirthplace"] = toJson(jyotish::defaultJyotishBirthplace());
   return s;
 }
 

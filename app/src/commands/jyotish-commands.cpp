@@ -3,6 +3,7 @@
 
 #include "command-table.hpp"
 #include "kirav/app/jyotish-controller.hpp"
+#include "kirav/app/panchang-screen.hpp"
 #include "kirav/runtime/js-string.hpp"
 #include "schemas.hpp"
 
@@ -14,7 +15,9 @@ using runtime::Json;
 
 std::string textArg(const Json& args, const char* key) { return args.at(key).get<std::string>(); }
 
-Subject subjectArg(const Json& args) { return textArg(args, "subject") == "partner" ? Subject::Partner : Subject::Personal; }
+Subject subjectArg(const Json& args) {
+  return textArg(args, "subject") == "partner" ? Subject::Partner : Subject::Personal;
+}
 
 using Action = std::function<void(JyotishController&, const Json& args)>;
 
@@ -42,10 +45,10 @@ const Schema& outcomeSchema() {
       required("ok", boolean()),
       required("message", nullable(text({.max = 400}))),
       required("messageId", nullable(text({.max = 64}))),
-      optional("choices", list(object({required("instantMs", integer(-8'640'000'000'000'000, 8'640'000'000'000'000)),
-                                       required("offsetMinutes", integer(-1440, 1440)),
-                                       required("label", text({.max = 64}))}),
-                               {.max = 2})),
+      optional("choices",
+               list(object({required("instantMs", integer(-8'640'000'000'000'000, 8'640'000'000'000'000)),
+                            required("offsetSeconds", integer(-86'400, 86'400)), required("label", text({.max = 64}))}),
+                    {.max = 2})),
   });
   return s;
 }
@@ -82,7 +85,7 @@ ObserverLocation placeArg(const Json& p) {
 // Date, time and coordinate texts are bounded in bytes as well as in units.
 bool withinBytes(std::initializer_list<const std::string*> texts) {
   for (const auto* t : texts)
-    if (t->size() > kMaxBirthClockBytes) return false;
+    if (t->size() > jyotish::kMaxClockTextBytes) return false;
   return true;
 }
 
@@ -102,37 +105,39 @@ void checkPlace(CommandServices&, const Json& a, Reply reply) {
 
 std::vector<CommandRow> rows() {
   const Schema subject = oneOf({"personal", "partner"});
-  const Schema clock = text({.max = kMaxBirthClockBytes});
+  const Schema clock = text({.max = jyotish::kMaxClockTextBytes});
   std::vector<CommandRow> out;
-  out.push_back(row(kJyotishOpen,
-                    object({required("topView", oneOf({"you", "partner", "panchang"})),
-                            withDefault("focused", boolean(), true), withDefault("language", oneOf({"en", "hi"}), "en")}),
-                    [](JyotishController& c, const Json& a) {
-                      c.setLanguage(textArg(a, "language"));
-                      c.setFocus(a.at("focused").get<bool>());
-                      c.setTopView(textArg(a, "topView"));
-                    }));
+  out.push_back(
+      row(kJyotishOpen,
+          object({required("topView", oneOf({"you", "partner", "panchang"})), withDefault("focused", boolean(), true),
+                  withDefault("language", oneOf({"en", "hi"}), "en")}),
+          [](JyotishController& c, const Json& a) {
+            c.setLanguage(textArg(a, "language"));
+            c.setFocus(a.at("focused").get<bool>());
+            c.setTopView(textArg(a, "topView"));
+          }));
   out.push_back(row(kJyotishSetView, object({required("topView", oneOf({"you", "partner", "panchang"}))}),
                     [](JyotishController& c, const Json& a) { c.setTopView(textArg(a, "topView")); }));
   out.push_back(row(kJyotishSetFocus, object({required("focused", boolean())}),
                     [](JyotishController& c, const Json& a) { c.setFocus(a.at("focused").get<bool>()); }));
   out.push_back(row(kJyotishSetLanguage, object({required("language", oneOf({"en", "hi"}))}),
                     [](JyotishController& c, const Json& a) { c.setLanguage(textArg(a, "language")); }));
-  out.push_back(row(kJyotishEdit, object({required("subject", nullable(subject))}),
-                    [](JyotishController& c, const Json& a) {
-                      if (a.at("subject").is_null()) return c.setEditing(std::nullopt);
-                      c.setEditing(subjectArg(a));
-                    }));
+  out.push_back(
+      row(kJyotishEdit, object({required("subject", nullable(subject))}), [](JyotishController& c, const Json& a) {
+        if (a.at("subject").is_null()) return c.setEditing(std::nullopt);
+        c.setEditing(subjectArg(a));
+      }));
   out.push_back(row(kJyotishReload, object({}), [](JyotishController& c, const Json&) { c.reload(); }));
   out.push_back(row(kJyotishSelectChart, object({required("subject", subject), required("chartId", text({.max = 8}))}),
                     [](JyotishController& c, const Json& a) { c.selectChart(subjectArg(a), textArg(a, "chartId")); }));
-  out.push_back(row(kJyotishSetNameDisplay, object({required("sanskrit", boolean()), required("devanagari", boolean())}),
+  out.push_back(row(kJyotishSetNameDisplay,
+                    object({required("sanskrit", boolean()), required("devanagari", boolean())}),
                     [](JyotishController& c, const Json& a) {
                       c.setNameDisplay({a.at("sanskrit").get<bool>(), a.at("devanagari").get<bool>()});
                     }));
   out.push_back(row(kJyotishRetry, object({}), [](JyotishController& c, const Json&) { c.retry(); }));
   const Schema form = object({
-      withDefault("name", text({.max = kMaxBirthNameUnits}), ""),
+      withDefault("name", text({.max = jyotish::kMaxProfileNameUnits}), ""),
       withDefault("gender", oneOf({"", "male", "female"}), ""),
       required("birthDate", clock),
       required("birthTime", clock),
@@ -142,8 +147,8 @@ std::vector<CommandRow> rows() {
       .name = kJyotishSave,
       .input = CommandInput::JsonArguments,
       .thread = CommandThread::Core,
-      .arguments = object({required("subject", subject), required("form", form), withDefault("consent", boolean(), false),
-                           withDefault("searchPending", boolean(), false),
+      .arguments = object({required("subject", subject), required("form", form),
+                           withDefault("consent", boolean(), false), withDefault("searchPending", boolean(), false),
                            optional("chosenInstantMs", integer(-8'640'000'000'000'000, 8'640'000'000'000'000))}),
       .result = object({required("outcome", outcomeSchema()), required("snapshot", jyotishSnapshotSchema())}),
       .argumentsFailure = {},
@@ -152,8 +157,11 @@ std::vector<CommandRow> rows() {
             const Json& f = a.at("form");
             BirthSave save;
             save.subject = subjectArg(a);
-            save.form = {textArg(f, "name"), textArg(f, "gender"), textArg(f, "birthDate"), textArg(f, "birthTime"),
-                         placeArg(f.at("birthplace"))};
+            save.form.name = textArg(f, "name");
+            if (!textArg(f, "gender").empty()) save.form.gender = textArg(f, "gender");
+            save.form.birthDate = textArg(f, "birthDate");
+            save.form.birthTime = textArg(f, "birthTime");
+            save.form.birthplace = placeArg(f.at("birthplace"));
             if (!withinBytes({&save.form.birthDate, &save.form.birthTime}))
               return reply(Outcome::failure(std::string(kInvalidArguments)));
             save.consent = a.at("consent").get<bool>();
@@ -172,21 +180,18 @@ std::vector<CommandRow> rows() {
                            [](JyotishController& c, const Json& a, JyotishController::Done done) {
                              c.setOrder(textArg(a, "order"), std::move(done));
                            }));
-  out.push_back(outcomeRow(kJyotishRemovePartner, object({}),
-                           [](JyotishController& c, const Json&, JyotishController::Done done) {
-                             c.removePartner(std::move(done));
-                           }));
-  out.push_back(outcomeRow(kJyotishRemovePersonal, object({}),
-                           [](JyotishController& c, const Json&, JyotishController::Done done) {
-                             c.removePersonal(std::move(done));
-                           }));
+  out.push_back(outcomeRow(
+      kJyotishRemovePartner, object({}),
+      [](JyotishController& c, const Json&, JyotishController::Done done) { c.removePartner(std::move(done)); }));
+  out.push_back(outcomeRow(
+      kJyotishRemovePersonal, object({}),
+      [](JyotishController& c, const Json&, JyotishController::Done done) { c.removePersonal(std::move(done)); }));
   out.push_back(CommandRow{
       .name = kJyotishCheckPlace,
       .input = CommandInput::JsonArguments,
       .thread = CommandThread::Core,
-      .arguments = object({withDefault("label", text({.max = kMaxPlaceLabelUnits}), ""),
-                           required("latitude", clock), required("longitude", clock),
-                           required("timezone", text({.max = kMaxTimezoneUnits}))}),
+      .arguments = object({withDefault("label", text({.max = kMaxPlaceLabelUnits}), ""), required("latitude", clock),
+                           required("longitude", clock), required("timezone", text({.max = kMaxTimezoneUnits}))}),
       .result = anyOf({object({required("place", observerPlaceSchema())}),
                        object({required("error", nullable(text({.max = 400}))),
                                required("errorId", nullable(text({.max = 64})))})}),

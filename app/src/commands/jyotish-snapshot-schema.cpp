@@ -2,6 +2,7 @@
 
 #include "kirav/app/jyotish-study.hpp"
 #include "kirav/app/panchang-screen.hpp"
+#include "kirav/jyotish/profile.hpp"
 #include "schemas.hpp"
 
 namespace kirav::app {
@@ -13,66 +14,81 @@ constexpr std::size_t kLabel = 400;
 constexpr std::size_t kProse = 4000;
 constexpr std::size_t kId = 64;
 
-Schema choiceSchema() { return object({required("id", text({.min = 1, .max = kId})), required("label", text({.max = kLabel}))}); }
+Schema choiceSchema() {
+  return object({required("id", text({.min = 1, .max = kId})), required("label", text({.max = kLabel}))});
+}
 
 void messageMembers(std::vector<Member>& members, const std::string& key) {
   members.push_back(required(key, nullable(text({.max = kProse}))));
   members.push_back(required(key + "Id", nullable(text({.max = kId}))));
 }
 
-Schema signSchema() {
-  return object({required("index", integer(0, 11)), required("name", text({.max = kLabel})),
-                 required("symbol", text({.max = 8}))});
-}
-
 Schema grahasSchema() {
-  return list(object({required("id", text({.min = 1, .max = kId})), required("name", text({.max = kLabel})),
-                      required("symbol", text({.max = 8})), required("retrograde", boolean())}),
+  return list(object({required("planet", text({.min = 1, .max = kId})), required("name", text({.max = kLabel})),
+                      required("abbreviation", text({.max = 8})), required("symbol", text({.max = 8})),
+                      required("isRetrograde", boolean()), optional("motion", oneOf({"retrograde", "direct"}))}),
               {.max = 9});
 }
 
+Schema pointSchema() {
+  return object({required("x", number({.min = -1e4, .max = 1e4})), required("y", number({.min = -1e4, .max = 1e4}))});
+}
+
+Schema diagramSchema() {
+  return object({
+      required("style", oneOf({"north", "south"})),
+      required("chartId", text({.min = 1, .max = 8})),
+      required("lagnaSign", integer(0, 11)),
+      required("cells",
+               list(object({required("house", integer(1, 12)), required("sign", integer(0, 11)),
+                            required("signName", text({.max = kLabel})), required("signSymbol", text({.max = 8})),
+                            required("tint", oneOf({"none", "lagna", "occupied"})), required("selected", boolean()),
+                            required("grahas", grahasSchema()), optional("centre", pointSchema()),
+                            optional("outline", list(pointSchema(), {.max = 8})), optional("row", integer(1, 4)),
+                            optional("column", integer(1, 4)),
+                            optional("glyphScale", oneOf({"normal", "small", "smaller"}))}),
+                    {.min = 12, .max = 12})),
+      required("centre", object({required("house", integer(1, 12)), required("sign", integer(0, 11)),
+                                 required("signName", text({.max = kLabel})), required("grahas", grahasSchema()),
+                                 required("columns", integer(1, 3)), required("glyphAboveName", boolean())})),
+  });
+}
+
 Schema chartSchema() {
-  const Schema tint = oneOf({"lagna", "occupied", "empty"});
   return object({
       required("id", text({.min = 1, .max = kId})),
       required("title", text({.max = kLabel})),
       required("description", text({.max = kLabel})),
       required("introduction", text({.max = kProse})),
       required("reference", text({.max = kProse})),
-      required("facts", list(object({required("id", text({.min = 1, .max = kId})), required("label", text({.max = kLabel})),
-                                     required("value", text({.max = kLabel}))}),
-                             {.max = 4})),
-      required("north", list(object({required("house", integer(1, 12)), required("x", number({.min = 0, .max = 1})),
-                                     required("y", number({.min = 0, .max = 1})), required("sign", signSchema()),
-                                     required("tint", tint), required("grahas", grahasSchema())}),
-                             {.min = 12, .max = 12})),
-      required("south", list(object({required("row", integer(1, 4)), required("column", integer(1, 4)),
-                                     required("house", integer(1, 12)), required("sign", signSchema()),
-                                     required("tint", tint), required("grahas", grahasSchema()),
-                                     required("size", oneOf({"normal", "small", "smallest"}))}),
-                             {.min = 12, .max = 12})),
-      required("centre", object({required("house", integer(1, 12)), required("sign", signSchema()),
-                                 required("grahas", grahasSchema())})),
-      required("houses", list(object({required("house", integer(1, 12)), required("isLagna", boolean()),
-                                      required("sign", signSchema()), required("grahas", grahasSchema())}),
+      required("facts",
+               list(object({required("id", text({.min = 1, .max = kId})), required("label", text({.max = kLabel})),
+                            required("value", text({.max = kLabel}))}),
+                    {.max = 4})),
+      required("north", diagramSchema()),
+      required("south", diagramSchema()),
+      required("houses", list(object({required("house", integer(1, 12)), required("label", text({.max = 8})),
+                                      required("isLagna", boolean()), required("sign", integer(0, 11)),
+                                      required("signName", text({.max = kLabel})), required("grahas", grahasSchema())}),
                               {.min = 12, .max = 12})),
   });
 }
 
 Schema subjectSchema() {
   std::vector<Member> m = {
-      required("name", text({.max = kMaxBirthNameUnits})),
-      required("location", text({.max = kMaxBirthLocationUnits})),
-      required("form", object({required("name", text({.max = kMaxBirthNameUnits})),
-                               required("gender", oneOf({"", "male", "female"})),
-                               required("birthDate", text({.max = 16})), required("birthTime", text({.max = 16})),
-                               required("birthplace", birthplaceSchema())})),
+      required("name", text({.max = jyotish::kMaxProfileNameUnits})),
+      required("location", text({.max = jyotish::kMaxLocationUnits})),
+      required("form",
+               object({required("name", text({.max = jyotish::kMaxProfileNameUnits})),
+                       required("gender", oneOf({"", "male", "female"})), required("birthDate", text({.max = 16})),
+                       required("birthTime", text({.max = 16})), required("birthplace", birthplaceSchema())})),
       required("phase", oneOf({"idle", "loading", "ready", "error"})),
       required("errorName", text({.max = kId})),
-      required("facts", list(object({required("id", text({.min = 1, .max = kId})), required("label", text({.max = kLabel})),
-                                     required("value", text({.max = kMaxBirthLocationUnits})),
-                                     required("detail", text({.max = kProse}))}),
-                             {.max = 32})),
+      required("facts",
+               list(object({required("id", text({.min = 1, .max = kId})), required("label", text({.max = kLabel})),
+                            required("value", text({.max = jyotish::kMaxLocationUnits})),
+                            required("detail", text({.max = kProse}))}),
+                    {.max = 32})),
       required("chartId", text({.min = 1, .max = 8})),
       required("chartPending", boolean()),
       required("chart", nullable(chartSchema())),
@@ -86,8 +102,8 @@ Schema subjectSchema() {
 
 const runtime::schema::Schema& birthplaceSchema() {
   static const Schema schema = object({
-      required("label", text({.max = kMaxBirthLocationUnits})),
-      required("detail", text({.max = kMaxBirthLocationUnits})),
+      required("label", text({.max = jyotish::kMaxLocationUnits})),
+      required("detail", text({.max = jyotish::kMaxLocationUnits})),
       required("latitude", number({.min = -1e9, .max = 1e9})),
       required("longitude", number({.min = -1e9, .max = 1e9})),
       required("timezone", text({.max = kMaxTimezoneUnits})),
@@ -108,9 +124,9 @@ const runtime::schema::Schema& jyotishSnapshotSchema() {
         required("studyViews", list(choiceSchema(), {.max = 16})),
         required("loading", boolean()),
         required("loadingError", boolean()),
-        required("records", nullable(object({required("personal", subjectSchema()),
-                                             required("partner", subjectSchema()), required("order", order),
-                                             required("confirmedOrder", nullable(order))}))),
+        required("records",
+                 nullable(object({required("personal", subjectSchema()), required("partner", subjectSchema()),
+                                  required("order", order), required("confirmedOrder", nullable(order))}))),
         required("nameDisplay", object({required("sanskrit", boolean()), required("devanagari", boolean())})),
         required("chartChoices", list(choiceSchema(), {.max = 16})),
         required("defaultBirthplace", birthplaceSchema()),

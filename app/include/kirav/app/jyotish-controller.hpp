@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "kirav/app/core-threads.hpp"
-#include "kirav/app/jyotish-form.hpp"
+#include "kirav/app/jyotish-study.hpp"
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/runtime/key-value-store.hpp"
 
@@ -33,10 +33,10 @@ enum class Subject { Personal, Partner };
 
 struct BirthSave {
   Subject subject = Subject::Personal;
-  BirthForm form;
+  JyotishForm form;
   bool consent = false;
-  bool searchPending = false;              // a place search was still under way
-  std::optional<std::int64_t> chosenMs;    // the instant picked for a repeated hour
+  bool searchPending = false;            // a place search was still under way
+  std::optional<std::int64_t> chosenMs;  // the instant picked for a repeated hour
 };
 
 class JyotishController {
@@ -77,7 +77,7 @@ class JyotishController {
     std::string phase = "idle";  // idle, loading, ready, error
     std::string key;             // the record it was calculated from
     std::string errorName;       // "TimeoutError" or "" (unavailable)
-    std::optional<BirthFoundation> value;
+    std::optional<WorkspaceFoundation> value;
     std::uint64_t generation = 0;
     std::stop_source stop{std::nostopstate};
     std::uint64_t timer = 0;
@@ -97,7 +97,7 @@ class JyotishController {
     bool recordsRequested = false;
     bool recordsLoading = false;
     bool recordsLoaded = false;
-    std::optional<BirthRecord> personal, partner;
+    std::optional<JyotishProfile> personal, partner;
     std::string order = "self-vara";
     std::optional<std::string> confirmedOrder;
     std::string storageError;  // message id
@@ -111,13 +111,14 @@ class JyotishController {
   // Re-reads after a failed write (a second failure is ignored) and says so.
   void storageFailed();
   Foundation& foundationOf(Subject subject);
-  const BirthRecord* recordOf(Subject subject) const;
+  const JyotishProfile* recordOf(Subject subject) const;
   bool wanted(Subject subject) const;
   // Starts, keeps or stops each foundation and chart as the state now asks.
   void update();
   void startFoundation(Subject subject);
   void stopFoundation(Foundation& f);
-  void foundationLanded(Subject subject, std::uint64_t generation, std::optional<BirthFoundation> value, bool failed);
+  void foundationLanded(Subject subject, std::uint64_t generation, std::optional<WorkspaceFoundation> value,
+                        bool failed);
   void foundationTimedOut(Subject subject, std::uint64_t generation);
   void startChart(Subject subject);
   void chartLanded(Subject subject, std::uint64_t generation, runtime::Json chart);
