@@ -3,6 +3,7 @@
 
 #include "kirav/jyotish/foundation.hpp"
 
+#include <cmath>
 #include <exception>
 
 #include "kirav/engine/errors.hpp"
@@ -160,6 +161,73 @@ PartnerComparison calculatePartnerComparison(const JyotishComparison& comparison
     out.vadhu = std::nullopt;
   }
   return out;
+}
+
+}  // namespace kirav::jyotish
+
+namespace kirav::jyotish {
+namespace {
+
+bool digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
+  if (at + n > s.size()) return false;
+  out = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    out = out * 10 + (s[i] - '0');
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<engine::Instant> parseProfileInstant(std::string_view s) {
+  // YYYY-MM-DDTHH:MM:SS[.mmm]Z
+  int y, mo, d, h, mi, se, ms = 0;
+  if (s.size() != 20 && s.size() != 24) return std::nullopt;
+  if (!digits(s, 0, 4, y) || s[4] != '-' || !digits(s, 5, 2, mo) || s[7] != '-' || !digits(s, 8, 2, d) ||
+      s[10] != 'T' || !digits(s, 11, 2, h) || s[13] != ':' || !digits(s, 14, 2, mi) || s[16] != ':' ||
+      !digits(s, 17, 2, se))
+    return std::nullopt;
+  if (s.size() == 24 && (s[19] != '.' || !digits(s, 20, 3, ms))) return std::nullopt;
+  if (s.back() != 'Z') return std::nullopt;
+  if (mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || se > 59) return std::nullopt;
+  const int64_t days = engine::daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
+  if (engine::civilFromDays(days).day != static_cast<unsigned>(d)) return std::nullopt;
+  return days * 86'400'000 + h * 3'600'000LL + mi * 60'000LL + se * 1000LL + ms;
+}
+
+BirthRecord birthRecordOf(const JyotishProfile& profile) {
+  const std::optional<engine::Instant> t = parseProfileInstant(profile.birthDate);
+  if (!t || !std::isfinite(profile.latitude) || !std::isfinite(profile.longitude)) throw InvalidSavedRecord();
+  return {*t, profile.latitude, profile.longitude, profile.timezone};
+}
+
+std::optional<BirthPanchang> calculateBirthPanchang(const JyotishProfile& profile) {
+  try {
+    return calculateBirthPanchang(birthRecordOf(profile));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<BirthPanchang> calculateLocalBirthPanchang(const JyotishProfile& profile, const StudySignal& signal) {
+  yieldBetweenChecks(signal);
+  return calculateBirthPanchang(profile);
+}
+
+std::optional<BirthFoundation> calculatePersonalJyotishAsync(const JyotishProfile& profile, const StudySignal& signal) {
+  runtime::checkCancellation(signal.stop);
+  return calculatePersonalJyotishAsync(birthRecordOf(profile), signal);
+}
+
+std::optional<PairedFoundations> calculatePairedJyotishAsync(const JyotishProfile& personal,
+                                                             const JyotishProfile& partner, const StudySignal& signal) {
+  try {
+    return calculatePairedJyotishAsync(birthRecordOf(personal), birthRecordOf(partner), signal);
+  } catch (...) {
+    runtime::checkCancellation(signal.stop);
+    return std::nullopt;
+  }
 }
 
 }  // namespace kirav::jyotish

@@ -217,6 +217,15 @@ OverviewStudies calculateOverviewStudiesAsync(const BirthRecord& birth, std::sha
   return out;
 }
 
+OverviewStudies calculateOverviewStudiesAsync(const JyotishProfile& profile,
+                                              std::shared_ptr<const engine::RashiChart> d1,
+                                              std::optional<int> birthNakshatra, engine::Instant studyInstant,
+                                              const StudySignal& signal, std::optional<std::string_view> view) {
+  runtime::checkCancellation(signal.stop);
+  return calculateOverviewStudiesAsync(birthRecordOf(profile), std::move(d1), birthNakshatra, studyInstant, signal,
+                                       view);
+}
+
 void OverviewStudyCache::write(std::string_view view, const OverviewStudies& studies) {
   if (view == "sadeSati" || view == "transits" || view == "dailyMoon") return;
   const std::vector<OverviewTask> keys = overviewStudyKeys(view);
@@ -252,5 +261,25 @@ std::optional<OverviewStudies> OverviewStudyCache::read(std::string_view view, e
 }
 
 std::shared_ptr<OverviewStudyCache> createOverviewStudyCache() { return std::make_shared<OverviewStudyCache>(); }
+
+}  // namespace kirav::jyotish
+
+#include "kirav/jyotish/foreground-run.hpp"
+
+namespace kirav::jyotish {
+
+std::string_view runPhaseName(RunPhase phase) {
+  switch (phase) {
+    case RunPhase::Loading:
+      return "loading";
+    case RunPhase::Ready:
+      return "ready";
+    case RunPhase::Error:
+      return "error";
+    case RunPhase::Idle:
+      break;
+  }
+  return "idle";
+}
 
 }  // namespace kirav::jyotish

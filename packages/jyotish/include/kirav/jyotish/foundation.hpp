@@ -14,6 +14,7 @@
 #include "kirav/engine/compatibility.hpp"
 #include "kirav/engine/panchang.hpp"
 #include "kirav/engine/vargas.hpp"
+#include "kirav/jyotish/profile.hpp"
 #include "kirav/jyotish/study-slot.hpp"
 
 namespace kirav::jyotish {
@@ -27,6 +28,12 @@ struct BirthRecord {
   engine::BirthMoment moment() const { return {birthInstant, latitude, longitude}; }
   engine::GeoLocation location() const { return {latitude, longitude, std::nullopt}; }
 };
+
+// The birth of a saved profile; InvalidSavedRecord when its birthDate is not an ISO instant.
+BirthRecord birthRecordOf(const JyotishProfile& profile);
+// The instant of an ISO 8601 UTC text as profiles store it ("2001-04-05T06:07:08.000Z", the
+// milliseconds optional), or nothing.
+std::optional<engine::Instant> parseProfileInstant(std::string_view text);
 
 using BirthPanchang = engine::InstantPanchang;
 
@@ -60,10 +67,13 @@ std::optional<BirthPanchang> computeBirthPanchang(const BirthRecord& birth, cons
 std::optional<BirthPanchang> calculateBirthPanchang(const BirthRecord& birth);
 // The same after a check, one yield and a check (a cancellation raises AbortError).
 std::optional<BirthPanchang> calculateLocalBirthPanchang(const BirthRecord& birth, const StudySignal& signal);
+std::optional<BirthPanchang> calculateBirthPanchang(const JyotishProfile& profile);
+std::optional<BirthPanchang> calculateLocalBirthPanchang(const JyotishProfile& profile, const StudySignal& signal);
 
 // The foundation, or nothing when the birth panchang is unavailable; chart failures and
 // cancellation raise.
 std::optional<BirthFoundation> calculatePersonalJyotishAsync(const BirthRecord& birth, const StudySignal& signal);
+std::optional<BirthFoundation> calculatePersonalJyotishAsync(const JyotishProfile& profile, const StudySignal& signal);
 
 struct PairedFoundations {
   BirthFoundation personal, partner;
@@ -72,6 +82,8 @@ struct PairedFoundations {
 // cancellation still raises AbortError).
 std::optional<PairedFoundations> calculatePairedJyotishAsync(const BirthRecord& personal, const BirthRecord& partner,
                                                              const StudySignal& signal);
+std::optional<PairedFoundations> calculatePairedJyotishAsync(const JyotishProfile& personal,
+                                                             const JyotishProfile& partner, const StudySignal& signal);
 
 // Who is the Vara: "self-vara" (the user) or "partner-vara".
 enum class PairingOrder { SelfVara, PartnerVara };

@@ -96,6 +96,12 @@ OverviewStudies calculateOverviewStudiesAsync(const BirthRecord& birth, std::sha
                                               std::optional<int> birthNakshatra, engine::Instant studyInstant,
                                               const StudySignal& signal,
                                               std::optional<std::string_view> view = std::nullopt);
+// The same for a saved profile (InvalidSavedRecord when its birthDate is not an instant).
+OverviewStudies calculateOverviewStudiesAsync(const JyotishProfile& profile,
+                                              std::shared_ptr<const engine::RashiChart> d1,
+                                              std::optional<int> birthNakshatra, engine::Instant studyInstant,
+                                              const StudySignal& signal,
+                                              std::optional<std::string_view> view = std::nullopt);
 
 // Finished views of one (profile, D1 chart) pair. Sade Sati, transits and the daily Moon are
 // never kept; annual is valid until the next solar return, dasha and dashaReference (one
