@@ -5,6 +5,7 @@
 #include "kirav/app/panchang-screen.hpp"
 #include "kirav/engine/chart.hpp"
 #include "kirav/engine/vargas.hpp"
+#include "kirav/jyotish/birth-facts.hpp"
 #include "kirav/jyotish/chart-diagram.hpp"
 #include "kirav/runtime/cancellation.hpp"
 #include "kirav/runtime/number-text.hpp"
@@ -74,26 +75,15 @@ std::optional<WorkspaceFoundation> calculateWorkspaceFoundation(const JyotishPro
   signal.stop = stop;
   auto foundation = jyotish::calculatePersonalJyotishAsync(birth, signal);
   if (!foundation) return std::nullopt;
-  const auto& chart = *foundation->chart;
-  const auto& p = foundation->panchang;
   const auto texts = jyotish::formatJyotishBirth(profile);
   WorkspaceFoundation out{*foundation, {}};
-  const auto fact = [&](std::string id, std::string value) { out.facts.push_back({std::move(id), std::move(value)}); };
-  fact("birth-date", texts.date);
-  fact("birth-time", texts.time);
-  fact("birthplace", profile.location);
-  fact("timezone", profile.timezone);
-  fact("coordinates", runtime::toFixed(profile.latitude, 4) + "°, " + runtime::toFixed(profile.longitude, 4) + "°");
-  fact("ayanamsa", "Lahiri");
-  fact("tithi", p.tithi.name);
-  fact("vara", p.vara.name);
-  fact("nakshatra", p.nakshatra.name + ", Pada " + std::to_string(p.nakshatra.pada));
-  fact("yoga", p.yoga.name);
-  fact("karana", p.karana.name);
-  fact("chandra-masa", p.chandramasa.name + (p.chandramasa.isAdhika ? " (Adhika)" : ""));
-  fact("vikram-samvat", "VS " + std::to_string(p.samvat.vikramSamvat) + " (" + p.samvat.vikramSamvatsara + ")");
-  fact("chandra-rashi", std::string(engine::rashiNames[chart.byPlanet("Moon")->rashi.index]));
-  fact("lagna", std::string(engine::rashiNames[chart.lagna.rashi.index]));
+  // The study layer's facts, in their fixed order; the page names them by these ids.
+  static constexpr std::array<std::string_view, 15> ids = {
+      "birth-date", "birth-time", "birthplace", "timezone",     "coordinates",   "ayanamsa",      "tithi", "vara",
+      "nakshatra",  "yoga",       "karana",     "chandra-masa", "vikram-samvat", "chandra-rashi", "lagna"};
+  const auto facts = jyotish::birthRecordFacts(&profile, &texts, &foundation->panchang, foundation->chart.get());
+  for (std::size_t i = 0; i < facts.size() && i < ids.size(); ++i)
+    out.facts.push_back({std::string(ids[i]), facts[i].value});
   return out;
 }
 
@@ -123,16 +113,14 @@ runtime::Json birthFactsView(const WorkspaceFoundation& foundation, const engine
 runtime::Json chartSheetView(const JyotishProfile& profile, const WorkspaceFoundation& foundation,
                              std::string_view chartId, const engine::NameDisplayPreference& names, Language language) {
   const auto* def = engine::findVargaDefinition(chartId);
-  const auto instant = instantOf(profile);
-  if (!def || !instant) return nullptr;
+  if (!def) return nullptr;
   const auto& d1 = foundation.foundation.chart;
   jyotish::DiagramChart diagram;
   engine::ChartHighlights highlights;
   try {
-    // What the study layer's selected chart is: the D1 itself, a varga derived from it, or an
-    // engine varga computed afresh.
-    const auto chart =
-        engine::computeSelectedJyotishChart({*instant, profile.latitude, profile.longitude}, chartId, d1);
+    const auto selected = jyotish::calculateSelectedChart(profile, d1, chartId);
+    if (!selected) return nullptr;
+    const auto& chart = *selected;
     if (const auto* rashi = std::get_if<std::shared_ptr<const engine::RashiChart>>(&chart)) {
       diagram = jyotish::diagramChartOf(**rashi);
       highlights = engine::getChartHighlights(**rashi);
