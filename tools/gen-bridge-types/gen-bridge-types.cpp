@@ -41,6 +41,8 @@ const std::vector<Named>& namedTypes() {
       {"ObserverPlace", &kirav::app::observerPlaceSchema()},
       {"ReaderStatus", &kirav::app::readerStatusSchema()},
       {"PanchangSnapshot", &kirav::app::panchangSnapshotSchema()},
+      {"BirthPlace", &kirav::app::birthplaceSchema()},
+      {"JyotishSnapshot", &kirav::app::jyotishSnapshotSchema()},
   };
   return named;
 }
