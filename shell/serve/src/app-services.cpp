@@ -10,7 +10,7 @@
 #include "kirav/runtime/service-policy.hpp"
 #include "kirav/runtime/url.hpp"
 #include "kirav/shell/http-client.hpp"
-#include "kirav/shell/storage.hpp"
+#include "kirav/storage/storage.hpp"
 
 namespace kirav::shell {
 
@@ -32,7 +32,7 @@ class DeviceStorageOnDemand final : public runtime::KeyValueStore {
     std::lock_guard lock(mutex_);
     if (!store_) {
       try {
-        store_ = openDeviceStorage(defaultStoragePath());
+        store_ = storage::openDeviceStorage(storage::defaultStoragePath());
       } catch (const std::exception& e) {
         throw runtime::StorageError(e.what());
       }

@@ -1,4 +1,4 @@
-#include "kirav/shell/storage.hpp"
+#include "kirav/storage/storage.hpp"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <system_error>
 
-namespace kirav::shell {
+namespace kirav::storage {
 namespace {
 
 using runtime::StorageError;
@@ -238,4 +238,4 @@ void TabStorages::closeWindow(std::string_view label) {
   if (it != windows_.end()) windows_.erase(it);
 }
 
-}  // namespace kirav::shell
+}  // namespace kirav::storage

@@ -1,5 +1,6 @@
 #pragma once
-// Device key-value storage in one SQLite database (WAL, one table
+// Device key-value storage in one SQLite database (for the window, the page server and the
+// command line alike; it knows no GTK) (WAL, one table
 // kv(key TEXT PRIMARY KEY, value TEXT NOT NULL, updated_ms INTEGER NOT NULL)), and the
 // per-window tab storage.
 
@@ -14,7 +15,7 @@
 
 #include "kirav/runtime/key-value-store.hpp"
 
-namespace kirav::shell {
+namespace kirav::storage {
 
 // $XDG_DATA_HOME/kirav-sh/storage.sqlite3, else $HOME/.local/share/kirav-sh/storage.sqlite3.
 // Throws runtime::StorageError when neither variable names an absolute folder.
@@ -37,4 +38,4 @@ class TabStorages {
   std::map<std::string, std::unique_ptr<runtime::MemoryKeyValueStore>, std::less<>> windows_;
 };
 
-}  // namespace kirav::shell
+}  // namespace kirav::storage

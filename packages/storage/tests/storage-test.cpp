@@ -1,6 +1,6 @@
 // Device storage on a real temporary SQLite file.
 
-#include "kirav/shell/storage.hpp"
+#include "kirav/storage/storage.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -13,7 +13,7 @@
 #include <thread>
 
 namespace kr = kirav::runtime;
-namespace ks = kirav::shell;
+namespace ks = kirav::storage;
 namespace fs = std::filesystem;
 
 namespace {
