@@ -74,6 +74,7 @@ function NorthIndian({ diagram }: { diagram: Diagram }) {
           </g>
         );
       })}
+      <CentrePanel diagram={diagram} x={SIZE * 0.29} y={SIZE * 0.28} width={SIZE * 0.42} height={SIZE * 0.44} />
     </svg>
   );
 }
