@@ -260,16 +260,22 @@ export function JyotishScreen(props: { screen: string }) {
   useEffect(() => setTop(topViewOf(props.screen)), [props.screen]);
   useEffect(() => {
     void run("jyotish_open", { topView: top, focused: focusedNow(), language });
-    // The foundations are calculated only while the window has focus.
-    const report = () => void run("jyotish_set_focus", { focused: focusedNow() && document.hasFocus() !== false });
-    const visible = () => void run("jyotish_set_focus", { focused: focusedNow() });
-    window.addEventListener("focus", visible);
-    window.addEventListener("blur", report);
-    document.addEventListener("visibilitychange", visible);
+    // The foundations are calculated only while the window has focus; only a change is sent.
+    let reported = focusedNow();
+    const report = (focused: boolean) => {
+      if (focused === reported) return;
+      reported = focused;
+      void run("jyotish_set_focus", { focused });
+    };
+    const onFocus = () => report(focusedNow());
+    const onBlur = () => report(false);
+    window.addEventListener("focus", onFocus);
+    window.addEventListener("blur", onBlur);
+    document.addEventListener("visibilitychange", onFocus);
     return () => {
-      window.removeEventListener("focus", visible);
-      window.removeEventListener("blur", report);
-      document.removeEventListener("visibilitychange", visible);
+      window.removeEventListener("focus", onFocus);
+      window.removeEventListener("blur", onBlur);
+      document.removeEventListener("visibilitychange", onFocus);
     };
     // Opening is once per screen; later view changes go through jyotish_set_view.
   }, []);
