@@ -38,10 +38,8 @@ struct Named {
 };
 const std::vector<Named>& namedTypes() {
   static const std::vector<Named> named{
-      {"ObserverPlace", &kirav::app::observerPlaceSchema()},
-      {"ReaderStatus", &kirav::app::readerStatusSchema()},
-      {"PanchangSnapshot", &kirav::app::panchangSnapshotSchema()},
-      {"BirthPlace", &kirav::app::birthplaceSchema()},
+      {"ObserverPlace", &kirav::app::observerPlaceSchema()},       {"ReaderStatus", &kirav::app::readerStatusSchema()},
+      {"PanchangSnapshot", &kirav::app::panchangSnapshotSchema()}, {"BirthPlace", &kirav::app::birthplaceSchema()},
       {"JyotishSnapshot", &kirav::app::jyotishSnapshotSchema()},
   };
   return named;
