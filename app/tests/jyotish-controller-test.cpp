@@ -365,6 +365,9 @@ TEST(JyotishCommands, FormTextsOverTheirBoundsAreInvalidArguments) {
   for (int i = 0; i < 22; ++i) wide += "\u0967";
   EXPECT_EQ(call(args("A", wide, "Pune")), kInvalidArguments);
   EXPECT_EQ(call(args("A", "1990-05-01", std::string(2001, 'p'))), kInvalidArguments);
+  Json joined = args("A", "1990-05-01", std::string(1500, 'p'));
+  joined["form"]["birthplace"]["detail"] = std::string(600, 'q');
+  EXPECT_EQ(call(joined), kInvalidArguments) << "label, \", \" and detail make the stored location";
 }
 
 }  // namespace

@@ -162,7 +162,9 @@ std::vector<CommandRow> rows() {
             save.form.birthDate = textArg(f, "birthDate");
             save.form.birthTime = textArg(f, "birthTime");
             save.form.birthplace = placeArg(f.at("birthplace"));
-            if (!withinBytes({&save.form.birthDate, &save.form.birthTime}))
+            // The stored location joins label and detail: it has the bound, not each part alone.
+            if (!withinBytes({&save.form.birthDate, &save.form.birthTime}) ||
+                runtime::utf16Length(engine::locationName(save.form.birthplace)) > jyotish::kMaxLocationUnits)
               return reply(Outcome::failure(std::string(kInvalidArguments)));
             save.consent = a.at("consent").get<bool>();
             save.searchPending = a.at("searchPending").get<bool>();
