@@ -5,6 +5,7 @@
 
 #include "run-kirav.hpp"
 
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -93,6 +94,14 @@ std::vector<std::string> baseOf(const std::vector<std::string>& path) {
   if (c == "tables") add({"--from-year", "2024", "--to-year", "2024"});
   if (c == "time" && path[1] == "format") add({"--offset", "0"});
   if (c == "time" && path[1] == "wall-to-utc") add({"--wall", "2024-01-01T00:00"});
+  // The record commands never touch the window's database here: a store that does not exist
+  // reads as no records and is not created by a read.
+  if (c == "profile" && path[1] != "create" && path[1] != "instants")
+    add({"--store", (std::filesystem::temp_directory_path() / "kirav-help-options-absent.sqlite3").string()});
+  if (c == "profile" && path[1] == "remove") add({"--partner"});
+  if (c == "profile" && (path[1] == "create" || path[1] == "instants"))
+    add({"--date", "2001-09-05", "--time", "10:00"});
+  if (c == "profile" && path[1] == "instants") add({"--tz", "Asia/Kolkata"});
   return args;
 }
 

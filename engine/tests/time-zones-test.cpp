@@ -340,4 +340,21 @@ TEST(TimeZones, CivilDateProbeAndInstant) {
 }
 
 }  // namespace
+TEST(TimeZones, ExactOffsetsKeepTheSecondsOfLocalMeanTime) {
+  const Instant y1903 = utcInstant(1903, 6, 1);
+  EXPECT_EQ(utcOffsetSeconds("Asia/Kolkata", y1903), 5 * 3600 + 21 * 60 + 10);
+  EXPECT_EQ(resolveUtcOffset(Timezone("Asia/Kolkata"), y1903), 321);  // cut to minutes
+  EXPECT_EQ(utcOffsetSeconds("Asia/Kolkata", utcInstant(2001, 1, 1)), 19800);
+  EXPECT_THROW(utcOffsetSeconds("../../etc/passwd", 0), PanchangError);
+  EXPECT_THROW(utcOffsetSeconds("", 0), PanchangError);
+}
+
+TEST(TimeZones, CivilDatesAreRealDates) {
+  EXPECT_EQ(civilDateMs("2024-02-29"), utcInstant(2024, 2, 29));
+  EXPECT_EQ(civilDateMs("0001-01-01"), utcInstant(1, 1, 1));
+  for (const char* bad :
+       {"2023-02-29", "2024-13-01", "2024-00-10", "0000-01-01", "2024-1-01", "2024-01-01T", "２０２４-01-01", ""})
+    EXPECT_FALSE(civilDateMs(bad)) << bad;
+}
+
 }  // namespace kirav::engine

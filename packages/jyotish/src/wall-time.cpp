@@ -30,12 +30,13 @@ Instant wallClockMs(Instant t, std::string_view zone) {
 Instant wallTimeAsUtcMs(const BirthWallTime& w) {
   // Months out of 1..12 carry into the year as a date object's fields do, so that a round
   // trip shows the difference.
-  // Years far outside any date object's range are held at a bound that no clock reads.
+  // Fields far outside any date object's range are held at bounds that no clock reads, so the
+  // arithmetic below cannot overflow.
   const int64_t year = std::clamp<int64_t>(w.year, -400'000, 400'000);
-  const int64_t months = year * 12 + (w.month - 1);
+  const int64_t months = year * 12 + std::clamp<int64_t>(w.month, -10'000'000, 10'000'000) - 1;
   const int64_t y = engine::floorDiv(months, 12);
   const auto m = static_cast<unsigned>(months - y * 12 + 1);
-  const int64_t days = engine::daysFromCivil(y, m, 1) + (w.day - 1);
+  const int64_t days = engine::daysFromCivil(y, m, 1) + std::clamp<int64_t>(w.day, -1'000'000'000, 1'000'000'000) - 1;
   return days * engine::kDayMs + static_cast<int64_t>(w.hour) * engine::kHourMs +
          static_cast<int64_t>(w.minute) * engine::kMinuteMs + static_cast<int64_t>(w.second) * 1000;
 }

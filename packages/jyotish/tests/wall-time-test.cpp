@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -50,7 +51,10 @@ TEST(WallTime, ASubMinuteGapHasNoInstant) {
 
 TEST(WallTime, FieldsOutOfRangeNeverRoundTrip) {
   for (const BirthWallTime& w : {BirthWallTime{2023, 2, 29, 12, 0, 0}, BirthWallTime{2023, 13, 1, 12, 0, 0},
-                                 BirthWallTime{2023, 1, 1, 24, 0, 0}, BirthWallTime{2023, 1, 1, 12, 60, 0}})
+                                 BirthWallTime{2023, 1, 1, 24, 0, 0}, BirthWallTime{2023, 1, 1, 12, 60, 0},
+                                 // extremes the fuzzer found: no overflow, just no round trip
+                                 BirthWallTime{2001, INT32_MIN, 6, 11, 45, 0},
+                                 BirthWallTime{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}})
     EXPECT_FALSE(isBirthWallTimeValid(w, "Asia/Kolkata")) << w.month << " " << w.day;
 }
 

@@ -84,6 +84,7 @@ JyotishProfileResult createJyotishProfile(const JyotishForm& form, engine::Insta
                                           std::optional<engine::Instant> chosenInstant = std::nullopt);
 JyotishProfileResult createJyotishProfile(const JyotishForm& form);  // now: the system clock
 
+// Raises WallClockError when the record's zone cannot be read.
 JyotishForm profileToJyotishForm(const JyotishProfile& profile);
 
 // The built-in birthplaces (the almanac's reference places); the first is the default.

@@ -18,6 +18,8 @@ class InvalidCalendarLabel : public std::runtime_error {
   InvalidCalendarLabel() : std::runtime_error(std::string(kInvalidCalendarLabel)) {}
 };
 
+// Every formatter reads the zone's exact clock and raises WallClockError for a zone it cannot
+// read.
 // "5 Sept 2001, 5:45 am"; "Unavailable" without an instant.
 std::string formatJyotishStudyDate(std::optional<engine::Instant> instant, std::string_view zone);
 // The label itself when it is a study date label, else raises InvalidCalendarLabel.
