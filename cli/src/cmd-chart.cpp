@@ -14,15 +14,13 @@
 #include "kirav/engine/locations.hpp"
 #include "kirav/engine/time-zones.hpp"
 #include "kirav/engine/vargas.hpp"
+#include "kirav/jyotish/chart-diagram.hpp"
 #include "kirav/runtime/number-text.hpp"
 
 namespace kirav::cli {
 namespace {
 
 using engine::ChartPlanet;
-
-constexpr std::size_t kCellWidth = 15;
-constexpr int kCellLines = 5;  // the sign's name and four lines of three entries
 
 std::size_t codePoints(const std::string& s) {
   std::size_t n = 0;
@@ -58,53 +56,6 @@ struct Row {
   bool retrograde = false;
 };
 
-// The South Indian layout: signs fixed, Meena at the top left, running clockwise.
-constexpr int kGrid[4][4] = {{11, 0, 1, 2}, {10, -1, -1, 3}, {9, -1, -1, 4}, {8, 7, 6, 5}};
-
-std::vector<std::string> southIndianChart(const std::vector<Row>& rows, const std::string& title) {
-  std::array<std::vector<std::string>, 12> inSign;
-  for (const auto& r : rows) inSign[r.sign].push_back(r.abbr);
-  const std::string border = [] {
-    std::string b = "+";
-    for (int c = 0; c < 4; ++c) b += std::string(kCellWidth, '-') + "+";
-    return b;
-  }();
-  std::vector<std::string> out;
-  for (int row = 0; row < 4; ++row) {
-    if (row == 0 || row == 3) {
-      out.push_back(border);
-    } else if (row == 1) {
-      out.push_back("+" + std::string(kCellWidth, '-') + "+" + std::string(2 * kCellWidth + 1, ' ') + "+" +
-                    std::string(kCellWidth, '-') + "+");
-    } else {
-      out.push_back("+" + std::string(kCellWidth, '-') + "+" + padRight("  " + title, 2 * kCellWidth + 1) + "+" +
-                    std::string(kCellWidth, '-') + "+");
-    }
-    for (int line = 0; line < kCellLines; ++line) {
-      std::string text = "|";
-      for (int col = 0; col < 4; ++col) {
-        const int sign = kGrid[row][col];
-        if (sign < 0) {
-          if (col == 1) text += std::string(2 * kCellWidth + 1, ' ') + "|";
-          continue;
-        }
-        std::string cell;
-        if (line == 0) {
-          cell = std::string(engine::rashiNames[sign]);
-        } else {
-          const auto& items = inSign[sign];
-          for (std::size_t i = (line - 1) * 3; i < items.size() && i < static_cast<std::size_t>(line * 3); ++i)
-            cell += (cell.empty() ? "" : " ") + items[i];
-        }
-        text += padRight(" " + cell, kCellWidth) + "|";
-      }
-      out.push_back(text);
-    }
-  }
-  out.push_back(border);
-  return out;
-}
-
 std::vector<std::string> grahaTable(const std::vector<Row>& rows) {
   std::vector<std::string> out;
   out.push_back(padRight("Graha", 9) + padRight("Sign", 11) + padRight("Degree", 11) + padRight("Nakshatra", 19) +
@@ -138,7 +89,9 @@ std::string nakshatraText(double longitude) {
 
 int runChart(Invocation& inv) {
   const Options o = Options::parse(inv.args);
-  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "elevation", "ayanamsa", "node", "houses", "varga"});
+  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "elevation", "ayanamsa", "node", "houses", "varga", "style"});
+  static constexpr std::string_view kStyles[] = {"south", "north"};
+  const std::string style = choiceOption(o, "style", kStyles, "chart style").value_or("south");
   const EnteredInstant entered = readInstantWithZone(o, "birth");
   const engine::Instant birth = entered.utc;
   (void)o.require("lat"), (void)o.require("lon");
@@ -195,7 +148,13 @@ int runChart(Invocation& inv) {
           << runtime::numberToString(place.longitude) << "°\nBirth " << describeEntered(entered) << "\n";
   inv.out << "Ayanamsa " << ayanamsa << ", " << node << " node, " << (divisional ? "whole-sign" : houses)
           << " houses\n\n";
-  const auto chart = southIndianChart(rows, title);
+  // The diagram's view model, with the application's sign and graha names.
+  jyotish::DiagramNames names;
+  names.applicationNames = true;
+  const jyotish::DiagramChart diagram = divisional ? jyotish::diagramChartOf(*divisional) : jyotish::diagramChartOf(d1);
+  const auto chart = jyotish::renderDiagramText(style == "north" ? jyotish::northIndianDiagram(diagram, 1, names)
+                                                                 : jyotish::southIndianDiagram(diagram, 1, names),
+                                                title);
   const auto table = grahaTable(rows);
   const std::size_t chartWidth = codePoints(chart.front());
   // Side by side when both fit the width, else the table below the diagram.
@@ -222,9 +181,11 @@ int runChart(Invocation& inv) {
 const Registrar kChart{{"chart", "The natal chart: lagna, houses and grahas, or one divisional chart",
                         "Usage: kirav chart --birth TIME [--tz ZONE [--offset +HH:MM]] --lat D --lon D\n"
                         "                   [--elevation M] [--ayanamsa TYPE] [--node mean|true]\n"
-                        "                   [--houses whole-sign|equal|placidus-kp] [--varga ID] [--json]\n\n"
+                        "                   [--houses whole-sign|equal|placidus-kp] [--varga ID]\n"
+                        "                   [--style south|north] [--json]\n\n"
                         "Draws the chart of the birth --birth (see Times below) at\n"
-                        "latitude --lat and east longitude --lon (degrees) as a South Indian diagram beside a table\n"
+                        "latitude --lat and east longitude --lon (degrees) as a South Indian diagram (signs fixed;\n"
+                        "--style north: the North Indian one, houses fixed) beside a table\n"
                         "of the grahas: sign, degree within the sign, nakshatra-pada, house, dignity, and R when\n"
                         "retrograde. TYPE is lahiri (default), raman, krishnamurti, true-chitra or thirukanitham.\n"
                         "--varga chooses a divisional chart: D1 (default), D2, D3, D4, D7, D9, D10, D12, D16, D20,\n"

@@ -27,10 +27,13 @@ AnnualReturnsResult calculateAnnualReturns(engine::Instant birth, const engine::
     }
     return it->second;
   };
+  // The difference of the UTC years is off by one either way; a birth near the turn of the
+  // year whose return drifts across 1 January needs a second step down, so both corrections
+  // repeat until the cycle holds the study instant.
   int y = std::max(1, utcYear(studyInstant) - utcYear(birth));
-  if (varshaphala(y).solarReturnInstant > studyInstant) --y;
+  while (y >= 1 && varshaphala(y).solarReturnInstant > studyInstant) --y;
   if (y < 1) throw AnnualReturnUnavailableError();
-  if (varshaphala(y + 1).solarReturnInstant <= studyInstant) ++y;
+  while (varshaphala(y + 1).solarReturnInstant <= studyInstant) ++y;
 
   AnnualReturnsResult out;
   out.annualAge = y;

@@ -116,10 +116,12 @@ DiagramChart diagramChartOf(const engine::DivisionalChart& chart) {
 }
 
 std::string DiagramNames::sign(int index) const {
+  if (applicationNames) return std::string(engine::rashiNames[wrapSign(index)]);
   return engine::getJyotishName(engine::nameQueryFor(display, engine::rashiNames[wrapSign(index)]));
 }
 
 std::string DiagramNames::graha(std::string_view planet) const {
+  if (applicationNames) return std::string(planet);
   return engine::getJyotishName(engine::nameQueryFor(display, planet));
 }
 
@@ -238,9 +240,18 @@ runtime::Json toJson(const ChartDiagram& d) {
     }
     cells.push_back(std::move(cell));
   }
+  runtime::Json geometry = {{"centrePanelWidth", kCentrePanelWidth}, {"centrePanelMaxHeight", kCentrePanelMaxHeight}};
+  if (d.style == DiagramStyle::North) {
+    geometry["canvas"] = kNorthIndianCanvas;
+    geometry["cellLabelWidth"] = kCellLabelWidth;
+  } else {
+    geometry["rows"] = 4;
+    geometry["columns"] = 4;
+  }
   return {{"style", diagramStyleName(d.style)},
           {"chartId", d.chartId},
           {"lagnaSign", d.lagnaSign},
+          {"geometry", std::move(geometry)},
           {"cells", std::move(cells)},
           {"centre",
            {{"house", d.centre.house},
@@ -429,7 +440,8 @@ std::vector<std::string> renderNorth(const ChartDiagram& d, std::string_view tit
   std::string centre = "Selected: House " + std::to_string(d.centre.house) + ", " + d.centre.signName +
                        (d.centre.grahas.empty() ? "" : ": ");
   for (std::size_t i = 0; i < d.centre.grahas.size(); ++i)
-    centre += (i ? ", " : "") + d.centre.grahas[i].name + (d.centre.grahas[i].isRetrograde ? " (R)" : "");
+    centre +=
+        (i ? ", " : "") + d.centre.grahas[i].name + (abbreviationOf(d.centre.grahas[i]).ends_with('*') ? " (R)" : "");
   out.push_back(centre);
   const std::size_t width = kCols;
   for (auto& l : out) l = pad(l, std::max(width, codePoints(l)));

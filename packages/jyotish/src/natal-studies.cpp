@@ -2,10 +2,12 @@
 
 #include "kirav/jyotish/natal-studies.hpp"
 
+#include <chrono>
 #include <stdexcept>
 
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/engine/locale.hpp"
+#include "kirav/jyotish/sade-sati.hpp"
 #include "study-compat.hpp"
 
 namespace kirav::jyotish {
@@ -36,7 +38,7 @@ AdvancedStudyCalculators createAdvancedStudyCalculators(const BirthRecord& birth
   c.sadeSati = [d1, studyInstant] {
     const engine::ChartPlanet* moon = d1->byPlanet("Moon");
     if (!moon) throw std::runtime_error("Natal Moon unavailable");
-    return studySadeSatiStudyAsync(moon->rashi.index, studyInstant, [] {});
+    return calculateSadeSatiStudy(moon->rashi.index, studyInstant);
   };
   c.transits = [studyInstant] { return calculateTransitPositions(studyInstant); };
   return c;
@@ -46,7 +48,11 @@ engine::SadeSatiStudy calculateLocalSadeSatiStudy(int natalMoonRashi, engine::In
                                                   const StudySignal& signal) {
   runtime::yieldMainTask(signal.stop, signal.yield);
   runtime::TaskCheckpoint checkpoint = signal.checkpoint();
-  return studySadeSatiStudyAsync(natalMoonRashi, studyInstant, [&] { checkpoint(); });
+  // Steps of about a millisecond, each followed by the checkpoint: a stop is heard within one
+  // step, and the thread is given back every 4 ms.
+  SadeSatiTask task(natalMoonRashi, studyInstant, SadeSatiTask::Goal::Study);
+  while (!task.step(std::chrono::steady_clock::now() + std::chrono::milliseconds(1))) checkpoint();
+  return task.result();
 }
 
 engine::PlanetaryPositions calculateTransitPositions(engine::Instant studyInstant) {

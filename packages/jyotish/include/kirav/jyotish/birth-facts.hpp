@@ -29,6 +29,7 @@ std::vector<ChartChoice> divisionalChartChoices();
 std::string chartSheetTitle(std::string_view chartId, std::optional<std::string_view> partnerRole = std::nullopt);
 
 struct BirthFact {
+  std::string id;  // "birth-date" ...: the messages "jyotish.fact.<id>.label" and ".detail"
   std::string label;
   std::string value;  // "Unavailable" when its input is missing
   std::string detail;

@@ -92,9 +92,11 @@ struct ChartDiagram {
   CentrePanel centre;
 };
 
-// The names a diagram shows: the stored name display (English by default).
+// The names a diagram shows: the stored name display (English by default), or the
+// application's own names (rashiNames, "Sun" .. "Ketu") as the terminal prints them.
 struct DiagramNames {
   engine::NameDisplayPreference display;
+  bool applicationNames = false;
   std::string sign(int index) const;
   std::string graha(std::string_view planet) const;
 };
@@ -104,6 +106,11 @@ extern const std::array<Point, 12> NORTH_INDIAN_CELL_CENTRES;
 // South Indian places (row, column from 1 at the top left) of the signs, Mesha first.
 extern const std::array<std::array<int, 2>, 12> SOUTH_INDIAN_SIGN_PLACES;
 inline constexpr double kNorthIndianCanvas = 400;
+// Proportions of the square: a cell label's width, the centre panel's width and its greatest
+// height (the panel is centred).
+inline constexpr double kCellLabelWidth = 0.24;
+inline constexpr double kCentrePanelWidth = 0.42;
+inline constexpr double kCentrePanelMaxHeight = 0.44;
 
 // selectedHouse 1..12 (clamped). RangeError-free: a chart's signs are always 0..11.
 ChartDiagram northIndianDiagram(const DiagramChart& chart, int selectedHouse = 1, const DiagramNames& names = {});
