@@ -26,6 +26,10 @@ Json result(bool ok, std::string_view messageId = {}, Language language = Langua
 
 JyotishController::JyotishController(JyotishServices services, CoreThreads threads)
     : services_(std::move(services)), threads_(std::move(threads)), self_(std::make_shared<JyotishController*>(this)) {
+  for (Subject subject : {Subject::Personal, Subject::Partner}) {
+    foundationOf(subject).runner = std::make_unique<FoundationRunner>(
+        *threads_.core, *threads_.calc, [this, subject](const auto&) { foundationChanged(subject); });
+  }
   if (!services_.store) services_.store = std::make_shared<runtime::MemoryKeyValueStore>();
   if (!services_.clock) {
     services_.clock = [] {
@@ -37,9 +41,8 @@ JyotishController::JyotishController(JyotishServices services, CoreThreads threa
 
 JyotishController::~JyotishController() {
   for (Foundation* f : {&personal_, &partner_}) {
-    f->stop.request_stop();
     f->chartStop.request_stop();
-    if (f->timer) threads_.core->cancelTimer(f->timer);
+    f->runner.reset();  // stops its run; nothing it posts reaches this controller
   }
   if (recordsTimer_) threads_.core->cancelTimer(recordsTimer_);
 }
@@ -177,11 +180,12 @@ void JyotishController::save(const BirthSave& save, Done done) {
     state_.editing.reset();
   } catch (const std::exception&) {
     storageFailed();
-    done(result(false, kSomethingWentWrongId, language));
-    return update();
+    update();
+    return done(result(false, kSomethingWentWrongId, language));
   }
-  done(result(true));
+  // The answer waits for the work the change starts, so it carries the settled snapshot.
   update();
+  done(result(true));
 }
 
 void JyotishController::setOrder(std::string_view order, Done done) {
@@ -198,11 +202,12 @@ void JyotishController::setOrder(std::string_view order, Done done) {
     state_.confirmedOrder = std::string(order);
   } catch (const std::exception&) {
     storageFailed();
-    done(result(false, kSomethingWentWrongId, language));
-    return update();
+    update();
+    return done(result(false, kSomethingWentWrongId, language));
   }
-  done(result(true));
+  // The answer waits for the work the change starts, so it carries the settled snapshot.
   update();
+  done(result(true));
 }
 
 void JyotishController::removePartner(Done done) {
@@ -216,11 +221,12 @@ void JyotishController::removePartner(Done done) {
     if (state_.editing == Subject::Partner) state_.editing.reset();
   } catch (const std::exception&) {
     storageFailed();
-    done(result(false, kSomethingWentWrongId, runtime::languageOrEnglish(state_.language)));
-    return update();
+    update();
+    return done(result(false, kSomethingWentWrongId, runtime::languageOrEnglish(state_.language)));
   }
-  done(result(true));
+  // The answer waits for the work the change starts, so it carries the settled snapshot.
   update();
+  done(result(true));
 }
 
 void JyotishController::removePersonal(Done done) {
@@ -236,11 +242,12 @@ void JyotishController::removePersonal(Done done) {
     state_.editing.reset();
   } catch (const std::exception&) {
     storageFailed();
-    done(result(false, kSomethingWentWrongId, runtime::languageOrEnglish(state_.language)));
-    return update();
+    update();
+    return done(result(false, kSomethingWentWrongId, runtime::languageOrEnglish(state_.language)));
   }
-  done(result(true));
+  // The answer waits for the work the change starts, so it carries the settled snapshot.
   update();
+  done(result(true));
 }
 
 void JyotishController::selectChart(Subject subject, std::string_view chartId) {
@@ -260,12 +267,8 @@ void JyotishController::setNameDisplay(const engine::NameDisplayPreference& name
 }
 
 void JyotishController::retry() {
-  for (Foundation* f : {&personal_, &partner_}) {
-    if (f->phase == "error") {
-      f->phase = "idle";
-      f->key.clear();
-    }
-  }
+  for (Foundation* f : {&personal_, &partner_})
+    if (f->phase == "error") f->runner->retry();
   update();
 }
 
@@ -285,118 +288,59 @@ bool JyotishController::wanted(Subject subject) const {
   return state_.topView == "partner" && state_.partner.has_value();
 }
 
-void JyotishController::stopFoundation(Foundation& f) {
-  f.stop.request_stop();
-  f.stop = std::stop_source(std::nostopstate);
-  f.chartStop.request_stop();
-  f.chartStop = std::stop_source(std::nostopstate);
-  f.chartPending = false;
-  if (f.timer) threads_.core->cancelTimer(f.timer);
-  f.timer = 0;
-  ++f.generation;
-  ++f.chartGeneration;
-}
-
 void JyotishController::update() {
+  updating_ = true;
   for (Subject subject : {Subject::Personal, Subject::Partner}) {
     Foundation& f = foundationOf(subject);
     const JyotishProfile* record = recordOf(subject);
-    if (!record) {
-      // The record went: so does everything computed from it.
-      stopFoundation(f);
-      f.phase = "idle";
-      f.key.clear();
-      f.value.reset();
-      f.chart = nullptr;
-      f.chartKey.clear();
+    const auto& run = f.runner->state();
+    const std::string key = record ? recordKey(*record) : std::string();
+    if (!record || (!wanted(subject) && (run.phase == jyotish::RunPhase::Loading || run.key != key))) {
+      // The record went or changed, or the view that wanted a run under way went away: the run
+      // stops. A finished foundation of the current record stays.
+      if (run.phase != jyotish::RunPhase::Idle) f.runner->run(std::nullopt, {}, {});
       continue;
     }
-    const std::string key = recordKey(*record);
-    if (f.key != key && f.phase != "loading") {
-      f.value.reset();
-      f.chart = nullptr;
-      f.chartKey.clear();
-      f.phase = "idle";
-    }
-    if (!wanted(subject)) {
-      // The consumer went away: a run under way is stopped; what is ready stays.
-      if (f.phase == "loading") {
-        stopFoundation(f);
-        f.phase = "idle";
-        f.key.clear();
-      }
-      continue;
-    }
-    if (f.phase == "loading" && f.key != key) stopFoundation(f), f.phase = "idle";
-    if (f.phase == "idle") startFoundation(subject);
-    if (f.phase == "ready" && f.value && !f.chartPending && f.chartKey != chartKeyOf(f)) startChart(subject);
+    if (!wanted(subject)) continue;
+    // The runner keeps a run of the same record as it is (loading, ready or failed).
+    f.runner->run(key, "foundation", [record = *record](const jyotish::StudySignal& signal) {
+      return calculateWorkspaceFoundation(record, signal.stop);
+    });
+    if (f.phase == "ready" && !f.chartPending && f.chartKey != chartKeyOf(f)) startChart(subject);
   }
+  updating_ = false;
   changed();
 }
 
-void JyotishController::startFoundation(Subject subject) {
+void JyotishController::foundationChanged(Subject subject) {
   Foundation& f = foundationOf(subject);
-  stopFoundation(f);
-  const JyotishProfile record = *recordOf(subject);
-  f.phase = "loading";
-  f.key = recordKey(record);
+  const auto& run = f.runner->state();
+  f.phase = std::string(jyotish::runPhaseName(run.phase));
+  f.key = run.key.value_or("");
   f.errorName.clear();
   f.value.reset();
-  f.chart = nullptr;
-  f.chartKey.clear();
-  const std::uint64_t mine = f.generation;
-  f.timer = threads_.core->postDelayed(kForegroundLimitMs, [self = std::weak_ptr(self_), subject, mine] {
-    if (auto alive = self.lock()) (*alive)->foundationTimedOut(subject, mine);
-  });
-  f.stop = threads_.calc->submit(
-      [record, core = threads_.core, self = std::weak_ptr(self_), subject, mine](std::stop_token stop) {
-        std::optional<WorkspaceFoundation> value;
-        bool failed = false;
-        try {
-          value = calculateWorkspaceFoundation(record, stop);
-        } catch (const runtime::AbortError&) {
-          return;  // superseded: the next run reports
-        } catch (const std::exception&) {
-          failed = true;
-        }
-        if (stop.stop_requested()) return;
-        core->post([self, subject, mine, value = std::move(value), failed]() mutable {
-          if (auto alive = self.lock()) (*alive)->foundationLanded(subject, mine, std::move(value), failed);
-        });
-      });
-}
-
-void JyotishController::foundationLanded(Subject subject, std::uint64_t generation,
-                                         std::optional<WorkspaceFoundation> value, bool failed) {
-  Foundation& f = foundationOf(subject);
-  if (generation != f.generation || f.phase != "loading") return;
-  if (f.timer) threads_.core->cancelTimer(f.timer);
-  f.timer = 0;
-  f.stop = std::stop_source(std::nostopstate);
-  if (failed || !value) {
-    // A birth without a findable sunrise, or a chart the engine refuses: not calculable.
-    f.phase = "error";
-  } else {
-    f.phase = "ready";
-    f.value = std::move(value);
+  if (run.phase == jyotish::RunPhase::Ready) {
+    // No foundation (a birth without a findable sunrise) is not calculable.
+    if (run.data && *run.data)
+      f.value = **run.data;
+    else
+      f.phase = "error";
   }
-  update();
-}
-
-void JyotishController::foundationTimedOut(Subject subject, std::uint64_t generation) {
-  Foundation& f = foundationOf(subject);
-  f.timer = 0;
-  if (generation != f.generation || f.phase != "loading") return;
-  const std::string key = f.key;
-  stopFoundation(f);
-  f.phase = "error";
-  f.errorName = "TimeoutError";
-  f.key = key;
-  update();
+  if (run.phase == jyotish::RunPhase::Error && run.error && run.error->name == jyotish::kTimeoutErrorName)
+    f.errorName = std::string(jyotish::kTimeoutErrorName);
+  if (!f.value) {
+    f.chartStop.request_stop();
+    f.chartStop = std::stop_source(std::nostopstate);
+    f.chartPending = false;
+    ++f.chartGeneration;
+    f.chart = nullptr;
+    f.chartKey.clear();
+  }
+  if (!updating_) update();
 }
 
 std::string JyotishController::chartKeyOf(const Foundation& f) const {
-  return f.chartId + "|" + state_.language + "|" + (state_.names.sanskrit ? "s" : "e") +
+  return f.key + "|" + f.chartId + "|" + state_.language + "|" + (state_.names.sanskrit ? "s" : "e") +
          (state_.names.devanagari ? "d" : "r");
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bridge-test-support.hpp"
+#include "commands/schemas.hpp"
 #include "kirav/runtime/executor.hpp"
 #include "kirav/storage/storage.hpp"
 
@@ -72,9 +73,13 @@ struct Fixture {
   runtime::ManualExecutor core;
   runtime::ManualCalculationPool calc;
   std::vector<Json> published;
-  JyotishController controller{
-      JyotishServices{store, [] { return kNow; }},
-      CoreThreads{&core, &calc, [this](const Json& s, std::uint64_t) { published.push_back(s); }}};
+  JyotishController controller{JyotishServices{store, [] { return kNow; }},
+                               CoreThreads{&core, &calc, [this](const Json& s, std::uint64_t) {
+                                             // What the page is sent must pass its topic's schema.
+                                             if (const auto fault = jyotishSnapshotSchema().validate(s))
+                                               ADD_FAILURE() << fault->text();
+                                             published.push_back(s);
+                                           }}};
 
   void settle() {
     while (calc.runAll() + core.runPending() > 0) {

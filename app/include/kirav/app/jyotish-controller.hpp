@@ -16,6 +16,7 @@
 #include "kirav/app/core-threads.hpp"
 #include "kirav/app/jyotish-study.hpp"
 #include "kirav/engine/chart-tables.hpp"
+#include "kirav/jyotish/foreground-run.hpp"
 #include "kirav/runtime/key-value-store.hpp"
 
 namespace kirav::app {
@@ -27,7 +28,7 @@ struct JyotishServices {
 
 // How long the records may take to read, and a foundation to calculate.
 inline constexpr double kRecordsLimitMs = 5000;
-inline constexpr double kForegroundLimitMs = 15000;
+inline constexpr double kForegroundLimitMs = jyotish::kForegroundRunLimitMs;
 
 enum class Subject { Personal, Partner };
 
@@ -73,14 +74,14 @@ class JyotishController {
   bool busy() const;
 
  private:
+  using FoundationRunner = jyotish::ForegroundRunner<std::optional<WorkspaceFoundation>>;
   struct Foundation {
+    // The foreground run of the foundation; the members below mirror its state.
+    std::unique_ptr<FoundationRunner> runner;
     std::string phase = "idle";  // idle, loading, ready, error
     std::string key;             // the record it was calculated from
     std::string errorName;       // "TimeoutError" or "" (unavailable)
     std::optional<WorkspaceFoundation> value;
-    std::uint64_t generation = 0;
-    std::stop_source stop{std::nostopstate};
-    std::uint64_t timer = 0;
     // The chart sheet.
     std::string chartId = "D1";
     std::string chartKey;  // what the view was made for
@@ -115,11 +116,8 @@ class JyotishController {
   bool wanted(Subject subject) const;
   // Starts, keeps or stops each foundation and chart as the state now asks.
   void update();
-  void startFoundation(Subject subject);
-  void stopFoundation(Foundation& f);
-  void foundationLanded(Subject subject, std::uint64_t generation, std::optional<WorkspaceFoundation> value,
-                        bool failed);
-  void foundationTimedOut(Subject subject, std::uint64_t generation);
+  // The runner of `subject` changed its state.
+  void foundationChanged(Subject subject);
   void startChart(Subject subject);
   void chartLanded(Subject subject, std::uint64_t generation, runtime::Json chart);
   std::string chartKeyOf(const Foundation& f) const;
@@ -135,6 +133,7 @@ class JyotishController {
   std::uint64_t recordsGeneration_ = 0;
   std::uint64_t recordsTimer_ = 0;
   std::uint64_t revision_ = 0;
+  bool updating_ = false;
   std::vector<Done> waiting_;
   std::shared_ptr<JyotishController*> self_;
 };

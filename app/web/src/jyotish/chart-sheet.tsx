@@ -9,6 +9,7 @@ type Diagram = ChartView["north"];
 type Cell = Diagram["cells"][number];
 type Graha = Cell["grahas"][number];
 
+// The North Indian square's canvas; the South Indian grid uses the same.
 const SIZE = 400;
 
 function grahaText(g: Graha): string {
@@ -74,7 +75,13 @@ function NorthIndian({ diagram }: { diagram: Diagram }) {
           </g>
         );
       })}
-      <CentrePanel diagram={diagram} x={SIZE * 0.29} y={SIZE * 0.28} width={SIZE * 0.42} height={SIZE * 0.44} />
+      <CentrePanel
+        diagram={diagram}
+        x={(SIZE * (1 - diagram.geometry.centrePanelWidth)) / 2}
+        y={(SIZE * (1 - diagram.geometry.centrePanelMaxHeight)) / 2}
+        width={SIZE * diagram.geometry.centrePanelWidth}
+        height={SIZE * diagram.geometry.centrePanelMaxHeight}
+      />
     </svg>
   );
 }
