@@ -124,6 +124,10 @@ test("a new user enters a birth, sees both diagrams, adds and removes a partner"
     assert.deepEqual(await page.locator("[data-testid^=view-]").allTextContents(), ["You", "Partner", "Panchang"]);
     assert.deepEqual(await page.locator("[data-testid^=study-]").allTextContents(), ["Profile"]);
     await shoot(page, "jyotish-new-1280x800.png");
+    await page.setViewportSize({ width: 390, height: 640 });
+    await page.waitForFunction(() => window.innerWidth === 390);
+    await shoot(page, "jyotish-new-390x640.png");
+    await page.setViewportSize({ width: 1280, height: 800 });
 
     await page.getByTestId("birth-name").fill("Asha");
     await findPlace(page, "Pune", "Pune, Maharashtra, India");
@@ -177,7 +181,11 @@ test("a new user enters a birth, sees both diagrams, adds and removes a partner"
     await page.getByTestId("order-partner-vara").filter({ hasText: "Partner as Vara" }).click();
     await page.getByTestId("chart-title").filter({ hasText: "D1 Rashi: Vara" }).waitFor({ timeout: 10_000 });
     assert.equal(await page.getByTestId("order-partner-vara").getAttribute("aria-pressed"), "true");
+    await page.mouse.move(0, 0);
+    await page.waitForTimeout(300);  // the chips' colour transition settles
     await shoot(page, "jyotish-partner-1280x800.png");
+    assert.equal(await page.getByTestId("order-self-vara").getAttribute("aria-pressed"), "false");
+    assert.match(await page.getByTestId("chart-title").textContent(), /: Vara$/);
 
     // Removing the partner asks first.
     await page.getByTestId("remove-partner").click();
