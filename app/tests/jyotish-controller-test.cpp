@@ -9,6 +9,7 @@
 
 #include "bridge-test-support.hpp"
 #include "commands/schemas.hpp"
+#include "kirav/app/routes.hpp"
 #include "kirav/runtime/executor.hpp"
 #include "kirav/storage/storage.hpp"
 
@@ -342,6 +343,29 @@ TEST(JyotishController, TheNameDisplayIsStoredAndNamesEverySignAndGraha) {
   s = f.snapshot();
   EXPECT_EQ(signNames(s)[0], "मेष");
   EXPECT_EQ(*f.store->get("jyotish.name-display.v1"), R"({"sanskrit":true,"devanagari":true})");
+}
+
+TEST(JyotishController, HindiNamesTheViewsAndEveryFact) {
+  Fixture f;
+  f.controller.setLanguage("hi");
+  f.open();
+  f.savePersonal(form("Asha", "1990-05-01", "06:30"));
+  const Json s = f.controller.snapshot();
+  EXPECT_EQ(s["topViews"][0]["label"], "आप");
+  EXPECT_EQ(s["studyViews"][0]["label"], "प्रोफ़ाइल");
+  for (const auto& fact : s["records"]["personal"]["facts"]) {
+    const std::string label = fact["label"];
+    EXPECT_FALSE(std::any_of(label.begin(), label.end(), [](char c) { return c >= 'a' && c <= 'z'; })) << label;
+    EXPECT_NE(fact["detail"], "") << label;
+  }
+}
+
+TEST(JyotishRoutes, TheWorkspaceAddressesAreBuilt) {
+  for (const char* path : {"/jyotish", "/jyotish/charts", "/jyotish/partner-study"}) {
+    const auto route = resolveRoute(path);
+    EXPECT_TRUE(route.built) << path;
+    EXPECT_EQ(route.tab, "jyotish") << path;
+  }
 }
 
 TEST(JyotishCommands, FormTextsOverTheirBoundsAreInvalidArguments) {
