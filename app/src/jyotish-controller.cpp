@@ -87,21 +87,24 @@ void JyotishController::loadRecords() {
           records = readStoredRecords(*store);
         } catch (const std::exception&) {
         }
+        // Unreadable or malformed reads as the default.
+        const auto names = engine::loadNameDisplayPreference(*store);
         if (stop.stop_requested()) return;
-        core->post([self, mine, records = std::move(records)]() mutable {
-          if (auto alive = self.lock()) (*alive)->recordsLanded(mine, std::move(records));
+        core->post([self, mine, records = std::move(records), names]() mutable {
+          if (auto alive = self.lock()) (*alive)->recordsLanded(mine, std::move(records), names);
         });
       });
   changed();
 }
 
-void JyotishController::recordsLanded(std::uint64_t generation, std::optional<StoredRecords> records) {
+void JyotishController::recordsLanded(std::uint64_t generation, std::optional<StoredRecords> records,
+                                      const engine::NameDisplayPreference& names) {
   if (generation != recordsGeneration_ || !state_.recordsLoading) return;
   if (recordsTimer_) threads_.core->cancelTimer(recordsTimer_);
   recordsTimer_ = 0;
   state_.recordsLoading = false;
   state_.recordsLoaded = true;
-  state_.names = engine::loadNameDisplayPreference(*services_.store);
+  state_.names = names;
   if (!records) {
     state_.loadingError = true;
     state_.storageError = std::string(kSomethingWentWrongId);
@@ -123,7 +126,7 @@ void JyotishController::recordsTimedOut(std::uint64_t generation) {
   recordsTimer_ = 0;
   if (generation != recordsGeneration_ || !state_.recordsLoading) return;
   ++recordsGeneration_;  // the read, should it still land, is too late
-  recordsLanded(recordsGeneration_, std::nullopt);
+  recordsLanded(recordsGeneration_, std::nullopt, state_.names);
 }
 
 void JyotishController::storageFailed() {

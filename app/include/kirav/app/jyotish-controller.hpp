@@ -107,7 +107,8 @@ class JyotishController {
   };
 
   void loadRecords();
-  void recordsLanded(std::uint64_t generation, std::optional<StoredRecords> records);
+  void recordsLanded(std::uint64_t generation, std::optional<StoredRecords> records,
+                     const engine::NameDisplayPreference& names);
   void recordsTimedOut(std::uint64_t generation);
   // Re-reads after a failed write (a second failure is ignored) and says so.
   void storageFailed();
