@@ -100,6 +100,8 @@ async function timings(page) {
 
 async function shoot(page, name) {
   mkdirSync(artifacts, { recursive: true });
+  await page.mouse.move(0, 0);
+  await page.waitForTimeout(300); // the chips' colour transitions settle
   await page.evaluate(() => document.fonts.ready);
   await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: path.join(artifacts, name), fullPage: false });
@@ -181,8 +183,6 @@ test("a new user enters a birth, sees both diagrams, adds and removes a partner"
     await page.getByTestId("order-partner-vara").filter({ hasText: "Partner as Vara" }).click();
     await page.getByTestId("chart-title").filter({ hasText: "D1 Rashi: Vara" }).waitFor({ timeout: 10_000 });
     assert.equal(await page.getByTestId("order-partner-vara").getAttribute("aria-pressed"), "true");
-    await page.mouse.move(0, 0);
-    await page.waitForTimeout(300);  // the chips' colour transition settles
     await shoot(page, "jyotish-partner-1280x800.png");
     assert.equal(await page.getByTestId("order-self-vara").getAttribute("aria-pressed"), "false");
     assert.match(await page.getByTestId("chart-title").textContent(), /: Vara$/);
