@@ -159,6 +159,7 @@ test("a new user enters a birth, sees both diagrams, adds and removes a partner"
     await page.reload({ waitUntil: "load" });
     await page.getByTestId("subject-name-personal").filter({ hasText: "Asha" }).waitFor({ timeout: 10_000 });
     await page.getByTestId("birth-facts").waitFor({ timeout: 10_000 });
+    await chartShown(page, "D9");
 
     // A partner, with consent.
     await page.getByTestId("view-partner").click();
@@ -225,11 +226,16 @@ test("a new user enters a birth, sees both diagrams, adds and removes a partner"
   }
   const save = measured.filter((m) => m.kind === "save").map((m) => m.ms);
   const chart = measured.filter((m) => m.kind === "chart").map((m) => m.ms);
-  console.log(`jyotish: saved profile to chart on screen ${save.join(", ")} ms; chart choice to chart ${chart.join(", ")} ms`);
+  const opened = measured.filter((m) => m.kind === "open").map((m) => m.ms);
+  console.log(
+    `jyotish: save to chart on screen ${save.join(", ")} ms; page start with a saved profile to chart ${opened.join(", ")} ms; ` +
+      `chart choice to chart ${chart.join(", ")} ms`,
+  );
   mkdirSync(artifacts, { recursive: true });
-  writeFileSync(path.join(artifacts, "jyotish-timings.json"), JSON.stringify({ save, chart }, null, 2) + "\n");
+  writeFileSync(path.join(artifacts, "jyotish-timings.json"), JSON.stringify({ save, opened, chart }, null, 2) + "\n");
   assert.ok(save.length >= 1 && chart.length >= 1, "both timings were measured");
   assert.ok(Math.max(...save) <= 300, `a save shows its chart within 300 ms (${save})`);
+  assert.ok(opened.length >= 1 && Math.max(...opened) <= 1000, `a saved profile opens to its chart (${opened})`);
   assert.ok(Math.max(...chart) <= 100, `a chart choice shows within 100 ms (${chart})`);
 });
 

@@ -43,9 +43,17 @@ function focusedNow(): boolean {
   return document.visibilityState !== "hidden";
 }
 
-// Records the time from the action that asked for a chart to that chart on screen.
+let firstChartShown = false;
+
+// Records the time from the action that asked for a chart to that chart on screen, and for the
+// first chart of the page the time from the page's start (a saved profile opened).
 function useChartTiming(subject: SubjectId, view: SubjectView | null) {
   useLayoutEffect(() => {
+    if (!firstChartShown && view?.chart && !view.chartPending) {
+      firstChartShown = true;
+      if (!window.__kiravJyotishPending)
+        (window.__kiravJyotishMs ??= []).push({ kind: "open", ms: Math.round(performance.now() * 10) / 10 });
+    }
     const pending = window.__kiravJyotishPending;
     if (!pending || pending.subject !== subject || !view?.chart || view.chartPending) return;
     if (view.chart.id !== pending.chartId) return;
