@@ -89,15 +89,16 @@ bool withinBytes(std::initializer_list<const std::string*> texts) {
   return true;
 }
 
-void checkPlace(CommandServices&, const Json& a, Reply reply) {
+void checkPlace(CommandServices& s, const Json& a, Reply reply) {
+  const Language language = s.jyotish()->language();
   ManualLocationTexts texts{textArg(a, "label"), textArg(a, "latitude"), textArg(a, "longitude"),
                             textArg(a, "timezone")};
-  if (runtime::isBlank(texts.label)) texts.label = msg("place.custom", Language::English);
+  if (runtime::isBlank(texts.label)) texts.label = msg("place.custom", language);
   if (!withinBytes({&texts.latitude, &texts.longitude})) return reply(Outcome::failure(std::string(kInvalidArguments)));
   const auto place = manualObserverLocation(texts);
   if (!place) {
     Json out = Json::object();
-    addScreenMessage(out, "error", "error.coordinates", Language::English);
+    addScreenMessage(out, "error", "error.coordinates", language);
     return reply(Outcome::success(out));
   }
   reply(Outcome::success(Json{{"place", toJson(*place)}}));

@@ -72,6 +72,7 @@ class JyotishController {
   runtime::Json snapshot() const;
 
   bool busy() const;
+  Language language() const { return runtime::languageOrEnglish(state_.language); }
 
  private:
   using FoundationRunner = jyotish::ForegroundRunner<std::optional<WorkspaceFoundation>>;
