@@ -90,6 +90,7 @@ struct Bridge::Impl final : CommandServices {
   std::mutex mutex;  // guards `report`; the rest is touched on the core thread only
   ReportCommandHandlers report;
   std::shared_ptr<PanchangController> panchangController;
+  std::shared_ptr<JyotishController> jyotishController;
   std::shared_ptr<ReaderBootstrapStore> readerStore;
 
   CoreThreads threadsFor(std::string_view topic) {
@@ -101,6 +102,7 @@ struct Bridge::Impl final : CommandServices {
 
   std::int64_t nowMs() override { return clock(); }
   std::shared_ptr<PanchangController> panchang() override { return panchangController; }
+  std::shared_ptr<JyotishController> jyotish() override { return jyotishController; }
 
   std::shared_ptr<ReaderBootstrapStore> reader(bool retry) override {
     if (!readerStore)
@@ -139,6 +141,7 @@ Bridge::Bridge(Clock clock, BridgeThreads threads) : impl_(std::make_shared<Impl
     return true;
   });
   setPanchangServices({});
+  setJyotishServices({});
 }
 
 Bridge::~Bridge() {
@@ -146,6 +149,7 @@ Bridge::~Bridge() {
   if (auto* thread = dynamic_cast<runtime::ThreadExecutor*>(impl_->core.get())) thread->shutdown();
   if (auto* pool = dynamic_cast<runtime::ThreadCalculationPool*>(impl_->calc.get())) pool->shutdown();
   impl_->panchangController.reset();
+  impl_->jyotishController.reset();
   impl_->readerStore.reset();
 }
 
@@ -164,6 +168,15 @@ void Bridge::setPanchangServices(PanchangServices services) {
           std::make_shared<PanchangController>(std::move(services), impl->threadsFor(kPanchangTopic));
       impl->panchangController->setMonthPublisher(impl->threadsFor(kPanchangMonthTopic).publish);
     }
+  });
+}
+
+void Bridge::setJyotishServices(JyotishServices services) {
+  if (!services.clock) services.clock = impl_->clock;
+  impl_->onCore([weak = std::weak_ptr<Impl>(impl_), services = std::move(services)]() mutable {
+    if (const auto impl = weak.lock())
+      impl->jyotishController =
+          std::make_shared<JyotishController>(std::move(services), impl->threadsFor(kJyotishTopic));
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "kirav/app/jyotish-study.hpp"
 #include "kirav/app/panchang-controller.hpp"
 #include "kirav/app/place-search.hpp"
 #include "kirav/app/session.hpp"
@@ -398,7 +399,7 @@ std::string camelCase(std::string_view id) {
 }  // namespace
 
 const runtime::MessageCatalogue& messages() {
-  static const runtime::MessageCatalogue catalogue({engine::localeMessages(), kTexts});
+  static const runtime::MessageCatalogue catalogue({engine::localeMessages(), kTexts, jyotishMessages()});
   return catalogue;
 }
 

@@ -96,7 +96,7 @@ RouteMatch resolveRoute(std::string_view path, std::string_view search, Language
   if (n == 1) {
     if (first == "search") return screen("search", "search", false, "search");
     if (first == "duzeziri") return screen("duzeziri", "duzeziri", false, "duzeziri");
-    if (first == "jyotish") return screen("jyotish", "jyotish", false, "jyotish");
+    if (first == "jyotish") return screen("jyotish", "jyotish", true, "jyotish");
     if (first == "profile") return screen("profile", "profile", false, "profile");
     if (first == "panchang") return screen("panchang", "panchang", true, "panchang");
     if (first == "blog") return redirect("/?view=blog");
@@ -118,8 +118,8 @@ RouteMatch resolveRoute(std::string_view path, std::string_view search, Language
     return notFound();
   }
   if (first == "jyotish" && n == 2) {
-    if (s[1] == "charts") return screen("jyotish-charts", "jyotish", false, "jyotish-charts");
-    if (s[1] == "partner-study") return screen("jyotish-partner-study", "jyotish", false, "jyotish-partner-study");
+    if (s[1] == "charts") return screen("jyotish-charts", "jyotish", true, "jyotish-charts");
+    if (s[1] == "partner-study") return screen("jyotish-partner-study", "jyotish", true, "jyotish-partner-study");
     return notFound();
   }
   if (first == "panchang" || first == "search" || first == "duzeziri") return notFound();

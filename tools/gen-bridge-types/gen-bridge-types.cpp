@@ -38,9 +38,9 @@ struct Named {
 };
 const std::vector<Named>& namedTypes() {
   static const std::vector<Named> named{
-      {"ObserverPlace", &kirav::app::observerPlaceSchema()},
-      {"ReaderStatus", &kirav::app::readerStatusSchema()},
-      {"PanchangSnapshot", &kirav::app::panchangSnapshotSchema()},
+      {"ObserverPlace", &kirav::app::observerPlaceSchema()},       {"ReaderStatus", &kirav::app::readerStatusSchema()},
+      {"PanchangSnapshot", &kirav::app::panchangSnapshotSchema()}, {"BirthPlace", &kirav::app::birthplaceSchema()},
+      {"JyotishSnapshot", &kirav::app::jyotishSnapshotSchema()},
   };
   return named;
 }

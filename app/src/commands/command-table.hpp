@@ -34,6 +34,7 @@ class CommandServices {
   virtual ~CommandServices() = default;
   virtual std::int64_t nowMs() = 0;
   virtual std::shared_ptr<PanchangController> panchang() = 0;
+  virtual std::shared_ptr<JyotishController> jyotish() = 0;
   // The reading-access store, started on first use (and again on a retry).
   virtual std::shared_ptr<ReaderBootstrapStore> reader(bool retry) = 0;
   virtual ReportCommandHandlers reportHandlers() = 0;

@@ -11,6 +11,10 @@ const runtime::schema::Schema& panchangSnapshotSchema();
 // The month calendar and festival list: the result of panchang_month_* and the payload of the
 // "panchang.month" event.
 const runtime::schema::Schema& panchangMonthSchema();
+// The Jyotish workspace's snapshot: the result of its commands and the "jyotish" event.
+const runtime::schema::Schema& jyotishSnapshotSchema();
+// A birthplace as the birth details form sends it (a stored location may be long).
+const runtime::schema::Schema& birthplaceSchema();
 // {status, error, errorId?} of the reading access.
 const runtime::schema::Schema& readerStatusSchema();
 

@@ -5,6 +5,7 @@ import { Button, Card, Notice, TabBar, type TabItem } from "@kirav/web-ui";
 import { BridgeError, invoke, transport } from "./bridge";
 import { offer, startEvents, useEventCount, useTopic } from "./events";
 import { PanchangScreen } from "./panchang";
+import { JyotishScreen } from "./jyotish/workspace";
 import { navigate, useLocation } from "./router";
 import { fill, useTexts } from "./texts";
 
@@ -112,7 +113,8 @@ export function App() {
         {answer && screen === "panchang" ? <PanchangScreen search={location.search} /> : null}
         {answer && screen === "home" ? <HomeScreen title={answer.route.title} /> : null}
         {answer && screen === "not-found" ? <NotFound title={answer.route.title} /> : null}
-        {answer && screen !== "panchang" && screen !== "home" && screen !== "not-found" ? (
+        {answer && screen?.startsWith("jyotish") ? <JyotishScreen screen={screen} /> : null}
+        {answer && screen !== "panchang" && screen !== "home" && screen !== "not-found" && !screen?.startsWith("jyotish") ? (
           <NotBuilt title={answer.route.title} />
         ) : null}
       </main>

@@ -48,6 +48,8 @@ class DeviceStorageOnDemand final : public runtime::KeyValueStore {
 void installAppServices(app::Bridge& bridge) {
   app::PanchangServices services;
   services.store = std::make_shared<DeviceStorageOnDemand>();
+  // The workspace's records live in the same database as the almanac's settings.
+  bridge.setJyotishServices(app::JyotishServices{services.store, {}});
   const char* setting = std::getenv("KIRAV_PLACE_SEARCH_URL");
   if (setting && *setting) {
     const auto url = runtime::parseUrl(setting);

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kirav/app/jyotish-controller.hpp"
 #include "kirav/app/panchang-controller.hpp"
 #include "kirav/app/session.hpp"
 #include "kirav/runtime/executor.hpp"
@@ -54,6 +55,21 @@ inline constexpr std::string_view kPanchangSetLanguage = "panchang_set_language"
 inline constexpr std::string_view kPanchangRefresh = "panchang_refresh";
 inline constexpr std::string_view kPanchangResolveHindu = "panchang_resolve_hindu";
 inline constexpr std::string_view kPanchangSearchPlaces = "panchang_search_places";
+// The Jyotish workspace.
+inline constexpr std::string_view kJyotishOpen = "jyotish_open";
+inline constexpr std::string_view kJyotishSetView = "jyotish_set_view";
+inline constexpr std::string_view kJyotishSetFocus = "jyotish_set_focus";
+inline constexpr std::string_view kJyotishSetLanguage = "jyotish_set_language";
+inline constexpr std::string_view kJyotishEdit = "jyotish_edit";
+inline constexpr std::string_view kJyotishReload = "jyotish_reload";
+inline constexpr std::string_view kJyotishSave = "jyotish_save";
+inline constexpr std::string_view kJyotishSetOrder = "jyotish_set_order";
+inline constexpr std::string_view kJyotishRemovePartner = "jyotish_remove_partner";
+inline constexpr std::string_view kJyotishRemovePersonal = "jyotish_remove_personal";
+inline constexpr std::string_view kJyotishSelectChart = "jyotish_select_chart";
+inline constexpr std::string_view kJyotishSetNameDisplay = "jyotish_set_name_display";
+inline constexpr std::string_view kJyotishRetry = "jyotish_retry";
+inline constexpr std::string_view kJyotishCheckPlace = "jyotish_check_place";
 // Header that carries the ticket of a raw-body commit.
 inline constexpr std::string_view kReportSaveTicketHeader = "x-report-save-ticket";
 
@@ -192,6 +208,8 @@ class Bridge {
   // Storage, clock and place search of the almanac screen (default: memory storage, the
   // bridge's clock, no place search).
   void setPanchangServices(PanchangServices services);
+  // Storage and clock of the Jyotish workspace (default: memory storage, the bridge's clock).
+  void setJyotishServices(JyotishServices services);
   // The application API for the anonymous reading token (default: none, so reading access is
   // unavailable). The first request starts at the page's first reader_bootstrap call.
   void setReaderServices(ReaderBootstrapStore::Options options);

@@ -1,0 +1,469 @@
+#include "kirav/app/jyotish-controller.hpp"
+
+#include <chrono>
+
+#include "kirav/app/panchang-screen.hpp"
+#include "kirav/runtime/cancellation.hpp"
+
+namespace kirav::app {
+
+namespace {
+
+using runtime::Json;
+
+constexpr std::string_view kSomethingWentWrongId = "error.something-went-wrong";
+
+std::string recordKey(const JyotishProfile& r) { return jyotish::writeJyotishProfile(r); }
+
+Json result(bool ok, std::string_view messageId = {}, Language language = Language::English) {
+  Json out = Json::object();
+  out["ok"] = ok;
+  addScreenMessage(out, "message", messageId, language);
+  return out;
+}
+
+}  // namespace
+
+JyotishController::JyotishController(JyotishServices services, CoreThreads threads)
+    : services_(std::move(services)), threads_(std::move(threads)), self_(std::make_shared<JyotishController*>(this)) {
+  for (Subject subject : {Subject::Personal, Subject::Partner}) {
+    foundationOf(subject).runner = std::make_unique<FoundationRunner>(
+        *threads_.core, *threads_.calc, [this, subject](const auto&) { foundationChanged(subject); });
+  }
+  if (!services_.store) services_.store = std::make_shared<runtime::MemoryKeyValueStore>();
+  if (!services_.clock) {
+    services_.clock = [] {
+      using namespace std::chrono;
+      return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    };
+  }
+}
+
+JyotishController::~JyotishController() {
+  for (Foundation* f : {&personal_, &partner_}) {
+    f->chartStop.request_stop();
+    f->runner.reset();  // stops its run; nothing it posts reaches this controller
+  }
+  if (recordsTimer_) threads_.core->cancelTimer(recordsTimer_);
+}
+
+void JyotishController::setTopView(std::string_view view) {
+  if (view == "you" || view == "partner" || view == "panchang") state_.topView = std::string(view);
+  if (state_.topView != "panchang" && !state_.recordsRequested) return loadRecords();
+  update();
+}
+
+void JyotishController::setFocus(bool focused) {
+  state_.focused = focused;
+  update();
+}
+
+void JyotishController::setLanguage(std::string_view language) {
+  if (language == "en" || language == "hi") state_.language = std::string(language);
+  update();
+}
+
+void JyotishController::setEditing(std::optional<Subject> subject) {
+  state_.editing = subject;
+  update();
+}
+
+void JyotishController::reload() { loadRecords(); }
+
+void JyotishController::loadRecords() {
+  state_.recordsRequested = true;
+  state_.recordsLoading = true;
+  state_.storageError.clear();
+  const std::uint64_t mine = ++recordsGeneration_;
+  if (recordsTimer_) threads_.core->cancelTimer(recordsTimer_);
+  recordsTimer_ = threads_.core->postDelayed(kRecordsLimitMs, [self = std::weak_ptr(self_), mine] {
+    if (auto alive = self.lock()) (*alive)->recordsTimedOut(mine);
+  });
+  // The database may be slow or locked: the read runs on the pool, under the time limit.
+  threads_.calc->submit(
+      [store = services_.store, core = threads_.core, self = std::weak_ptr(self_), mine](std::stop_token stop) {
+        std::optional<StoredRecords> records;
+        try {
+          records = readStoredRecords(*store);
+        } catch (const std::exception&) {
+        }
+        // Unreadable or malformed reads as the default.
+        const auto names = engine::loadNameDisplayPreference(*store);
+        if (stop.stop_requested()) return;
+        core->post([self, mine, records = std::move(records), names]() mutable {
+          if (auto alive = self.lock()) (*alive)->recordsLanded(mine, std::move(records), names);
+        });
+      });
+  changed();
+}
+
+void JyotishController::recordsLanded(std::uint64_t generation, std::optional<StoredRecords> records,
+                                      const engine::NameDisplayPreference& names) {
+  if (generation != recordsGeneration_ || !state_.recordsLoading) return;
+  if (recordsTimer_) threads_.core->cancelTimer(recordsTimer_);
+  recordsTimer_ = 0;
+  state_.recordsLoading = false;
+  state_.recordsLoaded = true;
+  state_.names = names;
+  if (!records) {
+    state_.loadingError = true;
+    state_.storageError = std::string(kSomethingWentWrongId);
+    state_.personal.reset();
+    state_.partner.reset();
+    state_.order = "self-vara";
+    state_.confirmedOrder.reset();
+  } else {
+    state_.loadingError = false;
+    state_.personal = std::move(records->personal);
+    state_.partner = std::move(records->partner);
+    state_.order = records->order.value_or("self-vara");
+    state_.confirmedOrder = records->order;
+  }
+  update();
+}
+
+void JyotishController::recordsTimedOut(std::uint64_t generation) {
+  recordsTimer_ = 0;
+  if (generation != recordsGeneration_ || !state_.recordsLoading) return;
+  ++recordsGeneration_;  // the read, should it still land, is too late
+  recordsLanded(recordsGeneration_, std::nullopt, state_.names);
+}
+
+void JyotishController::storageFailed() {
+  try {
+    const auto records = readStoredRecords(*services_.store);
+    state_.personal = records.personal;
+    state_.partner = records.partner;
+    state_.order = records.order.value_or("self-vara");
+    state_.confirmedOrder = records.order;
+  } catch (const std::exception&) {
+  }
+  state_.storageError = std::string(kSomethingWentWrongId);
+}
+
+void JyotishController::save(const BirthSave& save, Done done) {
+  const Language language = runtime::languageOrEnglish(state_.language);
+  state_.storageError.clear();
+  if (!state_.recordsLoaded) {
+    done(result(false, kSomethingWentWrongId, language));
+    return changed();
+  }
+  if (save.searchPending) return done(result(false, "jyotish.form.search-pending", language));
+  if (save.subject == Subject::Partner && !save.consent)
+    return done(result(false, "jyotish.form.consent-required", language));
+  const auto created = jyotish::createJyotishProfile(save.form, now(), save.chosenMs);
+  if (!created.ok || !created.profile) {
+    std::string_view id = "jyotish.form.invalid-time";
+    if (created.reason == jyotish::kReasonNonexistentTime) id = "jyotish.form.nonexistent-time";
+    if (created.reason == jyotish::kReasonLocation || created.reason == jyotish::kReasonTimezone ||
+        created.reason == jyotish::kReasonInvalidArguments)
+      id = kSomethingWentWrongId;
+    if (created.reason == jyotish::kReasonOutOfRange) id = "jyotish.form.out-of-range";
+    if (created.reason == jyotish::kReasonAmbiguousTime) id = "jyotish.form.ambiguous-time";
+    Json out = result(false, id, language);
+    if (!created.choices.empty()) {
+      out["choices"] = Json::array();
+      for (const auto& c : created.choices)
+        out["choices"].push_back({{"instantMs", c.instant}, {"offsetSeconds", c.offsetSeconds}, {"label", c.label}});
+    }
+    return done(out);
+  }
+  try {
+    if (save.subject == Subject::Personal) {
+      jyotish::saveJyotishProfile(*services_.store, *created.profile);
+      if (state_.partner) jyotish::clearPartnerStudyOrder(*services_.store);
+      state_.personal = created.profile;
+    } else {
+      jyotish::saveJyotishPartnerProfile(*services_.store, *created.profile);
+      jyotish::clearPartnerStudyOrder(*services_.store);
+      state_.partner = created.profile;
+    }
+    state_.order = "self-vara";
+    state_.confirmedOrder.reset();
+    state_.editing.reset();
+  } catch (const std::exception&) {
+    storageFailed();
+    update();
+    return done(result(false, kSomethingWentWrongId, language));
+  }
+  // The answer waits for the work the change starts, so it carries the settled snapshot.
+  update();
+  done(result(true));
+}
+
+void JyotishController::setOrder(std::string_view order, Done done) {
+  const Language language = runtime::languageOrEnglish(state_.language);
+  state_.storageError.clear();
+  if (!state_.personal || !state_.partner) {
+    done(result(false, "jyotish.order.both-required", language));
+    return changed();
+  }
+  if (order != "self-vara" && order != "partner-vara") return done(result(false, kSomethingWentWrongId, language));
+  try {
+    jyotish::savePartnerStudyOrder(*services_.store, order, *state_.personal, *state_.partner);
+    state_.order = std::string(order);
+    state_.confirmedOrder = std::string(order);
+  } catch (const std::exception&) {
+    storageFailed();
+    update();
+    return done(result(false, kSomethingWentWrongId, language));
+  }
+  // The answer waits for the work the change starts, so it carries the settled snapshot.
+  update();
+  done(result(true));
+}
+
+void JyotishController::removePartner(Done done) {
+  state_.storageError.clear();
+  try {
+    jyotish::removeJyotishPartnerProfile(*services_.store);
+    jyotish::clearPartnerStudyOrder(*services_.store);
+    state_.partner.reset();
+    state_.order = "self-vara";
+    state_.confirmedOrder.reset();
+    if (state_.editing == Subject::Partner) state_.editing.reset();
+  } catch (const std::exception&) {
+    storageFailed();
+    update();
+    return done(result(false, kSomethingWentWrongId, runtime::languageOrEnglish(state_.language)));
+  }
+  // The answer waits for the work the change starts, so it carries the settled snapshot.
+  update();
+  done(result(true));
+}
+
+void JyotishController::removePersonal(Done done) {
+  state_.storageError.clear();
+  try {
+    jyotish::removeJyotishPartnerProfile(*services_.store);
+    jyotish::clearPartnerStudyOrder(*services_.store);
+    jyotish::removeJyotishProfile(*services_.store);
+    state_.personal.reset();
+    state_.partner.reset();
+    state_.order = "self-vara";
+    state_.confirmedOrder.reset();
+    state_.editing.reset();
+  } catch (const std::exception&) {
+    storageFailed();
+    update();
+    return done(result(false, kSomethingWentWrongId, runtime::languageOrEnglish(state_.language)));
+  }
+  // The answer waits for the work the change starts, so it carries the settled snapshot.
+  update();
+  done(result(true));
+}
+
+void JyotishController::selectChart(Subject subject, std::string_view chartId) {
+  if (knownChartId(chartId)) foundationOf(subject).chartId = std::string(chartId);
+  update();
+}
+
+void JyotishController::setNameDisplay(const engine::NameDisplayPreference& names) {
+  state_.storageError.clear();
+  try {
+    engine::saveNameDisplayPreference(*services_.store, names);
+  } catch (const std::exception&) {
+    state_.storageError = std::string(kSomethingWentWrongId);
+  }
+  state_.names = names;
+  update();
+}
+
+void JyotishController::retry() {
+  for (Foundation* f : {&personal_, &partner_})
+    if (f->phase == "error") f->runner->retry();
+  update();
+}
+
+JyotishController::Foundation& JyotishController::foundationOf(Subject subject) {
+  return subject == Subject::Personal ? personal_ : partner_;
+}
+
+const JyotishProfile* JyotishController::recordOf(Subject subject) const {
+  const auto& r = subject == Subject::Personal ? state_.personal : state_.partner;
+  return r ? &*r : nullptr;
+}
+
+bool JyotishController::wanted(Subject subject) const {
+  if (!state_.recordsLoaded || !state_.focused || state_.editing || !state_.personal) return false;
+  if (subject == Subject::Personal)
+    return state_.topView == "you" || (state_.topView == "partner" && state_.partner.has_value());
+  return state_.topView == "partner" && state_.partner.has_value();
+}
+
+void JyotishController::update() {
+  updating_ = true;
+  for (Subject subject : {Subject::Personal, Subject::Partner}) {
+    Foundation& f = foundationOf(subject);
+    const JyotishProfile* record = recordOf(subject);
+    const auto& run = f.runner->state();
+    const std::string key = record ? recordKey(*record) : std::string();
+    if (!record || (!wanted(subject) && (run.phase == jyotish::RunPhase::Loading || run.key != key))) {
+      // The record went or changed, or the view that wanted a run under way went away: the run
+      // stops. A finished foundation of the current record stays.
+      if (run.phase != jyotish::RunPhase::Idle) f.runner->run(std::nullopt, {}, {});
+      continue;
+    }
+    if (!wanted(subject)) continue;
+    // The runner keeps a run of the same record as it is (loading, ready or failed).
+    f.runner->run(key, "foundation", [record = *record](const jyotish::StudySignal& signal) {
+      return calculateWorkspaceFoundation(record, signal.stop);
+    });
+    if (f.phase == "ready" && !f.chartPending && f.chartKey != chartKeyOf(f)) startChart(subject);
+  }
+  updating_ = false;
+  changed();
+}
+
+void JyotishController::foundationChanged(Subject subject) {
+  Foundation& f = foundationOf(subject);
+  const auto& run = f.runner->state();
+  f.phase = std::string(jyotish::runPhaseName(run.phase));
+  f.key = run.key.value_or("");
+  f.errorName.clear();
+  f.value.reset();
+  if (run.phase == jyotish::RunPhase::Ready) {
+    // No foundation (a birth without a findable sunrise) is not calculable.
+    if (run.data && *run.data)
+      f.value = **run.data;
+    else
+      f.phase = "error";
+  }
+  if (run.phase == jyotish::RunPhase::Error && run.error && run.error->name == jyotish::kTimeoutErrorName)
+    f.errorName = std::string(jyotish::kTimeoutErrorName);
+  if (!f.value) {
+    f.chartStop.request_stop();
+    f.chartStop = std::stop_source(std::nostopstate);
+    f.chartPending = false;
+    ++f.chartGeneration;
+    f.chart = nullptr;
+    f.chartKey.clear();
+  }
+  if (!updating_) update();
+}
+
+std::string JyotishController::chartKeyOf(const Foundation& f) const {
+  return f.key + "|" + f.chartId + "|" + state_.language + "|" + (state_.names.sanskrit ? "s" : "e") +
+         (state_.names.devanagari ? "d" : "r");
+}
+
+void JyotishController::startChart(Subject subject) {
+  Foundation& f = foundationOf(subject);
+  f.chartStop.request_stop();
+  const std::uint64_t mine = ++f.chartGeneration;
+  f.chartPending = true;
+  const std::string key = chartKeyOf(f);
+  f.chartStop =
+      threads_.calc->submit([record = *recordOf(subject), foundation = *f.value, id = f.chartId, names = state_.names,
+                             language = runtime::languageOrEnglish(state_.language), core = threads_.core,
+                             self = std::weak_ptr(self_), subject, mine, key](std::stop_token stop) {
+        if (stop.stop_requested()) return;
+        Json chart = chartSheetView(record, foundation, id, names, language);
+        if (stop.stop_requested()) return;
+        core->post([self, subject, mine, chart = std::move(chart), key]() mutable {
+          auto alive = self.lock();
+          if (!alive) return;
+          Foundation& f = (*alive)->foundationOf(subject);
+          if (mine != f.chartGeneration) return;
+          f.chartKey = key;
+          (*alive)->chartLanded(subject, mine, std::move(chart));
+        });
+      });
+}
+
+void JyotishController::chartLanded(Subject subject, std::uint64_t, Json chart) {
+  Foundation& f = foundationOf(subject);
+  f.chartPending = false;
+  f.chartStop = std::stop_source(std::nostopstate);
+  f.chart = std::move(chart);
+  update();
+}
+
+bool JyotishController::busy() const {
+  if (state_.recordsLoading) return true;
+  for (const Foundation* f : {&personal_, &partner_})
+    if (f->phase == "loading" || f->chartPending) return true;
+  return false;
+}
+
+void JyotishController::whenSettled(Done done) {
+  if (!done) return;
+  if (!busy()) return done(buildSnapshot());
+  waiting_.push_back(std::move(done));
+}
+
+void JyotishController::changed() {
+  ++revision_;
+  Json s = buildSnapshot();
+  if (threads_.publish) threads_.publish(s, revision_);
+  if (busy()) return;
+  auto waiting = std::move(waiting_);
+  waiting_.clear();
+  for (auto& done : waiting) done(s);
+}
+
+Json JyotishController::snapshot() const { return buildSnapshot(); }
+
+Json JyotishController::subjectView(Subject subject) const {
+  const JyotishProfile* record = recordOf(subject);
+  if (!record) return nullptr;
+  const Language language = runtime::languageOrEnglish(state_.language);
+  const Foundation& f = subject == Subject::Personal ? personal_ : partner_;
+  const JyotishForm form = jyotish::profileToJyotishForm(*record);
+  Json v = Json::object();
+  v["name"] = record->name;
+  v["location"] = record->location;
+  v["form"] = formJson(form);
+  v["phase"] = f.phase;
+  v["errorName"] = f.errorName;
+  addScreenMessage(v, "error", f.phase == "error" ? "jyotish.unavailable" : "", language);
+  v["facts"] = f.value ? birthFactsView(*f.value, state_.names, language) : Json::array();
+  v["chartId"] = f.chartId;
+  v["chartPending"] = f.chartPending || (f.phase == "ready" && f.chartKey != chartKeyOf(f));
+  Json chart = f.phase == "ready" && f.chartKey == chartKeyOf(f) ? f.chart : Json(nullptr);
+  if (chart.is_object() && subject == Subject::Partner) {
+    // The partner's chart says which role the pairing order gives them.
+    chart["title"] =
+        chart["title"].get<std::string>() +
+        msg(state_.order == "partner-vara" ? "jyotish.role.vara-suffix" : "jyotish.role.vadhu-suffix", language);
+  }
+  v["chart"] = chart;
+  addScreenMessage(v, "chartError",
+                   f.phase == "ready" && !f.chartPending && f.chartKey == chartKeyOf(f) && f.chart.is_null()
+                       ? "jyotish.unavailable"
+                       : "",
+                   language);
+  return v;
+}
+
+Json JyotishController::buildSnapshot() const {
+  const Language language = runtime::languageOrEnglish(state_.language);
+  Json s = Json::object();
+  s["generation"] = revision_;
+  s["language"] = state_.language;
+  s["topView"] = state_.topView;
+  s["focused"] = state_.focused;
+  s["editing"] = state_.editing ? Json(state_.editing == Subject::Personal ? "personal" : "partner") : Json(nullptr);
+  s["topViews"] = Json::array();
+  for (const char* id : {"you", "partner", "panchang"})
+    s["topViews"].push_back({{"id", id}, {"label", msg(std::string("jyotish.view.") + id, language)}});
+  // Study views arrive later; the switcher offers the profile alone until then.
+  s["studyViews"] = Json::array({Json{{"id", "details"}, {"label", msg("jyotish.study.details", language)}}});
+  s["loading"] = state_.recordsLoading || !state_.recordsLoaded;
+  s["loadingError"] = state_.loadingError;
+  addScreenMessage(s, "storageError", state_.storageError, language);
+  if (state_.recordsLoaded) {
+    s["records"] = {{"personal", subjectView(Subject::Personal)},
+                    {"partner", subjectView(Subject::Partner)},
+                    {"order", state_.order},
+                    {"confirmedOrder", state_.confirmedOrder ? Json(*state_.confirmedOrder) : Json(nullptr)}};
+  } else {
+    s["records"] = nullptr;
+  }
+  s["nameDisplay"] = {{"sanskrit", state_.names.sanskrit}, {"devanagari", state_.names.devanagari}};
+  s["chartChoices"] = chartChoices();
+  s["defaultBirthplace"] = toJson(jyotish::defaultJyotishBirthplace());
+  return s;
+}
+
+}  // namespace kirav::app
