@@ -108,16 +108,16 @@ void JyotishController::recordsLanded(std::uint64_t generation, std::optional<St
   if (!records) {
     state_.loadingError = true;
     state_.storageError = std::string(kSomethingWentWrongId);
-    state_.personal.reset();
-    state_.partner.reset();
-    state_.order = "self-vara";
-    state_.confirmedOrder.reset();
+    state_.records.personal.reset();
+    state_.records.partner.reset();
+    state_.records.order = "self-vara";
+    state_.records.confirmedOrder.reset();
   } else {
     state_.loadingError = false;
-    state_.personal = std::move(records->personal);
-    state_.partner = std::move(records->partner);
-    state_.order = records->order.value_or("self-vara");
-    state_.confirmedOrder = records->order;
+    state_.records.personal = std::move(records->personal);
+    state_.records.partner = std::move(records->partner);
+    state_.records.order = records->order.value_or("self-vara");
+    state_.records.confirmedOrder = records->order;
   }
   update();
 }
@@ -132,10 +132,10 @@ void JyotishController::recordsTimedOut(std::uint64_t generation) {
 void JyotishController::storageFailed() {
   try {
     const auto records = readStoredRecords(*services_.store);
-    state_.personal = records.personal;
-    state_.partner = records.partner;
-    state_.order = records.order.value_or("self-vara");
-    state_.confirmedOrder = records.order;
+    state_.records.personal = records.personal;
+    state_.records.partner = records.partner;
+    state_.records.order = records.order.value_or("self-vara");
+    state_.records.confirmedOrder = records.order;
   } catch (const std::exception&) {
   }
   state_.storageError = std::string(kSomethingWentWrongId);
@@ -169,17 +169,10 @@ void JyotishController::save(const BirthSave& save, Done done) {
     return done(out);
   }
   try {
-    if (save.subject == Subject::Personal) {
-      jyotish::saveJyotishProfile(*services_.store, *created.profile);
-      if (state_.partner) jyotish::clearPartnerStudyOrder(*services_.store);
-      state_.personal = created.profile;
-    } else {
-      jyotish::saveJyotishPartnerProfile(*services_.store, *created.profile);
-      jyotish::clearPartnerStudyOrder(*services_.store);
-      state_.partner = created.profile;
-    }
-    state_.order = "self-vara";
-    state_.confirmedOrder.reset();
+    if (save.subject == Subject::Personal)
+      jyotish::applySavePersonal(*services_.store, state_.records, *created.profile);
+    else
+      jyotish::applySavePartner(*services_.store, state_.records, *created.profile);
     state_.editing.reset();
   } catch (const std::exception&) {
     storageFailed();
@@ -194,15 +187,13 @@ void JyotishController::save(const BirthSave& save, Done done) {
 void JyotishController::setOrder(std::string_view order, Done done) {
   const Language language = runtime::languageOrEnglish(state_.language);
   state_.storageError.clear();
-  if (!state_.personal || !state_.partner) {
+  if (!state_.records.personal || !state_.records.partner) {
     done(result(false, "jyotish.order.both-required", language));
     return changed();
   }
   if (order != "self-vara" && order != "partner-vara") return done(result(false, kSomethingWentWrongId, language));
   try {
-    jyotish::savePartnerStudyOrder(*services_.store, order, *state_.personal, *state_.partner);
-    state_.order = std::string(order);
-    state_.confirmedOrder = std::string(order);
+    jyotish::applySetOrder(*services_.store, state_.records, order);
   } catch (const std::exception&) {
     storageFailed();
     update();
@@ -216,11 +207,7 @@ void JyotishController::setOrder(std::string_view order, Done done) {
 void JyotishController::removePartner(Done done) {
   state_.storageError.clear();
   try {
-    jyotish::removeJyotishPartnerProfile(*services_.store);
-    jyotish::clearPartnerStudyOrder(*services_.store);
-    state_.partner.reset();
-    state_.order = "self-vara";
-    state_.confirmedOrder.reset();
+    jyotish::applyRemovePartner(*services_.store, state_.records);
     if (state_.editing == Subject::Partner) state_.editing.reset();
   } catch (const std::exception&) {
     storageFailed();
@@ -235,13 +222,7 @@ void JyotishController::removePartner(Done done) {
 void JyotishController::removePersonal(Done done) {
   state_.storageError.clear();
   try {
-    jyotish::removeJyotishPartnerProfile(*services_.store);
-    jyotish::clearPartnerStudyOrder(*services_.store);
-    jyotish::removeJyotishProfile(*services_.store);
-    state_.personal.reset();
-    state_.partner.reset();
-    state_.order = "self-vara";
-    state_.confirmedOrder.reset();
+    jyotish::applyRemovePersonal(*services_.store, state_.records);
     state_.editing.reset();
   } catch (const std::exception&) {
     storageFailed();
@@ -280,15 +261,15 @@ JyotishController::Foundation& JyotishController::foundationOf(Subject subject) 
 }
 
 const JyotishProfile* JyotishController::recordOf(Subject subject) const {
-  const auto& r = subject == Subject::Personal ? state_.personal : state_.partner;
+  const auto& r = subject == Subject::Personal ? state_.records.personal : state_.records.partner;
   return r ? &*r : nullptr;
 }
 
 bool JyotishController::wanted(Subject subject) const {
-  if (!state_.recordsLoaded || !state_.focused || state_.editing || !state_.personal) return false;
+  if (!state_.recordsLoaded || !state_.focused || state_.editing || !state_.records.personal) return false;
   if (subject == Subject::Personal)
-    return state_.topView == "you" || (state_.topView == "partner" && state_.partner.has_value());
-  return state_.topView == "partner" && state_.partner.has_value();
+    return state_.topView == "you" || (state_.topView == "partner" && state_.records.partner.has_value());
+  return state_.topView == "partner" && state_.records.partner.has_value();
 }
 
 void JyotishController::update() {
@@ -425,7 +406,8 @@ Json JyotishController::subjectView(Subject subject) const {
     // The partner's chart says which role the pairing order gives them.
     chart["title"] =
         chart["title"].get<std::string>() +
-        msg(state_.order == "partner-vara" ? "jyotish.role.vara-suffix" : "jyotish.role.vadhu-suffix", language);
+        msg(state_.records.order == "partner-vara" ? "jyotish.role.vara-suffix" : "jyotish.role.vadhu-suffix",
+            language);
   }
   v["chart"] = chart;
   addScreenMessage(v, "chartError",
@@ -453,10 +435,11 @@ Json JyotishController::buildSnapshot() const {
   s["loadingError"] = state_.loadingError;
   addScreenMessage(s, "storageError", state_.storageError, language);
   if (state_.recordsLoaded) {
-    s["records"] = {{"personal", subjectView(Subject::Personal)},
-                    {"partner", subjectView(Subject::Partner)},
-                    {"order", state_.order},
-                    {"confirmedOrder", state_.confirmedOrder ? Json(*state_.confirmedOrder) : Json(nullptr)}};
+    s["records"] = {
+        {"personal", subjectView(Subject::Personal)},
+        {"partner", subjectView(Subject::Partner)},
+        {"order", state_.records.order},
+        {"confirmedOrder", state_.records.confirmedOrder ? Json(*state_.records.confirmedOrder) : Json(nullptr)}};
   } else {
     s["records"] = nullptr;
   }

@@ -20,47 +20,13 @@ std::string signName(std::string_view name, const engine::NameDisplayPreference&
   return engine::getJyotishName(engine::nameQueryFor(names, name));
 }
 
-// The instant of a stored birthDate ("2001-04-05T06:07:08.000Z"): read by its fixed places and
-// accepted only when the engine writes the same text back.
-std::optional<engine::Instant> instantOf(const JyotishProfile& profile) {
-  const std::string& s = profile.birthDate;
-  if (s.size() != 24) return std::nullopt;
-  const auto field = [&](std::size_t at, std::size_t n) {
-    int v = 0;
-    for (std::size_t i = at; i < at + n; ++i) {
-      if (s[i] < '0' || s[i] > '9') return -1;
-      v = v * 10 + (s[i] - '0');
-    }
-    return v;
-  };
-  jyotish::BirthWallTime wall;
-  wall.year = field(0, 4);
-  wall.month = field(5, 2);
-  wall.day = field(8, 2);
-  wall.hour = field(11, 2);
-  wall.minute = field(14, 2);
-  wall.second = field(17, 2);
-  const int ms = field(20, 3);
-  if (wall.year < 0 || wall.month < 1 || wall.day < 1 || wall.hour < 0 || wall.minute < 0 || wall.second < 0 || ms < 0)
-    return std::nullopt;
-  const engine::Instant t = jyotish::wallTimeAsUtcMs(wall) + ms;
-  if (engine::toIsoString(t) != s) return std::nullopt;
-  return t;
-}
-
 }  // namespace
 
 StoredRecords readStoredRecords(runtime::KeyValueStore& store) {
   StoredRecords out;
-  // The strict loaders raise for an invalid record: it reads as absent here, the other stays.
-  try {
-    out.personal = jyotish::loadJyotishProfile(store);
-  } catch (const jyotish::InvalidSavedRecord&) {
-  }
-  try {
-    out.partner = jyotish::loadJyotishPartnerProfile(store);
-  } catch (const jyotish::InvalidSavedRecord&) {
-  }
+  // An invalid record reads as absent, the other stays.
+  out.personal = jyotish::readJyotishProfile(store);
+  out.partner = jyotish::readJyotishPartnerProfile(store);
   out.order = jyotish::loadPartnerStudyOrder(store, out.personal ? &*out.personal : nullptr,
                                              out.partner ? &*out.partner : nullptr);
   return out;
@@ -68,7 +34,7 @@ StoredRecords readStoredRecords(runtime::KeyValueStore& store) {
 
 std::optional<WorkspaceFoundation> calculateWorkspaceFoundation(const JyotishProfile& profile, std::stop_token stop) {
   runtime::checkCancellation(stop);
-  const auto instant = instantOf(profile);
+  const auto instant = jyotish::parseProfileInstant(profile.birthDate);
   if (!instant) return std::nullopt;
   const jyotish::BirthRecord birth{*instant, profile.latitude, profile.longitude, profile.timezone};
   jyotish::StudySignal signal;

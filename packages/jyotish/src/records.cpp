@@ -1,6 +1,7 @@
 #include "kirav/jyotish/records.hpp"
 
 #include <exception>
+#include <stdexcept>
 
 namespace kirav::jyotish {
 
@@ -73,53 +74,68 @@ bool runOperation(std::optional<JyotishRecordsState>& records, std::string& stor
 
 }  // namespace
 
+void applySavePersonal(runtime::KeyValueStore& store, JyotishRecordsState& state, const JyotishProfile& profile) {
+  saveJyotishProfile(store, profile);
+  if (state.partner) clearPartnerStudyOrder(store);
+  state.personal = profile;
+  state.order = kSelfVara;
+  state.confirmedOrder.reset();
+}
+
+void applySavePartner(runtime::KeyValueStore& store, JyotishRecordsState& state, const JyotishProfile& profile) {
+  saveJyotishPartnerProfile(store, profile);
+  clearPartnerStudyOrder(store);
+  state.partner = profile;
+  state.order = kSelfVara;
+  state.confirmedOrder.reset();
+}
+
+void applySetOrder(runtime::KeyValueStore& store, JyotishRecordsState& state, std::string_view order) {
+  if (!state.personal || !state.partner) throw std::runtime_error(std::string(kBothRecordsRequired));
+  if (order != kSelfVara && order != kPartnerVara) throw std::invalid_argument("unknown pairing order");
+  savePartnerStudyOrder(store, order, *state.personal, *state.partner);
+  state.order = order;
+  state.confirmedOrder = std::string(order);
+}
+
+void applyRemovePartner(runtime::KeyValueStore& store, JyotishRecordsState& state) {
+  removeJyotishPartnerProfile(store);
+  clearPartnerStudyOrder(store);
+  state.partner.reset();
+  state.order = kSelfVara;
+  state.confirmedOrder.reset();
+}
+
+void applyRemovePersonal(runtime::KeyValueStore& store, JyotishRecordsState& state) {
+  removeJyotishPartnerProfile(store);
+  clearPartnerStudyOrder(store);
+  removeJyotishProfile(store);
+  state = JyotishRecordsState{};
+}
+
 bool JyotishRecords::savePersonal(const JyotishProfile& profile) {
-  return runOperation(records_, storageError_, store_, clock_, [&](JyotishRecordsState& s) {
-    saveJyotishProfile(store_, profile);
-    if (s.partner) clearPartnerStudyOrder(store_);
-    s.personal = profile;
-    s.order = kSelfVara;
-    s.confirmedOrder.reset();
-  });
+  return runOperation(records_, storageError_, store_, clock_,
+                      [&](JyotishRecordsState& s) { applySavePersonal(store_, s, profile); });
 }
 
 bool JyotishRecords::savePartner(const JyotishProfile& profile) {
-  return runOperation(records_, storageError_, store_, clock_, [&](JyotishRecordsState& s) {
-    saveJyotishPartnerProfile(store_, profile);
-    clearPartnerStudyOrder(store_);
-    s.partner = profile;
-    s.order = kSelfVara;
-    s.confirmedOrder.reset();
-  });
+  return runOperation(records_, storageError_, store_, clock_,
+                      [&](JyotishRecordsState& s) { applySavePartner(store_, s, profile); });
 }
 
 bool JyotishRecords::setOrder(std::string_view order) {
-  return runOperation(records_, storageError_, store_, clock_, [&](JyotishRecordsState& s) {
-    if (!s.personal || !s.partner) throw std::runtime_error(std::string(kBothRecordsRequired));
-    if (order != kSelfVara && order != kPartnerVara) throw std::invalid_argument("unknown pairing order");
-    savePartnerStudyOrder(store_, order, *s.personal, *s.partner);
-    s.order = order;
-    s.confirmedOrder = std::string(order);
-  });
+  return runOperation(records_, storageError_, store_, clock_,
+                      [&](JyotishRecordsState& s) { applySetOrder(store_, s, order); });
 }
 
 bool JyotishRecords::removePartner() {
-  return runOperation(records_, storageError_, store_, clock_, [&](JyotishRecordsState& s) {
-    removeJyotishPartnerProfile(store_);
-    clearPartnerStudyOrder(store_);
-    s.partner.reset();
-    s.order = kSelfVara;
-    s.confirmedOrder.reset();
-  });
+  return runOperation(records_, storageError_, store_, clock_,
+                      [&](JyotishRecordsState& s) { applyRemovePartner(store_, s); });
 }
 
 bool JyotishRecords::removePersonal() {
-  return runOperation(records_, storageError_, store_, clock_, [&](JyotishRecordsState& s) {
-    removeJyotishPartnerProfile(store_);
-    clearPartnerStudyOrder(store_);
-    removeJyotishProfile(store_);
-    s = JyotishRecordsState{};
-  });
+  return runOperation(records_, storageError_, store_, clock_,
+                      [&](JyotishRecordsState& s) { applyRemovePersonal(store_, s); });
 }
 
 }  // namespace kirav::jyotish

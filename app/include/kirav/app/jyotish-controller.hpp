@@ -17,6 +17,7 @@
 #include "kirav/app/jyotish-study.hpp"
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/jyotish/foreground-run.hpp"
+#include "kirav/jyotish/records.hpp"
 #include "kirav/runtime/key-value-store.hpp"
 
 namespace kirav::app {
@@ -99,9 +100,7 @@ class JyotishController {
     bool recordsRequested = false;
     bool recordsLoading = false;
     bool recordsLoaded = false;
-    std::optional<JyotishProfile> personal, partner;
-    std::string order = "self-vara";
-    std::optional<std::string> confirmedOrder;
+    jyotish::JyotishRecordsState records;
     std::string storageError;  // message id
     bool loadingError = false;
     engine::NameDisplayPreference names;

@@ -25,6 +25,15 @@ struct JyotishRecordsState {
   bool operator==(const JyotishRecordsState&) const = default;
 };
 
+// Each operation's store writes, in their order, and the state they leave. They raise on a store
+// failure (and setOrder on missing records or an unknown order), leaving `state` as it was.
+// JyotishRecords and the workspace's controller both run their operations through these.
+void applySavePersonal(runtime::KeyValueStore& store, JyotishRecordsState& state, const JyotishProfile& profile);
+void applySavePartner(runtime::KeyValueStore& store, JyotishRecordsState& state, const JyotishProfile& profile);
+void applySetOrder(runtime::KeyValueStore& store, JyotishRecordsState& state, std::string_view order);
+void applyRemovePartner(runtime::KeyValueStore& store, JyotishRecordsState& state);
+void applyRemovePersonal(runtime::KeyValueStore& store, JyotishRecordsState& state);
+
 // Single-threaded: the caller's thread drives every operation. A read that takes longer than
 // kRecordsReadLimitMs on `clock` counts as failed. An invalid stored record reads as absent and
 // the other record stays; nothing is rewritten until a save.
