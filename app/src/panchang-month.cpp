@@ -8,6 +8,36 @@ namespace kirav::app {
 
 namespace {
 
+// The day's festivals as the grid names them: one Ekadashi a day. When the Smarta and Vaishnava
+// fasts fall on the same day the cell names the Ekadashi itself; when they part, each day keeps
+// its tradition's name; the plain Ekadashi entry beside them adds nothing.
+std::vector<std::string> gridFestivalNames(const std::vector<engine::FestivalEntry>& festivals) {
+  const engine::FestivalEntry *smarta = nullptr, *vaishnava = nullptr, *plain = nullptr;
+  for (const auto& f : festivals) {
+    if (f.type == "smarta_ekadashi") smarta = &f;
+    if (f.type == "vaishnava_ekadashi") vaishnava = &f;
+    if (f.type == "ekadashi") plain = &f;
+  }
+  std::vector<std::string> names;
+  bool ekadashiNamed = false;
+  for (const auto& f : festivals) {
+    const bool ekadashi = &f == smarta || &f == vaishnava || &f == plain;
+    if (!ekadashi) {
+      names.push_back(f.name);
+    } else if (!ekadashiNamed) {
+      ekadashiNamed = true;
+      const engine::FestivalEntry* both = smarta && vaishnava ? (plain ? plain : smarta) : nullptr;
+      if (both)
+        names.push_back(both->description.value_or(both->name));
+      else if (smarta || vaishnava)
+        names.push_back((smarta ? smarta : vaishnava)->name);
+      else
+        names.push_back(plain->description.value_or(plain->name));
+    }
+  }
+  return names;
+}
+
 using runtime::Json;
 
 std::string joinedMonths(const std::vector<std::string>& names) {
@@ -107,8 +137,8 @@ Json monthGridView(const engine::MonthGrid& g, std::string_view today, std::stri
       day["illumination"] = static_cast<int>(d.moon.illumination + 0.5);
       day["waxing"] = d.moon.waxing;
       std::size_t shown = 0;
-      for (const auto& f : d.festivals)
-        if (shown++ < 6) day["festivals"].push_back(f.name);
+      for (const auto& name : gridFestivalNames(d.festivals))
+        if (shown++ < 6) day["festivals"].push_back(name);
       if (d.purnima) day["marks"].push_back("purnima");
       if (d.amavasya) day["marks"].push_back("amavasya");
       if (d.ekadashi) day["marks"].push_back("ekadashi");

@@ -82,6 +82,31 @@ TEST(PanchangMonth, TheGridOfTheMonthShownAgreesWithTheDay) {
   EXPECT_EQ(s.months.back().first, m);
 }
 
+TEST(PanchangMonth, EachDayNamesItsEkadashiOnce) {
+  using engine::FestivalEntry;
+  engine::MonthGrid grid;
+  const auto day = [](std::string date, std::vector<FestivalEntry> festivals) {
+    engine::MonthDay d;
+    d.date = std::move(date);
+    d.available = true;
+    d.festivals = std::move(festivals);
+    return d;
+  };
+  const FestivalEntry smarta{"smarta_ekadashi", "Smarta Ekadashi", "smarta_ekadashi", "Pashankusha Ekadashi"};
+  const FestivalEntry vaishnava{"vaishnava_ekadashi", "Vaishnava Ekadashi", "vaishnava_ekadashi",
+                                "Pashankusha Ekadashi"};
+  const FestivalEntry plain{"ekadashi", "Ekadashi", "ekadashi", "Pashankusha Ekadashi"};
+  const FestivalEntry dussehra{"dussehra", "Dussehra", "festival", std::nullopt};
+  grid.days = {day("2025-10-01", {vaishnava, smarta, plain, dussehra}), day("2025-10-02", {smarta, plain}),
+               day("2025-10-03", {vaishnava}), day("2025-10-04", {plain})};
+  const Json view = monthGridView(grid, "", "", "12h", Language::English);
+  const auto names = [&](std::string_view date) { return (*dayOf(view, date))["festivals"]; };
+  EXPECT_EQ(names("2025-10-01"), Json::parse(R"(["Pashankusha Ekadashi","Dussehra"])"));
+  EXPECT_EQ(names("2025-10-02"), Json::parse(R"(["Smarta Ekadashi"])"));
+  EXPECT_EQ(names("2025-10-03"), Json::parse(R"(["Vaishnava Ekadashi"])"));
+  EXPECT_EQ(names("2025-10-04"), Json::parse(R"(["Pashankusha Ekadashi"])"));
+}
+
 TEST(PanchangMonth, StepsJumpsAndTheirBounds) {
   Screen s;
   s.act([&] { s.controller.open(kDelhi); });
