@@ -437,6 +437,7 @@ Json PanchangController::buildSnapshot() const {
     s["referenceChoices"].push_back({{"id", runtime::trimText(p.label)}, {"label", placeDisplayName(name, language)}});
   }
   s["placeSearchAvailable"] = hostedPlaceSearch() || static_cast<bool>(services_.places);
+  s["placeSearchOffline"] = !hostedPlaceSearch() && static_cast<bool>(services_.places);
   s["hinduMonths"] = Json::array();
   for (const auto& m : hinduMonthChoices(language)) s["hinduMonths"].push_back(m["label"]);
   s["hinduMonthChoices"] = hinduMonthChoices(language);

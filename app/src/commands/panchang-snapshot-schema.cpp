@@ -117,6 +117,7 @@ Schema snapshotSchema() {
       required("referencePlaces", list(observerPlaceSchema(), {.max = 8})),
       required("referenceChoices", list(choice, {.max = 8})),
       required("placeSearchAvailable", boolean()),
+      required("placeSearchOffline", boolean()),
       required("hinduMonths", list(text({.max = kLabel}), {.min = 12, .max = 12})),
       required("hinduMonthChoices", list(choice, {.min = 12, .max = 12})),
       required("pakshaChoices", list(choice, {.min = 2, .max = 2})),

@@ -348,6 +348,12 @@ function PlacePanel(props: { snapshot: Snapshot; run: Run; locate: () => void; l
           {searching ? t.searching : t.searchButton}
         </Button>
       </form>
+      {snapshot.placeSearchOffline ? (
+        <details class="credit" data-testid="place-data-credit">
+          <summary>{t.placeSearchOffline}</summary>
+          <p class="quiet">{t.placeDataCredit}</p>
+        </details>
+      ) : null}
       {searchError ? <Notice tone="alert" testId="place-search-error">{searchError}</Notice> : null}
       {results ? (
         results.length ? (

@@ -217,6 +217,9 @@ test("a new user: home, the Panchang tab on today, keys, month, a festival day, 
 
     // A place found by search becomes the place of every view.
     await page.getByTestId("view-day").click();
+    // Offline: the picker says so and credits the place data.
+    await page.getByTestId("place-data-credit").locator("summary").click();
+    assert.match(await page.getByTestId("place-data-credit").innerText(), /GeoNames.*CC BY 4\.0/s);
     await page.getByTestId("place-query").fill("Varanasi");
     await page.getByTestId("place-search").click();
     const result = page.getByTestId("place-results").locator("button").first();
