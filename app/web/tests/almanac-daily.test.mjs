@@ -11,79 +11,29 @@
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const repo = path.resolve(here, "../../..");
-const serveBin = process.env.KIRAV_SERVE_BIN ?? path.join(repo, "build/bin/kirav-sh");
-const serveArgs = (process.env.KIRAV_SERVE_ARGS ?? "--serve --port 0 --lifetime 240").split(" ").filter(Boolean);
-const artifacts = process.env.KIRAV_ARTIFACTS ?? path.join(repo, "build/artifacts");
-const chromiumPath = process.env.KIRAV_CHROMIUM ?? "/usr/bin/chromium";
+import { artifacts, startSession } from "./support/serve.mjs";
 
 // libfaketime (Debian faketime) preloaded into the server itself, so killing it stops it.
 const faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
 const clockStart = existsSync(faketime) ? "2026-10-20T20:00:00Z" : null;
 let clockStartedAt = Date.now();
-let server;
 let origin;
 let token;
 let browser;
-let work;
+let session;
 const steps = [];
 const monthMs = [];
 
-function startProcess(bin, args, env, pattern) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(bin, args, { stdio: ["ignore", "pipe", "inherit"], env });
-    const timer = setTimeout(() => reject(new Error(`${bin} printed no address within 10 s`)), 10_000);
-    let out = "";
-    child.stdout.setEncoding("utf8");
-    child.stdout.on("data", (chunk) => {
-      out += chunk;
-      const match = pattern.exec(out);
-      if (match) {
-        clearTimeout(timer);
-        resolve({ child, match });
-      }
-    });
-    child.on("exit", (code) => {
-      clearTimeout(timer);
-      reject(new Error(`${bin} exited early with ${code}`));
-    });
-  });
-}
-
 before(async () => {
-  work = mkdtempSync(path.join(tmpdir(), "kirav-daily-"));
-  const env = { ...process.env, XDG_DATA_HOME: path.join(work, "data") };
-  delete env.KIRAV_PLACE_SEARCH_URL;
-  if (clockStart) Object.assign(env, { LD_PRELOAD: faketime, FAKETIME: `@${clockStart.slice(0, 10)} ${clockStart.slice(11, 19)}` });
+  const env = clockStart ? { LD_PRELOAD: faketime, FAKETIME: `@${clockStart.slice(0, 10)} ${clockStart.slice(11, 19)}` } : {};
   clockStartedAt = Date.now();
-  const started = await startProcess(
-    serveBin,
-    serveArgs,
-    env,
-    /http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]{64})/,
-  );
-  server = started.child;
-  origin = `http://127.0.0.1:${started.match[1]}`;
-  token = started.match[2];
-  browser = await chromium.launch({
-    executablePath: chromiumPath,
-    headless: true,
-    timeout: 30_000,
-    env: { ...process.env, HOME: work, XDG_CONFIG_HOME: work, XDG_CACHE_HOME: work },
-  });
+  session = await startSession({ name: "daily", env });
+  ({ origin, token, browser } = session);
 });
 
 after(async () => {
-  await browser?.close();
-  if (server && server.exitCode === null) server.kill("SIGTERM");
   if (steps.length) {
     const sorted = [...steps].sort((a, b) => a - b);
     const summary = { samples: sorted.length, medianMs: sorted[Math.floor(sorted.length / 2)], maxMs: sorted[sorted.length - 1], all: steps };
@@ -92,7 +42,7 @@ after(async () => {
     mkdirSync(artifacts, { recursive: true });
     writeFileSync(path.join(artifacts, "almanac-step-timings.json"), JSON.stringify(summary, null, 2) + "\n");
   }
-  if (work) rmSync(work, { recursive: true, force: true });
+  await session?.stop();
 });
 
 // The server's clock now.

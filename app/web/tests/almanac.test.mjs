@@ -6,75 +6,23 @@
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { artifacts, startSession } from "./support/serve.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const repo = path.resolve(here, "../../..");
-const serveBin = process.env.KIRAV_SERVE_BIN ?? path.join(repo, "build/bin/kirav-sh");
-const serveArgs = (process.env.KIRAV_SERVE_ARGS ?? "--serve --port 0 --lifetime 240").split(" ").filter(Boolean);
-const artifacts = process.env.KIRAV_ARTIFACTS ?? path.join(repo, "build/artifacts");
-const chromiumPath = process.env.KIRAV_CHROMIUM ?? "/usr/bin/chromium";
-
-let peer;
 let server;
 let origin;
 let token;
 let browser;
-let work;
+let session;
 const timings = [];
 
-function startProcess(bin, args, env, pattern) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(bin, args, { stdio: ["ignore", "pipe", "inherit"], env });
-    const timer = setTimeout(() => reject(new Error(`${bin} printed no address within 10 s`)), 10_000);
-    let out = "";
-    child.stdout.setEncoding("utf8");
-    child.stdout.on("data", (chunk) => {
-      out += chunk;
-      const match = pattern.exec(out);
-      if (match) {
-        clearTimeout(timer);
-        resolve({ child, match });
-      }
-    });
-    child.on("exit", (code) => {
-      clearTimeout(timer);
-      reject(new Error(`${bin} exited early with ${code}`));
-    });
-  });
-}
-
 before(async () => {
-  work = mkdtempSync(path.join(tmpdir(), "kirav-almanac-"));
-  const peerScript = path.join(repo, "tools/peers/place-search-peer.py");
-  const started0 = await startProcess("python3", [peerScript, "--lifetime", "240"], process.env, /http:\/\/127\.0\.0\.1:\d+/);
-  peer = started0.child;
-  const peerAddress = started0.match[0];
-  const started = await startProcess(
-    serveBin,
-    serveArgs,
-    { ...process.env, XDG_DATA_HOME: path.join(work, "data"), KIRAV_PLACE_SEARCH_URL: peerAddress },
-    /http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]{64})/,
-  );
-  server = started.child;
-  origin = `http://127.0.0.1:${started.match[1]}`;
-  token = started.match[2];
-  browser = await chromium.launch({
-    executablePath: chromiumPath,
-    headless: true,
-    timeout: 30_000,
-    env: { ...process.env, HOME: work, XDG_CONFIG_HOME: work, XDG_CACHE_HOME: work },
-  });
+  session = await startSession({ name: "almanac", placeSearchPeer: true });
+  ({ server, origin, token, browser } = session);
 });
 
 after(async () => {
-  await browser?.close();
-  for (const child of [server, peer]) if (child && child.exitCode === null) child.kill("SIGTERM");
   if (timings.length) {
     const sorted = [...timings].sort((a, b) => a - b);
     const summary = {
@@ -87,7 +35,7 @@ after(async () => {
     mkdirSync(artifacts, { recursive: true });
     writeFileSync(path.join(artifacts, "almanac-timings.json"), JSON.stringify(summary, null, 2) + "\n");
   }
-  if (work) rmSync(work, { recursive: true, force: true });
+  await session?.stop();
 });
 
 async function open(url, options = {}) {

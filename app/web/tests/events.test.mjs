@@ -5,18 +5,8 @@
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { startSession } from "./support/serve.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const repo = path.resolve(here, "../../..");
-const serveBin = process.env.KIRAV_SERVE_BIN ?? path.join(repo, "build/bin/kirav-sh");
-const serveArgs = (process.env.KIRAV_SERVE_ARGS ?? "--serve --port 0 --lifetime 240").split(" ").filter(Boolean);
-const chromiumPath = process.env.KIRAV_CHROMIUM ?? "/usr/bin/chromium";
 const deepLink = "/panchang?date=2025-01-05&lat=23.1765&lng=75.7885&tz=Asia%2FKolkata&calendar=gregorian" +
   "&ayanamsa=lahiri&time=12h&place=Ujjain";
 
@@ -24,43 +14,15 @@ let server;
 let origin;
 let token;
 let browser;
-let work;
+let session;
 
 before(async () => {
-  work = mkdtempSync(path.join(tmpdir(), "kirav-events-"));
-  const started = await new Promise((resolve, reject) => {
-    const child = spawn(serveBin, serveArgs, {
-      stdio: ["ignore", "pipe", "inherit"],
-      env: { ...process.env, XDG_DATA_HOME: path.join(work, "data") },
-    });
-    const timer = setTimeout(() => reject(new Error("the server printed no address within 10 s")), 10_000);
-    let out = "";
-    child.stdout.setEncoding("utf8");
-    child.stdout.on("data", (chunk) => {
-      out += chunk;
-      const match = /http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]{64})/.exec(out);
-      if (match) {
-        clearTimeout(timer);
-        resolve({ child, match });
-      }
-    });
-    child.on("exit", (code) => reject(new Error(`the server exited early with ${code}`)));
-  });
-  server = started.child;
-  origin = `http://127.0.0.1:${started.match[1]}`;
-  token = started.match[2];
-  browser = await chromium.launch({
-    executablePath: chromiumPath,
-    headless: true,
-    timeout: 30_000,
-    env: { ...process.env, HOME: work, XDG_CONFIG_HOME: work, XDG_CACHE_HOME: work },
-  });
+  session = await startSession({ name: "events" });
+  ({ server, origin, token, browser } = session);
 });
 
 after(async () => {
-  await browser?.close();
-  if (server && server.exitCode === null) server.kill("SIGTERM");
-  if (work) rmSync(work, { recursive: true, force: true });
+  await session?.stop();
 });
 
 async function openAlmanac() {

@@ -1,0 +1,74 @@
+// What the browser checks share: the served application (and, where a check needs it, the
+// place-search peer) started on free ports with a fresh data folder, and headless Chromium.
+// Each check calls startSession() in its `before` and session.stop() in its `after`.
+
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repo = path.resolve(here, "../../../..");
+export const serveBin = process.env.KIRAV_SERVE_BIN ?? path.join(repo, "build/bin/kirav-sh");
+export const serveArgs = (process.env.KIRAV_SERVE_ARGS ?? "--serve --port 0 --lifetime 240").split(" ").filter(Boolean);
+export const artifacts = process.env.KIRAV_ARTIFACTS ?? path.join(repo, "build/artifacts");
+export const chromiumPath = process.env.KIRAV_CHROMIUM ?? "/usr/bin/chromium";
+
+// Starts `bin` and resolves once its standard output matches `pattern`.
+export function startProcess(bin, args, env, pattern) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(bin, args, { stdio: ["ignore", "pipe", "inherit"], env });
+    const timer = setTimeout(() => reject(new Error(`${bin} printed no address within 10 s`)), 10_000);
+    let out = "";
+    child.stdout.setEncoding("utf8");
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const match = pattern.exec(out);
+      if (match) {
+        clearTimeout(timer);
+        resolve({ child, match });
+      }
+    });
+    child.on("exit", (code) => {
+      clearTimeout(timer);
+      reject(new Error(`${bin} exited early with ${code}`));
+    });
+  });
+}
+
+// options: name (of the temporary folder), placeSearchPeer (start the peer and point the
+// server at it; otherwise the offline gazetteer answers), env (added to the server's).
+export async function startSession({ name, placeSearchPeer = false, env = {} }) {
+  const work = mkdtempSync(path.join(tmpdir(), `kirav-${name}-`));
+  const children = [];
+  const serverEnv = { ...process.env, XDG_DATA_HOME: path.join(work, "data"), ...env };
+  delete serverEnv.KIRAV_PLACE_SEARCH_URL;
+  if (placeSearchPeer) {
+    const peerScript = path.join(repo, "tools/peers/place-search-peer.py");
+    const peer = await startProcess("python3", [peerScript, "--lifetime", "240"], process.env, /http:\/\/127\.0\.0\.1:\d+/);
+    children.push(peer.child);
+    serverEnv.KIRAV_PLACE_SEARCH_URL = peer.match[0];
+  }
+  const started = await startProcess(serveBin, serveArgs, serverEnv, /http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]{64})/);
+  children.push(started.child);
+  const browser = await chromium.launch({
+    executablePath: chromiumPath,
+    headless: true,
+    timeout: 30_000,
+    env: { ...process.env, HOME: work, XDG_CONFIG_HOME: work, XDG_CACHE_HOME: work },
+  });
+  return {
+    work,
+    browser,
+    server: started.child,
+    origin: `http://127.0.0.1:${started.match[1]}`,
+    token: started.match[2],
+    async stop() {
+      await browser.close();
+      for (const child of children) if (child.exitCode === null) child.kill("SIGTERM");
+      rmSync(work, { recursive: true, force: true });
+    },
+  };
+}
