@@ -1,12 +1,12 @@
 // The almanac screen: renders the core's snapshot and sends the user's actions back. Every
 // value and text of the almanac comes from the core; the page only lays it out.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
-import type { JSX } from "preact";
 import { Button, Card, FactRows, Notice, type FactRow } from "@kirav/web-ui";
 import { argumentBounds, invoke, type CommandArgs, type CommandName, type ObserverPlace, type PanchangSnapshot } from "./bridge";
 import { offer, useTopic } from "./events";
 import { replaceSearchQuietly } from "./router";
 import { setPageLanguage, useTexts } from "./texts";
+import { usePlaceSearch } from "./place-search";
 import { GlanceCard } from "./panchang-glance";
 import { AlmanacViews, type AlmanacView } from "./panchang-month";
 
@@ -279,33 +279,8 @@ function samePlace(a: ObserverPlace | null, b: ObserverPlace) {
 function PlacePanel(props: { snapshot: Snapshot; run: Run; locate: () => void; locating: boolean }) {
   const { snapshot, run } = props;
   const { t } = useTexts();
-  const [query, setQuery] = useState("");
-  const [results, setResults] = useState<ObserverPlace[] | null>(null);
-  const [searchError, setSearchError] = useState<string | null>(null);
-  const [searching, setSearching] = useState(false);
-  const searchSequence = useRef(0);
+  const { query, setQuery, results, setResults, searching, searchError, search } = usePlaceSearch();
   const [manual, setManual] = useState({ label: "", latitude: "", longitude: "", timezone: deviceZone() });
-
-  const search = (e: JSX.TargetedEvent<HTMLFormElement>) => {
-    e.preventDefault();
-    const mine = ++searchSequence.current;
-    setSearching(true);
-    setSearchError(null);
-    invoke("panchang_search_places", { text: query.slice(0, argumentBounds.panchang_search_places.text) }).then(
-      (answer) => {
-        if (mine !== searchSequence.current) return;
-        setSearching(false);
-        if ("error" in answer && answer.error === "cancelled") return;
-        setResults("results" in answer ? answer.results : []);
-        setSearchError("error" in answer ? answer.error : null);
-      },
-      () => {
-        if (mine !== searchSequence.current) return;
-        setSearching(false);
-        setSearchError(t["error.place-search"] ?? null);
-      },
-    );
-  };
 
   return (
     <section class="panel" aria-labelledby="place-title">

@@ -4,10 +4,11 @@
 import { useRef, useState } from "preact/hooks";
 import type { JSX } from "preact";
 import { Button, Notice } from "@kirav/web-ui";
-import { argumentBounds, invoke } from "../bridge";
-import type { BirthPlace, JyotishSnapshot, ObserverPlace } from "../generated/bridge-types";
+import { invoke } from "../bridge";
+import type { BirthPlace, JyotishSnapshot } from "../generated/bridge-types";
 import { offer } from "../events";
 import { fill, useTexts } from "../texts";
+import { usePlaceSearch } from "../place-search";
 
 export type SubjectId = "personal" | "partner";
 type FormValues = {
@@ -46,37 +47,12 @@ export function BirthForm(props: {
   const [message, setMessage] = useState<string | null>(null);
   const [choices, setChoices] = useState<Choice[] | null>(null);
   const [saving, setSaving] = useState(false);
-  const [query, setQuery] = useState("");
-  const [results, setResults] = useState<ObserverPlace[] | null>(null);
-  const [searching, setSearching] = useState(false);
-  const [searchError, setSearchError] = useState<string | null>(null);
+  const { query, setQuery, results, setResults, searching, searchError, search } = usePlaceSearch();
   const [manual, setManual] = useState({ label: "", latitude: "", longitude: "", timezone: "" });
   const [manualError, setManualError] = useState<string | null>(null);
-  const sequence = useRef(0);
   const inFlight = useRef(false);
 
   const set = <K extends keyof FormValues>(key: K, value: FormValues[K]) => setValues((v) => ({ ...v, [key]: value }));
-
-  const search = (e: JSX.TargetedEvent<HTMLFormElement>) => {
-    e.preventDefault();
-    const mine = ++sequence.current;
-    setSearching(true);
-    setSearchError(null);
-    invoke("panchang_search_places", { text: query.slice(0, argumentBounds.panchang_search_places.text) }).then(
-      (answer) => {
-        if (mine !== sequence.current) return;
-        setSearching(false);
-        if ("error" in answer && answer.error === "cancelled") return;
-        setResults("results" in answer ? answer.results : []);
-        setSearchError("error" in answer ? answer.error : null);
-      },
-      () => {
-        if (mine !== sequence.current) return;
-        setSearching(false);
-        setSearchError(t["error.place-search"] ?? null);
-      },
-    );
-  };
 
   const useManual = (e: JSX.TargetedEvent<HTMLFormElement>) => {
     e.preventDefault();
