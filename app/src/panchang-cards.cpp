@@ -13,14 +13,9 @@
 
 namespace kirav::app {
 
-namespace {
-
-using engine::DailyPanchang;
-using runtime::Json;
-
-Json row(std::string id, std::string label, std::string value, std::optional<std::string> detail = std::nullopt,
-         std::string_view tone = {}) {
-  Json r = Json::object();
+runtime::Json factRow(std::string id, std::string label, std::string value, std::optional<std::string> detail,
+                      std::string_view tone) {
+  runtime::Json r = runtime::Json::object();
   r["id"] = std::move(id);
   r["label"] = std::move(label);
   r["value"] = std::move(value);
@@ -28,6 +23,11 @@ Json row(std::string id, std::string label, std::string value, std::optional<std
   if (!tone.empty()) r["tone"] = std::string(tone);
   return r;
 }
+
+namespace {
+
+using engine::DailyPanchang;
+using runtime::Json;
 
 Json section(std::string id, std::optional<std::string> heading, Json rows, bool collapsible = false) {
   Json s = Json::object();
@@ -101,9 +101,9 @@ std::string pakshaName(std::string_view paksha, Language lang) {
 template <class W>
 void numberedRows(Json& rows, const std::string& id, const std::vector<W>& list, const Words& w,
                   std::string_view tone = {}) {
-  if (list.empty()) rows.push_back(row(id, w.t("row." + id), w.t("value.no-interval")));
+  if (list.empty()) rows.push_back(factRow(id, w.t("row." + id), w.t("value.no-interval")));
   for (std::size_t i = 0; i < list.size(); ++i)
-    rows.push_back(row(id, w.numbered("row." + id, i, list.size()), w.span(list[i]), std::nullopt, tone));
+    rows.push_back(factRow(id, w.numbered("row." + id, i, list.size()), w.span(list[i]), std::nullopt, tone));
 }
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -157,32 +157,32 @@ Json dailyCard(const DailyPanchang& r, const Words& w) {
   const std::string vikram = w.t("value.vikram-samvat", {{"n", std::to_string(r.samvat.vikramSamvat)}});
   Json sections = Json::array();
   sections.push_back(section("sky", std::nullopt, panchangSunriseValues(r, w.format, w.lang)));
-  sections.push_back(
-      section("day-lengths", std::nullopt,
-              Json::array({
-                  row("dinamana", w.t("row.dinamana"), formatPanchangDuration(r.sun.dayDurationMinutes, w.lang)),
-                  row("chandra-masa", w.t("row.chandra-masa"), r.chandramasa.name),
-                  row("ratrimana", w.t("row.ratrimana"), formatPanchangDuration(r.sun.nightDurationMinutes, w.lang)),
-                  row("yoga", w.t("row.yoga"), yoga),
-              })));
+  sections.push_back(section(
+      "day-lengths", std::nullopt,
+      Json::array({
+          factRow("dinamana", w.t("row.dinamana"), formatPanchangDuration(r.sun.dayDurationMinutes, w.lang)),
+          factRow("chandra-masa", w.t("row.chandra-masa"), r.chandramasa.name),
+          factRow("ratrimana", w.t("row.ratrimana"), formatPanchangDuration(r.sun.nightDurationMinutes, w.lang)),
+          factRow("yoga", w.t("row.yoga"), yoga),
+      })));
   sections.push_back(section(
       "hindu-calendar", w.t("section.hindu-calendar"),
       Json::array({
-          row("solar-month", w.t("value.solar-month", {{"month", r.masa.name}}),
-              w.t("value.chandra-rashi", {{"rashi", r.moon.rashi.name}})),
-          row("vikram-samvat",
-              w.t("value.vikram-samvatsara", {{"n", std::to_string(r.samvat.vikramSamvat)},
-                                              {"samvatsara", samvatsaraName(r.samvat.vikramSamvatsara, w.lang)}}),
-              w.t("value.shaka", {{"n", std::to_string(r.samvat.shakaSamvat)}})),
+          factRow("solar-month", w.t("value.solar-month", {{"month", r.masa.name}}),
+                  w.t("value.chandra-rashi", {{"rashi", r.moon.rashi.name}})),
+          factRow("vikram-samvat",
+                  w.t("value.vikram-samvatsara", {{"n", std::to_string(r.samvat.vikramSamvat)},
+                                                  {"samvatsara", samvatsaraName(r.samvat.vikramSamvatsara, w.lang)}}),
+                  w.t("value.shaka", {{"n", std::to_string(r.samvat.shakaSamvat)}})),
       })));
   const auto ritu = rituIdForMasaIndex(r.masa.index);
   sections.push_back(
       section("moon-and-season", w.t("section.moon-and-season"),
               Json::array({
-                  row(shukla ? "waxing-moon" : "waning-moon", w.t(shukla ? "row.waxing-moon" : "row.waning-moon"),
-                      w.t("value.illuminated", {{"p", std::to_string(firstIllumination(r))}})),
-                  row(ritu ? std::string(*ritu) : "season", w.t("row.season"),
-                      w.t("value.ritu", {{"ritu", getRituForMasaIndex(r.masa.index, w.lang)}})),
+                  factRow(shukla ? "waxing-moon" : "waning-moon", w.t(shukla ? "row.waxing-moon" : "row.waning-moon"),
+                          w.t("value.illuminated", {{"p", std::to_string(firstIllumination(r))}})),
+                  factRow(ritu ? std::string(*ritu) : "season", w.t("row.season"),
+                          w.t("value.ritu", {{"ritu", getRituForMasaIndex(r.masa.index, w.lang)}})),
               })));
   Json c = card("daily-panchang", tithi, w.t("panchang.title"), std::move(sections));
   c["subtitles"] = Json::array({r.chandramasa.name, vikram});
@@ -197,7 +197,7 @@ Json transitionsCard(const DailyPanchang& r, const Words& w) {
 Json periodRows(std::string_view list, const std::vector<engine::PeriodEntry>& entries, const Words& w) {
   Json rows = Json::array();
   for (const auto& p : entries)
-    rows.push_back(row(listId(list, p.index), p.name, w.range(p), p.qualityName, p.quality));
+    rows.push_back(factRow(listId(list, p.index), p.name, w.range(p), p.qualityName, p.quality));
   return rows;
 }
 
@@ -205,7 +205,8 @@ Json horaRows(const std::vector<engine::HoraEntry>& list, const Words& w) {
   Json rows = Json::array();
   for (const auto& h : list) {
     const std::string graha = listId("graha", h.planetIndex);
-    rows.push_back(row("hora." + std::string(itemOf(graha)), w.t("value.hora", {{"planet", h.planet}}), w.range(h)));
+    rows.push_back(
+        factRow("hora." + std::string(itemOf(graha)), w.t("value.hora", {{"planet", h.planet}}), w.range(h)));
   }
   return rows;
 }
@@ -263,7 +264,7 @@ std::vector<Caution> cautions(const DailyPanchang& r, Language lang) {
 Json cautionsCard(const DailyPanchang& r, const Words& w) {
   Json notes = Json::array();
   for (auto& c : cautions(r, w.lang))
-    notes.push_back(row(c.id, std::move(c.text), "", std::nullopt, c.id == "no-caution" ? "" : "inauspicious"));
+    notes.push_back(factRow(c.id, std::move(c.text), "", std::nullopt, c.id == "no-caution" ? "" : "inauspicious"));
   return namedCard(
       "traditional-cautions", w,
       Json::array({section("cautions", std::nullopt, std::move(notes)),
@@ -274,12 +275,12 @@ Json observancesCard(const DailyPanchang& r, const Words& w) {
   Json rows = Json::array();
   for (const auto& fest : r.festivals)
     rows.push_back(
-        row("festival." + fest.key, fest.name, fest.description.value_or(""), festivalType(fest.type, w.lang)));
-  if (rows.empty()) rows.push_back(row("no-festival", w.t("observance.none"), ""));
+        factRow("festival." + fest.key, fest.name, fest.description.value_or(""), festivalType(fest.type, w.lang)));
+  if (rows.empty()) rows.push_back(factRow("no-festival", w.t("observance.none"), ""));
   Json sections = Json::array({section("festivals", std::nullopt, std::move(rows))});
   if (!r.specialYogas.empty())
     sections.push_back(section("special-yogas", std::nullopt,
-                               Json::array({row("special-yogas", w.t("row.special-yogas"), specialYogaText(r))})));
+                               Json::array({factRow("special-yogas", w.t("row.special-yogas"), specialYogaText(r))})));
   return namedCard("panchang-observances", w, std::move(sections));
 }
 
@@ -401,8 +402,8 @@ void transitionRow(Json& rows, const std::string& id, const std::vector<engine::
   if (list.empty() || !list.front().endTimeLocal) return;
   std::optional<std::string> then;
   if (list.size() > 1) then = w.t("value.then", {{"name", list[1].element.name}});
-  rows.push_back(row(id, w.t("value.labelled", {{"label", w.t("row." + id)}, {"name", list.front().element.name}}),
-                     w.end(list.front().endTimeLocal, r), then));
+  rows.push_back(factRow(id, w.t("value.labelled", {{"label", w.t("row." + id)}, {"name", list.front().element.name}}),
+                         w.end(list.front().endTimeLocal, r), then));
 }
 
 template <class List>
@@ -415,10 +416,10 @@ std::string firstEnd(const List& list, const DailyPanchang& r, const Words& w) {
 Json panchangSunriseValues(const DailyPanchang& r, std::string_view f, Language language) {
   const Words w{language, f};
   return Json::array({
-      row("sunrise", w.t("row.sunrise"), w.time(r.sun.riseLocal)),
-      row("sunset", w.t("row.sunset"), w.time(r.sun.setLocal)),
-      row("moonrise", w.t("row.moonrise"), w.time(r.moon.riseLocal)),
-      row("moonset", w.t("row.moonset"), w.time(r.moon.setLocal)),
+      factRow("sunrise", w.t("row.sunrise"), w.time(r.sun.riseLocal)),
+      factRow("sunset", w.t("row.sunset"), w.time(r.sun.setLocal)),
+      factRow("moonrise", w.t("row.moonrise"), w.time(r.moon.riseLocal)),
+      factRow("moonset", w.t("row.moonset"), w.time(r.moon.setLocal)),
   });
 }
 
@@ -437,20 +438,22 @@ Json panchangSunriseAngas(const DailyPanchang& r, std::string_view f, Language l
   Json rows = Json::array();
   if (!r.tithis.empty()) {
     const auto& t = r.tithis.front().element;
-    rows.push_back(
-        row("tithi", w.t("row.tithi-anga"), t.name,
-            w.t("value.paksha-end", {{"paksha", pakshaName(t.paksha, language)}, {"end", firstEnd(r.tithis, r, w)}})));
+    rows.push_back(factRow(
+        "tithi", w.t("row.tithi-anga"), t.name,
+        w.t("value.paksha-end", {{"paksha", pakshaName(t.paksha, language)}, {"end", firstEnd(r.tithis, r, w)}})));
   }
   if (!r.nakshatras.empty()) {
     const auto& n = r.nakshatras.front().element;
-    rows.push_back(row("nakshatra", w.t("row.nakshatra-anga"), n.name,
-                       w.t("value.pada-end", {{"n", std::to_string(n.pada)}, {"end", firstEnd(r.nakshatras, r, w)}})));
+    rows.push_back(
+        factRow("nakshatra", w.t("row.nakshatra-anga"), n.name,
+                w.t("value.pada-end", {{"n", std::to_string(n.pada)}, {"end", firstEnd(r.nakshatras, r, w)}})));
   }
   if (!r.yogas.empty())
-    rows.push_back(row("yoga", w.t("row.yoga-anga"), r.yogas.front().element.name, firstEnd(r.yogas, r, w)));
+    rows.push_back(factRow("yoga", w.t("row.yoga-anga"), r.yogas.front().element.name, firstEnd(r.yogas, r, w)));
   if (!r.karanas.empty())
-    rows.push_back(row("karana", w.t("row.karana-anga"), r.karanas.front().element.name, firstEnd(r.karanas, r, w)));
-  rows.push_back(row("vara", w.t("row.vara-anga"), r.vara.name, w.t("value.at-local-sunrise")));
+    rows.push_back(
+        factRow("karana", w.t("row.karana-anga"), r.karanas.front().element.name, firstEnd(r.karanas, r, w)));
+  rows.push_back(factRow("vara", w.t("row.vara-anga"), r.vara.name, w.t("value.at-local-sunrise")));
   return rows;
 }
 
@@ -460,11 +463,12 @@ PanchangTimeWindows panchangTimeWindows(const DailyPanchang& r, std::string_view
   const auto& in = r.inauspicious;
   constexpr std::string_view good = "auspicious", bad = "inauspicious";
   auto windowRow = [&](const char* id, const engine::Window& window, std::string_view tone) {
-    return row(id, w.t(std::string("row.") + id), w.span(window), std::nullopt, tone);
+    return factRow(id, w.t(std::string("row.") + id), w.span(window), std::nullopt, tone);
   };
   PanchangTimeWindows out;
   out.main = Json::array({
-      m.abhijit ? windowRow("abhijit", *m.abhijit, good) : row("abhijit", w.t("row.abhijit"), w.t("value.no-interval")),
+      m.abhijit ? windowRow("abhijit", *m.abhijit, good)
+                : factRow("abhijit", w.t("row.abhijit"), w.t("value.no-interval")),
       windowRow("rahu-kalam", in.rahuKalam, bad),
       windowRow("yamaganda", in.yamaganda, bad),
       windowRow("gulika-kalam", in.gulikaKalam, bad),
@@ -507,30 +511,30 @@ PanchangDaySummary panchangDaySummary(const PanchangBasis& b, const DailyPanchan
   d.limbs = Json::array();
   if (!r.tithis.empty()) {
     const auto& t = r.tithis.front().element;
-    d.limbs.push_back(row("tithi", w.t("row.tithi"), t.name,
-                          w.t("value.paksha-end-summary",
-                              {{"paksha", pakshaName(t.paksha, language)}, {"end", firstEnd(r.tithis, r, w)}})));
+    d.limbs.push_back(factRow("tithi", w.t("row.tithi"), t.name,
+                              w.t("value.paksha-end-summary",
+                                  {{"paksha", pakshaName(t.paksha, language)}, {"end", firstEnd(r.tithis, r, w)}})));
   }
   if (!r.nakshatras.empty()) {
     const auto& n = r.nakshatras.front().element;
     d.limbs.push_back(
-        row("nakshatra", w.t("row.nakshatra"), n.name,
-            w.t("value.pada-end-summary", {{"n", std::to_string(n.pada)}, {"end", firstEnd(r.nakshatras, r, w)}})));
+        factRow("nakshatra", w.t("row.nakshatra"), n.name,
+                w.t("value.pada-end-summary", {{"n", std::to_string(n.pada)}, {"end", firstEnd(r.nakshatras, r, w)}})));
   }
-  if (!r.yogas.empty()) d.limbs.push_back(row("yoga", w.t("row.yoga"), r.yogas.front().element.name));
-  if (!r.karanas.empty()) d.limbs.push_back(row("karana", w.t("row.karana"), r.karanas.front().element.name));
+  if (!r.yogas.empty()) d.limbs.push_back(factRow("yoga", w.t("row.yoga"), r.yogas.front().element.name));
+  if (!r.karanas.empty()) d.limbs.push_back(factRow("karana", w.t("row.karana"), r.karanas.front().element.name));
   // The weekday by its civil name ("Sunday", "रविवार").
   const std::string weekday = language == Language::English ? r.vara.englishName : r.vara.name;
-  d.limbs.push_back(row("vara", w.t("row.vara"), weekday));
-  d.limbs.push_back(row("chandra-rashi", w.t("row.chandra-rashi"), r.moon.rashi.name));
+  d.limbs.push_back(factRow("vara", w.t("row.vara"), weekday));
+  d.limbs.push_back(factRow("chandra-rashi", w.t("row.chandra-rashi"), r.moon.rashi.name));
   d.sky = panchangSunriseValues(r, b.timeFormat, language);
-  d.sky.push_back(row("illumination", w.t("row.illumination"),
-                      w.t("value.percent", {{"p", std::to_string(firstIllumination(r))}})));
+  d.sky.push_back(factRow("illumination", w.t("row.illumination"),
+                          w.t("value.percent", {{"p", std::to_string(firstIllumination(r))}})));
   std::vector<std::string> festivals;
   for (const auto& fest : r.festivals) festivals.push_back(fest.name);
   d.notes = Json::array({
-      row("festivals", w.t("row.festivals"), festivals.empty() ? w.t("no-value") : joined(festivals)),
-      row("abhijit", w.t("row.abhijit"), r.muhurtas.abhijit ? w.span(*r.muhurtas.abhijit) : w.t("no-value")),
+      factRow("festivals", w.t("row.festivals"), festivals.empty() ? w.t("no-value") : joined(festivals)),
+      factRow("abhijit", w.t("row.abhijit"), r.muhurtas.abhijit ? w.span(*r.muhurtas.abhijit) : w.t("no-value")),
   });
   return d;
 }

@@ -14,17 +14,6 @@ using engine::DailyPanchang;
 using engine::Instant;
 using runtime::Json;
 
-Json row(std::string id, std::string label, std::string value, std::optional<std::string> detail = std::nullopt,
-         std::string_view tone = {}) {
-  Json r = Json::object();
-  r["id"] = std::move(id);
-  r["label"] = std::move(label);
-  r["value"] = std::move(value);
-  if (detail) r["detail"] = std::move(*detail);
-  if (!tone.empty()) r["tone"] = std::string(tone);
-  return r;
-}
-
 struct Words {
   Language lang;
   std::string_view format;
@@ -69,7 +58,7 @@ Json limbRow(std::string_view id, const std::vector<engine::ElementEntry<E>>& li
     detail = w.t("value.until", {{"time", w.marked(end)}});
     if (list.size() > 1) *detail += " · " + w.t("value.then", {{"name", list[1].element.name}});
   }
-  return row(std::string(id), w.t("row." + std::string(id)), std::move(value), std::move(detail));
+  return factRow(std::string(id), w.t("row." + std::string(id)), std::move(value), std::move(detail));
 }
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -113,38 +102,38 @@ Json panchangGlanceView(const PanchangBasis& basis, const DailyPanchang& r, Inst
   if (!r.nakshatras.empty()) limbs.push_back(limbRow("nakshatra", r.nakshatras, w));
   if (!r.yogas.empty()) limbs.push_back(limbRow("yoga", r.yogas, w));
   if (!r.karanas.empty()) limbs.push_back(limbRow("karana", r.karanas, w));
-  limbs.push_back(row("vara", w.t("row.vara"), r.vara.name));
+  limbs.push_back(factRow("vara", w.t("row.vara"), r.vara.name));
   v["limbs"] = std::move(limbs);
 
   v["sky"] = Json::array({
-      row("sunrise", w.t("row.sunrise"), w.marked(r.sun.riseLocal)),
-      row("sunset", w.t("row.sunset"), w.marked(r.sun.setLocal)),
-      row("moonrise", w.t("row.moonrise"), r.moon.riseLocal ? w.marked(r.moon.riseLocal) : w.t("no-value")),
-      row("moonset", w.t("row.moonset"), r.moon.setLocal ? w.marked(r.moon.setLocal) : w.t("no-value")),
-      row("moon-sign", w.t("row.moon-sign"), r.moon.rashi.name),
-      row("sun-sign", w.t("row.sun-sign"), signName(r.sun.siderealLongitude, language)),
+      factRow("sunrise", w.t("row.sunrise"), w.marked(r.sun.riseLocal)),
+      factRow("sunset", w.t("row.sunset"), w.marked(r.sun.setLocal)),
+      factRow("moonrise", w.t("row.moonrise"), r.moon.riseLocal ? w.marked(r.moon.riseLocal) : w.t("no-value")),
+      factRow("moonset", w.t("row.moonset"), r.moon.setLocal ? w.marked(r.moon.setLocal) : w.t("no-value")),
+      factRow("moon-sign", w.t("row.moon-sign"), r.moon.rashi.name),
+      factRow("sun-sign", w.t("row.sun-sign"), signName(r.sun.siderealLongitude, language)),
   });
 
   Json windows = Json::array();
   const auto& in = r.inauspicious;
-  windows.push_back(row("rahu-kalam", w.t("row.rahu-kalam"), w.range(in.rahuKalam), std::nullopt, "inauspicious"));
-  windows.push_back(row("yamaganda", w.t("row.yamaganda"), w.range(in.yamaganda), std::nullopt, "inauspicious"));
+  windows.push_back(factRow("rahu-kalam", w.t("row.rahu-kalam"), w.range(in.rahuKalam), std::nullopt, "inauspicious"));
+  windows.push_back(factRow("yamaganda", w.t("row.yamaganda"), w.range(in.yamaganda), std::nullopt, "inauspicious"));
   windows.push_back(
-      row("gulika-kalam", w.t("row.gulika-kalam"), w.range(in.gulikaKalam), std::nullopt, "inauspicious"));
-  windows.push_back(row("abhijit", w.t("row.abhijit"),
-                        r.muhurtas.abhijit ? w.range(*r.muhurtas.abhijit) : w.t("value.no-interval"), std::nullopt,
-                        r.muhurtas.abhijit ? "auspicious" : ""));
+      factRow("gulika-kalam", w.t("row.gulika-kalam"), w.range(in.gulikaKalam), std::nullopt, "inauspicious"));
+  windows.push_back(factRow("abhijit", w.t("row.abhijit"),
+                            r.muhurtas.abhijit ? w.range(*r.muhurtas.abhijit) : w.t("value.no-interval"), std::nullopt,
+                            r.muhurtas.abhijit ? "auspicious" : ""));
   v["windows"] = std::move(windows);
 
   Json running = Json::array();
   const DailyPanchang& day = earlier && now < r.sun.rise ? *earlier : r;
   // Times read against the day shown: tonight's 3:50 AM of the day before is this morning's.
   if (const auto* c = runningIn(day.periods.choghadiya, now))
-    running.push_back(row("choghadiya", w.t("row.choghadiya-now"), c->name, w.range(*c), toneOf(c->quality)));
+    running.push_back(factRow("choghadiya", w.t("row.choghadiya-now"), c->name, w.range(*c), toneOf(c->quality)));
   if (const auto* h = runningIn(day.periods.hora, now))
-    running.push_back(row("hora", w.t("row.hora-now"), w.t("value.hora", {{"planet", h->planet}}), w.range(*h)));
+    running.push_back(factRow("hora", w.t("row.hora-now"), w.t("value.hora", {{"planet", h->planet}}), w.range(*h)));
   if (const auto* g = runningIn(day.periods.gowri, now))
-    running.push_back(row("gowri", w.t("row.gowri-now"), g->name, w.range(*g), toneOf(g->quality)));
+    running.push_back(factRow("gowri", w.t("row.gowri-now"), g->name, w.range(*g), toneOf(g->quality)));
   v["running"] = std::move(running);
 
   Json balas = Json::array();
@@ -155,11 +144,11 @@ Json panchangGlanceView(const PanchangBasis& basis, const DailyPanchang& r, Inst
       r.favourable.untilLocal ? std::optional(w.t("value.until", {{"time", w.marked(r.favourable.untilLocal)}}))
                               : std::nullopt;
   if (!rashis.empty())
-    balas.push_back(row("chandra-balam", w.t("row.chandra-balam"), joined(rashis), until, "auspicious"));
+    balas.push_back(factRow("chandra-balam", w.t("row.chandra-balam"), joined(rashis), until, "auspicious"));
   if (!nakshatras.empty())
-    balas.push_back(row("tarabala", w.t("row.tarabala"), joined(nakshatras), std::nullopt, "auspicious"));
+    balas.push_back(factRow("tarabala", w.t("row.tarabala"), joined(nakshatras), std::nullopt, "auspicious"));
   if (!r.dishaShool.name.empty())
-    balas.push_back(row("disha-shool", w.t("row.disha-shool"), r.dishaShool.name, std::nullopt, "inauspicious"));
+    balas.push_back(factRow("disha-shool", w.t("row.disha-shool"), r.dishaShool.name, std::nullopt, "inauspicious"));
   v["balas"] = std::move(balas);
 
   Json conditions = Json::array();
@@ -171,7 +160,7 @@ Json panchangGlanceView(const PanchangBasis& basis, const DailyPanchang& r, Inst
     const std::string kindId = y.kind == "special_yoga" ? "special-yoga"
                                : y.kind == "ganda_mula" ? "ganda-mula"
                                                         : y.kind;
-    conditions.push_back(row(kindId, w.t("row." + kindId), y.name, span, toneOf(y.quality)));
+    conditions.push_back(factRow(kindId, w.t("row." + kindId), y.name, span, toneOf(y.quality)));
   }
   v["conditions"] = std::move(conditions);
 
@@ -180,7 +169,7 @@ Json panchangGlanceView(const PanchangBasis& basis, const DailyPanchang& r, Inst
     engine::Window span;
     span.startLocal = l.startLocal;
     span.endLocal = l.endLocal;
-    lagnas.push_back(row("lagna", l.name, w.range(span)));
+    lagnas.push_back(factRow("lagna", l.name, w.range(span)));
   }
   v["lagnas"] = std::move(lagnas);
 
@@ -188,7 +177,7 @@ Json panchangGlanceView(const PanchangBasis& basis, const DailyPanchang& r, Inst
   for (const auto& p : r.planets) {
     std::string detail = w.t("value.pada-of", {{"nakshatra", p.nakshatra.name}, {"n", std::to_string(p.pada)}});
     if (p.retrograde) detail += " · " + w.t("value.retrograde");
-    planets.push_back(row(
+    planets.push_back(factRow(
         "planet", p.name,
         w.t("value.sign-degree", {{"sign", p.rashi.name}, {"degree", runtime::toFixed(p.degreeInRashi, 2)}}), detail));
   }

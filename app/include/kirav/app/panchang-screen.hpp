@@ -229,6 +229,10 @@ inline std::optional<std::string> adjustPanchangDate(std::string_view date, int 
   return shiftCivilDate(date, days);
 }
 
+// One row of a card: {id, label, value, detail?, tone?}.
+runtime::Json factRow(std::string id, std::string label, std::string value,
+                      std::optional<std::string> detail = std::nullopt, std::string_view tone = {});
+
 // The screen's view model: header, the eight cards and the share summary, as JSON for the page.
 runtime::Json panchangHeaderView(const PanchangBasis& basis, const engine::DailyPanchang& record,
                                  Language language = Language::English);
