@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The core's threads under ThreadSanitizer: the "tsan" preset builds only the runtime's and the
-# application's test binaries (no shell, no benchmarks) and runs them whole. A reported race
-# fails the step.
+# The core's threads under ThreadSanitizer: the "tsan" preset builds only the runtime's, the
+# application's and the study layer's test binaries (no shell, no benchmarks) and runs them (the
+# study layer's reference sweeps, single-threaded and slow under the sanitizer, left out). A
+# reported race fails the step.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -15,3 +16,6 @@ for test in kirav_runtime_tests kirav_app_tests; do
   echo "25-tsan: $test"
   KIRAV_BIN_DIR="$PWD/build-tsan/bin" "build-tsan/tests/$test" --gtest_brief=1
 done
+echo "25-tsan: kirav_jyotish_tests"
+build-tsan/tests/kirav_jyotish_tests --gtest_brief=1 --gtest_filter='-StudyAccuracy.*:*Sweep*'
+
