@@ -29,16 +29,26 @@ struct Entry {
   bool operator==(const Entry& o) const = default;
 };
 
-const char* const kCategoryNames[] = {"Vowel", "Mark",   "Yogavaha", "Virama", "Consonant", "Symbol",
+const char* const kCategoryNames[] = {"Vowel",  "Mark",   "Yogavaha", "Virama", "Consonant", "Symbol",
                                       "Accent", "Candra", "Zwj",      "Zwnj",   "Skip",      "Shortcut"};
 const char* const kUseNames[] = {"Primary", "Alternate", "Approximate"};
 
 int categoryOf(std::string_view section) {
-  static const std::map<std::string_view, int> kSections = {
-      {"vowels", 0},          {"vowel_marks", 1}, {"yogavaahas", 2},       {"virama", 3},
-      {"consonants", 4},      {"extra_consonants", 4}, {"symbols", 5},    {"accents", 6},
-      {"candra", 7},          {"zwj", 8},         {"zwnj", 9},            {"skip", 10},
-      {"shortcuts", 11},      {"approximate_consonants", 4}, {"approximate_symbols", 5}};
+  static const std::map<std::string_view, int> kSections = {{"vowels", 0},
+                                                            {"vowel_marks", 1},
+                                                            {"yogavaahas", 2},
+                                                            {"virama", 3},
+                                                            {"consonants", 4},
+                                                            {"extra_consonants", 4},
+                                                            {"symbols", 5},
+                                                            {"accents", 6},
+                                                            {"candra", 7},
+                                                            {"zwj", 8},
+                                                            {"zwnj", 9},
+                                                            {"skip", 10},
+                                                            {"shortcuts", 11},
+                                                            {"approximate_consonants", 4},
+                                                            {"approximate_symbols", 5}};
   auto it = kSections.find(section);
   return it == kSections.end() ? -1 : it->second;
 }
@@ -81,7 +91,9 @@ std::vector<Entry> readScheme(const fs::path& file) {
     int use = name.starts_with("approximate") ? 2 : 0;
     for (auto&& [key, value] : *node.as_table()) {
       auto text = value.value<std::string>();
-      if (!text) throw std::runtime_error(file.string() + ": [" + std::string(name) + "] " + std::string(key.str()) + " is no text");
+      if (!text)
+        throw std::runtime_error(file.string() + ": [" + std::string(name) + "] " + std::string(key.str()) +
+                                 " is no text");
       entries.push_back({category, use, std::string(key.str()), *text});
     }
   }
@@ -143,8 +155,8 @@ int main(int argc, char** argv) {
     }
     out << "}  // namespace\n\nconst SchemeSource kSchemeSources[] = {\n";
     for (const auto& [name, roman] : schemes)
-      out << "  {\"" << name << "\", " << (roman ? "true" : "false") << ", k_" << identifier(name)
-          << ", std::size(k_" << identifier(name) << ")},\n";
+      out << "  {\"" << name << "\", " << (roman ? "true" : "false") << ", k_" << identifier(name) << ", std::size(k_"
+          << identifier(name) << ")},\n";
     out << "};\nconst std::size_t kSchemeSourceCount = std::size(kSchemeSources);\n\n"
            "const VowelMark kVowelMarks[] = {\n";
     toml::table marks = toml::parse_file((root / "_devanagari_vowel_to_marks.toml").string());

@@ -55,7 +55,8 @@ struct Engine::Tables {
   std::unordered_map<char32_t, Scheme> blockScheme;
 
   const Map* find(std::string_view name) const {
-    auto it = std::lower_bound(maps.begin(), maps.end(), name, [](const Map& m, std::string_view n) { return m.name < n; });
+    auto it =
+        std::lower_bound(maps.begin(), maps.end(), name, [](const Map& m, std::string_view n) { return m.name < n; });
     return it != maps.end() && it->name == name ? &*it : nullptr;
   }
   std::uint16_t unit(Category c, const std::string& devanagari) {
@@ -205,12 +206,18 @@ int rankOf(Category c, Use u) { return (u == Use::Primary ? 0 : 100) + static_ca
 
 Kind kindOf(Category c, bool roman) {
   switch (c) {
-    case Category::Vowel: return Kind::Vowel;
-    case Category::Mark: return roman ? Kind::Vowel : Kind::Mark;
-    case Category::Consonant: return Kind::Consonant;
-    case Category::Virama: return Kind::Virama;
-    case Category::Skip: return Kind::Skip;
-    default: return Kind::Other;
+    case Category::Vowel:
+      return Kind::Vowel;
+    case Category::Mark:
+      return roman ? Kind::Vowel : Kind::Mark;
+    case Category::Consonant:
+      return Kind::Consonant;
+    case Category::Virama:
+      return Kind::Virama;
+    case Category::Skip:
+      return Kind::Skip;
+    default:
+      return Kind::Other;
   }
 }
 
@@ -257,13 +264,15 @@ std::shared_ptr<const Engine> buildEngine() {
   // Units first, so that every map's tables have the same width.
   auto unitOf = [&](const detail::Entry& e) -> std::optional<std::uint16_t> {
     switch (e.category) {
-      case Category::Shortcut: return std::nullopt;
+      case Category::Shortcut:
+        return std::nullopt;
       case Category::Mark: {
         auto it = vowelOfMark.find(e.devanagari);
         if (it == vowelOfMark.end()) return std::nullopt;
         return t->unit(Category::Vowel, it->second);
       }
-      default: return t->unit(e.category, e.devanagari);
+      default:
+        return t->unit(e.category, e.devanagari);
     }
   };
   for (std::size_t s = 0; s < detail::kSchemeSourceCount; ++s)
@@ -286,7 +295,8 @@ std::shared_ptr<const Engine> buildEngine() {
         continue;
       }
       auto unit = unitOf(e);
-      if (!unit) throw EngineUnavailable(std::string("The scheme map ") + src.name + " has a vowel sign without a vowel.");
+      if (!unit)
+        throw EngineUnavailable(std::string("The scheme map ") + src.name + " has a vowel sign without a vowel.");
       std::string text = e.text;
       if (e.use != Use::Alternate) {
         auto& slot = (e.category == Category::Mark && !src.roman) ? m.mark[*unit] : m.out[*unit];
@@ -326,7 +336,8 @@ std::shared_ptr<const Engine> buildEngine() {
               hit = sp;
               break;
             }
-          if (!hit) whole = false;
+          if (!hit)
+            whole = false;
           else {
             tokens.insert(tokens.end(), hit->tokens.begin(), hit->tokens.end());
             at += hit->text.size();
@@ -417,24 +428,49 @@ std::optional<Scheme> Engine::detect(std::string_view text) const {
     } else if (isAsciiLetter(c)) {
       ++latin;
       switch (c) {
-        case 'f': case 'F': case 'x': case 'X': case 'E': case 'O': case 'K': case 'C': case 'W':
-        case 'Q': case 'P': case 'B': case 'Y': case 'w': case 'q': ++slp1; break;
+        case 'f':
+        case 'F':
+        case 'x':
+        case 'X':
+        case 'E':
+        case 'O':
+        case 'K':
+        case 'C':
+        case 'W':
+        case 'Q':
+        case 'P':
+        case 'B':
+        case 'Y':
+        case 'w':
+        case 'q':
+          ++slp1;
+          break;
         case 'h':
-          if (prev == 'k' || prev == 'g' || prev == 'c' || prev == 'j' || prev == 't' || prev == 'd' ||
-              prev == 'p' || prev == 'b' || prev == 'T' || prev == 'D')
+          if (prev == 'k' || prev == 'g' || prev == 'c' || prev == 'j' || prev == 't' || prev == 'd' || prev == 'p' ||
+              prev == 'b' || prev == 'T' || prev == 'D')
             ++aspirates;
           if (prev == 's' || prev == 'S') ++itrans;
           break;
-        case 'a': if (prev == 'a') ++itrans; break;
-        case 'i': if (prev == 'i' || prev == 'e') ++itrans; break;
-        case 'u': if (prev == 'u' || prev == 'o') ++itrans; break;
-        case 'n': case 'N': if (prev == '~' || prev == '.') ++itrans; break;
-        default: break;
+        case 'a':
+          if (prev == 'a') ++itrans;
+          break;
+        case 'i':
+          if (prev == 'i' || prev == 'e') ++itrans;
+          break;
+        case 'u':
+          if (prev == 'u' || prev == 'o') ++itrans;
+          break;
+        case 'n':
+        case 'N':
+          if (prev == '~' || prev == '.') ++itrans;
+          break;
+        default:
+          break;
       }
-    } else if (c == 0x101 || c == 0x12B || c == 0x16B || c == 0x1E5B || c == 0x1E5D || c == 0x1E37 ||
-               c == 0x1E39 || c == 0x1E43 || c == 0x1E25 || c == 0x1E45 || c == 0xF1 || c == 0x1E6D ||
-               c == 0x1E0D || c == 0x1E47 || c == 0x15B || c == 0x1E63 || c == 0x100 || c == 0x12A ||
-               c == 0x16A || c == 0x15A || c == 0x1E62 || c == 0x1E41) {
+    } else if (c == 0x101 || c == 0x12B || c == 0x16B || c == 0x1E5B || c == 0x1E5D || c == 0x1E37 || c == 0x1E39 ||
+               c == 0x1E43 || c == 0x1E25 || c == 0x1E45 || c == 0xF1 || c == 0x1E6D || c == 0x1E0D || c == 0x1E47 ||
+               c == 0x15B || c == 0x1E63 || c == 0x100 || c == 0x12A || c == 0x16A || c == 0x15A || c == 0x1E62 ||
+               c == 0x1E41) {
       ++latin;
       ++iast;
     } else if (c == 0x113 || c == 0x14D || c == 0x325 || c == 0x1E41 || c == 0x1E3B) {

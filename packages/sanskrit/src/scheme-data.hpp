@@ -8,9 +8,9 @@
 namespace kirav::sanskrit::detail {
 
 enum class Category : std::uint8_t {
-  Vowel,      // an independent vowel
-  Mark,       // a vowel sign; `devanagari` is the sign, kVowelMarks names its vowel
-  Yogavaha,   // anusvara, visarga, candrabindu and their kin
+  Vowel,     // an independent vowel
+  Mark,      // a vowel sign; `devanagari` is the sign, kVowelMarks names its vowel
+  Yogavaha,  // anusvara, visarga, candrabindu and their kin
   Virama,
   Consonant,  // also the nukta consonants and the conjuncts the maps spell whole (क्ष, ज्ञ)
   Symbol,     // digits, om, avagraha, dandas
@@ -18,8 +18,8 @@ enum class Category : std::uint8_t {
   Candra,
   Zwj,
   Zwnj,
-  Skip,       // a separator the scheme reads and drops ("_" in ITRANS)
-  Shortcut,   // `devanagari` holds the scheme's own long spelling, `text` the short one
+  Skip,      // a separator the scheme reads and drops ("_" in ITRANS)
+  Shortcut,  // `devanagari` holds the scheme's own long spelling, `text` the short one
 };
 
 enum class Use : std::uint8_t {

@@ -79,9 +79,9 @@ std::array<Rule, 31> transliterationRules() {
   std::array<Rule, 31> rules{};
   std::size_t n = 0;
   for (const Rule& r : kSanitize) rules[n++] = r;
-  static constexpr std::string_view kDigits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
-                                                 "\u0966", "\u0967", "\u0968", "\u0969", "\u096A",
-                                                 "\u096B", "\u096C", "\u096D", "\u096E", "\u096F"};
+  static constexpr std::string_view kDigits[] = {"0",      "1",      "2",      "3",      "4",      "5",      "6",
+                                                 "7",      "8",      "9",      "\u0966", "\u0967", "\u0968", "\u0969",
+                                                 "\u096A", "\u096B", "\u096C", "\u096D", "\u096E", "\u096F"};
   for (std::string_view d : kDigits) rules[n++] = {d, " "};
   return rules;
 }
@@ -262,13 +262,13 @@ std::string transliterateAuthored(std::string_view text, std::string_view fromSc
 
 std::optional<std::string_view> languageScript(std::string_view language) {
   static const std::pair<std::string_view, std::string_view> kScripts[] = {
-      {"english", "hk"},      {"spanish", "hk"},        {"sanskrit", "devanagari"}, {"devnagari", "devanagari"},
-      {"marathi", "devanagari"}, {"japanese", "japanese"}, {"russian", "cyrillic"},  {"punjabi", "gurmukhi"},
-      {"odia", "oriya"},
+      {"english", "hk"},           {"spanish", "hk"},         {"sanskrit", "devanagari"},
+      {"devnagari", "devanagari"}, {"marathi", "devanagari"}, {"japanese", "japanese"},
+      {"russian", "cyrillic"},     {"punjabi", "gurmukhi"},   {"odia", "oriya"},
   };
-  static const std::string_view kOwn[] = {"bengali", "gujarati", "telugu", "tamil",   "kannada",  "malayalam",
-                                          "urdu",    "arabic",   "persian", "hebrew", "balinese", "javanese",
-                                          "sinhala", "sharada",  "manipuri", "lao",   "thai",     "khmer"};
+  static const std::string_view kOwn[] = {"bengali", "gujarati", "telugu",   "tamil",  "kannada",  "malayalam",
+                                          "urdu",    "arabic",   "persian",  "hebrew", "balinese", "javanese",
+                                          "sinhala", "sharada",  "manipuri", "lao",    "thai",     "khmer"};
   std::string key = lower(trimmed(language.substr(0, std::min<std::size_t>(language.size(), 64))));
   for (const auto& [name, script] : kScripts)
     if (key == name) return script;

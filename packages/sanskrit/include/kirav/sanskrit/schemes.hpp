@@ -13,11 +13,56 @@
 namespace kirav::sanskrit {
 
 enum class Scheme : std::uint8_t {
-  Assamese, Balinese, Bengali, Bhaiksuki, Brahmi, Burmese, Cham, Devanagari, Dogra, Grantha,
-  Gujarati, GunjalaGondi, Gurmukhi, Javanese, Kaithi, Kannada, Kharoshthi, Khmer, Khudawadi, Limbu,
-  Malayalam, MeeteiMayek, MasaramGondi, Modi, Mon, Nandinagari, Newa, Odia, OlChiki, Saurashtra,
-  Sharada, Siddham, Sinhala, Soyombo, TaiTham, Takri, Tamil, Telugu, Thai, Tibetan,
-  Tirhuta, ZanabazarSquare, BarahaSouth, HarvardKyoto, Iast, Iso15919, Itrans, Slp1, Velthuis, Wx,
+  Assamese,
+  Balinese,
+  Bengali,
+  Bhaiksuki,
+  Brahmi,
+  Burmese,
+  Cham,
+  Devanagari,
+  Dogra,
+  Grantha,
+  Gujarati,
+  GunjalaGondi,
+  Gurmukhi,
+  Javanese,
+  Kaithi,
+  Kannada,
+  Kharoshthi,
+  Khmer,
+  Khudawadi,
+  Limbu,
+  Malayalam,
+  MeeteiMayek,
+  MasaramGondi,
+  Modi,
+  Mon,
+  Nandinagari,
+  Newa,
+  Odia,
+  OlChiki,
+  Saurashtra,
+  Sharada,
+  Siddham,
+  Sinhala,
+  Soyombo,
+  TaiTham,
+  Takri,
+  Tamil,
+  Telugu,
+  Thai,
+  Tibetan,
+  Tirhuta,
+  ZanabazarSquare,
+  BarahaSouth,
+  HarvardKyoto,
+  Iast,
+  Iso15919,
+  Itrans,
+  Slp1,
+  Velthuis,
+  Wx,
 };
 inline constexpr std::size_t kSchemeCount = 50;
 
@@ -33,8 +78,8 @@ std::string_view schemeMap(Scheme scheme);
 bool isRoman(Scheme scheme);
 
 // The analysis schemes, in this order (`vidyutSchemeNames`).
-inline constexpr std::array<Scheme, 4> kAnalysisSchemes = {Scheme::Devanagari, Scheme::Iast,
-                                                          Scheme::HarvardKyoto, Scheme::Slp1};
+inline constexpr std::array<Scheme, 4> kAnalysisSchemes = {Scheme::Devanagari, Scheme::Iast, Scheme::HarvardKyoto,
+                                                           Scheme::Slp1};
 bool isAnalysisScheme(Scheme scheme);
 // "Devanagari", "IAST", "Harvard–Kyoto", "SLP1"; any other name is its own label.
 std::string vidyutSchemeLabel(std::string_view name);
