@@ -49,6 +49,7 @@ struct Engine::Tables {
   std::vector<Map> maps;  // sorted by name
   std::map<std::pair<Category, std::string>, std::uint16_t> units;
   std::uint16_t vowelA = 0, virama = 0;
+  std::size_t iso = 0;  // the map that spells the letters a target lacks
   std::array<int, kSchemeCount> byScheme{};
   // Detection: for each 128-code-point block of the Brahmic scripts, the engine scheme whose
   // letters live there (the first in declaration order).
@@ -86,8 +87,9 @@ std::pair<const Spelling*, const Spelling*> candidates(const Map& m, char32_t cp
 
 class Writer {
  public:
-  Writer(const Map& from, const Map& to, std::string& out, std::uint16_t vowelA, std::uint16_t virama)
-      : from_(from), to_(to), out_(out), vowelA_(vowelA), virama_(virama) {}
+  Writer(const Map& from, const Map& to, const Map& fallback, std::string& out, std::uint16_t vowelA,
+         std::uint16_t virama)
+      : from_(from), to_(to), fallback_(fallback), out_(out), vowelA_(vowelA), virama_(virama) {}
 
   void token(Token t, std::string_view source) {
     switch (t.kind) {
@@ -148,8 +150,10 @@ class Writer {
   void write(std::uint16_t unit, std::string_view source) {
     if (const auto& s = to_.out[unit]) {
       out_ += *s;
+    } else if (const auto& f = fallback_.out[unit]; f && !from_.roman) {
+      out_ += *f;  // a letter the target lacks is spelt in ISO 15919, never left in the source script
     } else {
-      out_ += source;  // a letter the target lacks stays as written
+      out_ += source;
     }
   }
   void writeSign(std::uint16_t vowel, std::string_view source) {
@@ -164,6 +168,7 @@ class Writer {
 
   const Map& from_;
   const Map& to_;
+  const Map& fallback_;
   std::string& out_;
   std::uint16_t vowelA_, virama_;
   bool pending_ = false;
@@ -173,7 +178,7 @@ std::string convert(const Engine::Tables& t, std::string_view text, const Map& f
   if (text.size() > kMaxTextBytes) throw TextTooLong();
   std::string out;
   out.reserve(text.size() + text.size() / 2);
-  Writer w(from, to, out, t.vowelA, t.virama);
+  Writer w(from, to, t.maps[t.iso], out, t.vowelA, t.virama);
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t len = 0;
@@ -200,6 +205,16 @@ std::string convert(const Engine::Tables& t, std::string_view text, const Map& f
   }
   w.settle();
   return out;
+}
+
+bool hasDevanagariLetter(std::string_view s) {
+  for (std::size_t at = 0; at < s.size();) {
+    std::size_t len = 0;
+    char32_t cp = detail::decodeUtf8(s, at, len);
+    if (cp >= 0x900 && cp <= 0x97F && !(cp >= 0x964 && cp <= 0x970)) return true;
+    at += len;
+  }
+  return false;
 }
 
 int rankOf(Category c, Use u) { return (u == Use::Primary ? 0 : 100) + static_cast<int>(c); }
@@ -298,7 +313,10 @@ std::shared_ptr<const Engine> buildEngine() {
       if (!unit)
         throw EngineUnavailable(std::string("The scheme map ") + src.name + " has a vowel sign without a vowel.");
       std::string text = e.text;
-      if (e.use != Use::Alternate) {
+      // Some maps borrow a Devanagari sign they have no letter for (avagraha in Gurmukhi): such
+      // an entry is read but never written, so no Devanagari is left in another script.
+      bool borrowed = src.name != std::string_view("devanagari") && hasDevanagariLetter(text);
+      if (e.use != Use::Alternate && !borrowed) {
         auto& slot = (e.category == Category::Mark && !src.roman) ? m.mark[*unit] : m.out[*unit];
         // A written-only approximation never replaces a letter of the scheme's own.
         if (!slot || (e.use == Use::Primary && slot->empty())) slot = text;
@@ -354,6 +372,7 @@ std::shared_ptr<const Engine> buildEngine() {
     if (!m) throw EngineUnavailable("The scheme map " + std::string(schemeMap(s)) + " is missing.");
     t->byScheme[static_cast<std::size_t>(s)] = static_cast<int>(m - t->maps.data());
   }
+  t->iso = static_cast<std::size_t>(t->byScheme[static_cast<std::size_t>(Scheme::Iso15919)]);
   // Each Brahmic scheme claims the blocks of its consonants, in declaration order.
   for (Scheme s : allSchemes()) {
     if (isRoman(s)) continue;
@@ -400,7 +419,7 @@ std::optional<Scheme> Engine::detect(std::string_view text) const {
   // Brahmic letters by block; Latin letters and the spellings that tell the romanisations apart.
   std::array<std::pair<char32_t, std::size_t>, 8> blocks{};
   std::size_t blockKinds = 0, latin = 0, iast = 0, iso = 0;
-  std::size_t slp1 = 0, itrans = 0, aspirates = 0;
+  std::size_t slp1 = 0, itrans = 0, aspirates = 0, hk = 0, slp1Weak = 0;
   char32_t prev = 0;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -427,6 +446,12 @@ std::optional<Scheme> Engine::detect(std::string_view text) const {
       }
     } else if (isAsciiLetter(c)) {
       ++latin;
+      if (prev == 'R' && (c == 'a' || c == 'A' || c == 'i' || c == 'I' || c == 'u' || c == 'U' || c == 'e' || c == 'o'))
+        ++slp1;  // ण before a vowel; the Harvard-Kyoto R is a vowel itself
+      if (prev == 'R' && c != 'R' &&
+          !(c == 'a' || c == 'A' || c == 'i' || c == 'I' || c == 'u' || c == 'U' || c == 'e' || c == 'o' || c == 'E' ||
+            c == 'O'))
+        ++hk;
       switch (c) {
         case 'f':
         case 'F':
@@ -443,13 +468,33 @@ std::optional<Scheme> Engine::detect(std::string_view text) const {
         case 'Y':
         case 'w':
         case 'q':
-          ++slp1;
+          slp1 += 2;  // letters only SLP1 uses
+          break;
+        case 'c':
+        case 'j':
+          if (prev == 'z' || prev == 'J') ++hk;  // श्च, ञ्ज: Harvard-Kyoto zc, Jj; SLP1 Sc, Yj
           break;
         case 'h':
           if (prev == 'k' || prev == 'g' || prev == 'c' || prev == 'j' || prev == 't' || prev == 'd' || prev == 'p' ||
               prev == 'b' || prev == 'T' || prev == 'D')
             ++aspirates;
           if (prev == 's' || prev == 'S') ++itrans;
+          break;
+        case 'z':
+          if (prev == 'k') ++slp1;  // क्ष: SLP1 kz, Harvard-Kyoto kS
+          break;
+        case 'S':
+          if (prev == 'k') ++hk;
+          break;
+        case 'k':
+        case 'g':
+          if (prev == 'N') ++slp1;  // ङ before its velar: SLP1 N, Harvard-Kyoto G
+          if (prev == 'G') ++hk;
+          break;
+        case 'T':
+        case 'D':
+          // Dental aspirates are common, retroflex stops rare: T and D before a vowel lean to SLP1.
+          slp1Weak += 1;
           break;
         case 'a':
           if (prev == 'a') ++itrans;
@@ -478,6 +523,10 @@ std::optional<Scheme> Engine::detect(std::string_view text) const {
       ++iso;
     } else if (c == '^') {
       ++itrans;
+    } else if (c == '|') {
+      ++hk;  // the danda of Harvard-Kyoto; SLP1 writes "." and ".."
+    } else if (c == '.' && prev == '.') {
+      ++slp1Weak;
     }
     prev = c;
   }
@@ -495,7 +544,8 @@ std::optional<Scheme> Engine::detect(std::string_view text) const {
   if (iso > 0) return Scheme::Iso15919;
   if (iast > 0) return Scheme::Iast;
   if (itrans > 0 && itrans >= slp1) return Scheme::Itrans;
-  if (slp1 > 0 && slp1 * 2 > aspirates) return Scheme::Slp1;
+  if (aspirates == 0 && hk == 0 && slp1Weak > 0) slp1 += slp1Weak;
+  if (slp1 > 0 && slp1 > hk + aspirates / 2) return Scheme::Slp1;
   return Scheme::HarvardKyoto;
 }
 
