@@ -374,7 +374,10 @@ std::shared_ptr<const Engine> buildEngine() {
   }
   t->iso = static_cast<std::size_t>(t->byScheme[static_cast<std::size_t>(Scheme::Iso15919)]);
   // Each Brahmic scheme claims the blocks of its consonants, in declaration order.
-  for (Scheme s : allSchemes()) {
+  // Bengali before Assamese, which shares its block.
+  std::vector<Scheme> claimOrder(allSchemes().begin(), allSchemes().end());
+  std::stable_partition(claimOrder.begin(), claimOrder.end(), [](Scheme s) { return s == Scheme::Bengali; });
+  for (Scheme s : claimOrder) {
     if (isRoman(s)) continue;
     const Map& m = t->maps[t->byScheme[static_cast<std::size_t>(s)]];
     for (const auto& [key, unit] : t->units) {
