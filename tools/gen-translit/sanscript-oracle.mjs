@@ -1,13 +1,23 @@
 // The comparison oracle of the Sanskrit engine's tests: reads one JSON case per line
 // ({"text", "from", "to"}, map names) from standard input and prints sanscript's conversion of
-// each, one JSON string per line. Bench mode (argv[2] = "bench"): converts the file argv[3]
+// each, one JSON string per line. Maps mode (argv[2] = "maps") prints its bundled maps. Bench mode (argv[2] = "bench"): converts the file argv[3]
 // from argv[4] to argv[5] repeatedly and prints the throughput in MB/s.
 import { createRequire } from "node:module";
 import { readFileSync } from "node:fs";
 const require = createRequire(import.meta.url);
 const Sanscript = require("@indic-transliteration/sanscript");
 
-if (process.argv[2] === "bench") {
+if (process.argv[2] === "maps") {
+  // Sanscript's bundled maps, section by section, for the list of entries that differ from ours.
+  const maps = {};
+  for (const [name, scheme] of Object.entries(Sanscript.schemes)) {
+    maps[name] = {};
+    for (const [section, entries] of Object.entries(scheme))
+      if (entries && typeof entries === "object" && !Array.isArray(entries) && !section.includes("alternates"))
+        maps[name][section] = entries;
+  }
+  console.log(JSON.stringify(maps));
+} else if (process.argv[2] === "bench") {
   const text = readFileSync(process.argv[3], "utf8");
   const bytes = Buffer.byteLength(text);
   const [from, to] = [process.argv[4], process.argv[5]];

@@ -217,7 +217,28 @@ bool hasDevanagariLetter(std::string_view s) {
   return false;
 }
 
-int rankOf(Category c, Use u) { return (u == Use::Primary ? 0 : 100) + static_cast<int>(c); }
+// Units outside classical Sanskrit: the short e and o, the candra vowels, the nukta consonants
+// and ळ; ब, which Bengali and its kin spell as व, the more frequent in Sanskrit; and the
+// retroflex stops, rarer than the dentals that scripts without them spell alike. Where a
+// script spells one alike with another unit (Bhaiksuki has one e), the other is read.
+bool isSecondary(std::string_view devanagari) {
+  static constexpr std::string_view kSecondary[] = {"\u090E", "\u0946", "\u0912", "\u094A", "\u090D", "\u0945",
+                                                    "\u0911", "\u0949", "\u0933", "\u0931", "\u0934", "\u0929",
+                                                    "\u092C", "\u091F", "\u0920", "\u0921", "\u0922", "\u0923"};
+  for (std::string_view s : kSecondary)
+    if (devanagari == s) return true;
+  for (std::size_t at = 0; at < devanagari.size();) {
+    std::size_t len = 0;
+    char32_t cp = detail::decodeUtf8(devanagari, at, len);
+    if (cp == 0x093C || (cp >= 0x0958 && cp <= 0x095F) || (cp >= 0x0979 && cp <= 0x097F)) return true;
+    at += len;
+  }
+  return false;
+}
+
+int rankOf(Category c, Use u, std::string_view devanagari) {
+  return (u == Use::Primary ? 0 : 100) + (isSecondary(devanagari) ? 20 : 0) + static_cast<int>(c);
+}
 
 Kind kindOf(Category c, bool roman) {
   switch (c) {
@@ -303,6 +324,11 @@ std::shared_ptr<const Engine> buildEngine() {
     m.mark.assign(width, std::nullopt);
     std::map<std::string, Spelling> byText;
     std::vector<const detail::Entry*> shortcuts;
+    // Ranjana is written in Devanagari code points with a font of its own.
+    bool devanagariCoded = false;
+    for (std::size_t i = 0; i < src.count; ++i)
+      if (src.entries[i].category == Category::Consonant && std::string_view(src.entries[i].devanagari) == "\u0915")
+        devanagariCoded = std::string_view(src.entries[i].text) == "\u0915";
     for (std::size_t i = 0; i < src.count; ++i) {
       const detail::Entry& e = src.entries[i];
       if (e.category == Category::Shortcut) {
@@ -315,7 +341,7 @@ std::shared_ptr<const Engine> buildEngine() {
       std::string text = e.text;
       // Some maps borrow a Devanagari sign they have no letter for (avagraha in Gurmukhi): such
       // an entry is read but never written, so no Devanagari is left in another script.
-      bool borrowed = src.name != std::string_view("devanagari") && hasDevanagariLetter(text);
+      bool borrowed = !devanagariCoded && hasDevanagariLetter(text);
       if (e.use != Use::Alternate && !borrowed) {
         auto& slot = (e.category == Category::Mark && !src.roman) ? m.mark[*unit] : m.out[*unit];
         // A written-only approximation never replaces a letter of the scheme's own.
@@ -323,7 +349,7 @@ std::shared_ptr<const Engine> buildEngine() {
         if (e.category == Category::Mark && src.roman && !m.mark[*unit]) m.mark[*unit] = text;
       }
       if (e.use == Use::Approximate || text.empty()) continue;
-      Spelling sp{text, {Token{kindOf(e.category, src.roman), *unit}}, rankOf(e.category, e.use)};
+      Spelling sp{text, {Token{kindOf(e.category, src.roman), *unit}}, rankOf(e.category, e.use, e.devanagari)};
       auto [it, added] = byText.try_emplace(text, sp);
       if (!added && sp.rank < it->second.rank) it->second = sp;
     }

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kirav/sanskrit/text.hpp"
+#include "scheme-data.hpp"
 
 namespace fs = std::filesystem;
 using namespace kirav::sanskrit;
@@ -144,7 +145,8 @@ namespace {
 std::vector<nlohmann::json> sanscript(const std::vector<std::array<std::string, 3>>& cases) {
   std::string input;
   for (const auto& c : cases) input += nlohmann::json{{"text", c[0]}, {"from", c[1]}, {"to", c[2]}}.dump() + "\n";
-  std::string cmd = std::string("cd ") + KIRAV_GEN_TRANSLIT_DIR + " && " + KIRAV_NODE + " sanscript-oracle.mjs";
+  std::string cmd =
+      std::string("cd ") + KIRAV_GEN_TRANSLIT_DIR + " && " + KIRAV_NODE + " sanscript-oracle.mjs 2>/dev/null";
   std::vector<nlohmann::json> out;
   for (const auto& line : split(run(cmd, input))) out.push_back(nlohmann::json::parse(line, nullptr, false));
   return out;
@@ -152,10 +154,80 @@ std::vector<nlohmann::json> sanscript(const std::vector<std::array<std::string, 
 
 }  // namespace
 
+namespace {
+
+bool haveNode() {
+  return !std::string(KIRAV_NODE).empty() && fs::exists(fs::path(KIRAV_GEN_TRANSLIT_DIR) / "node_modules");
+}
+
+// The entries in which sanscript's bundled maps differ from the locked maps we compile in, by
+// scheme: "section key: theirs -> ours" (ours "-" when the locked map has none).
+std::map<std::string, std::vector<std::string>> bundledMapDifferences() {
+  using kirav::sanskrit::detail::Category;
+  const std::map<std::string, Category> sections = {{"vowels", Category::Vowel},
+                                                    {"vowel_marks", Category::Mark},
+                                                    {"yogavaahas", Category::Yogavaha},
+                                                    {"virama", Category::Virama},
+                                                    {"consonants", Category::Consonant},
+                                                    {"extra_consonants", Category::Consonant},
+                                                    {"symbols", Category::Symbol},
+                                                    {"accents", Category::Accent},
+                                                    {"candra", Category::Candra},
+                                                    {"zwj", Category::Zwj},
+                                                    {"zwnj", Category::Zwnj},
+                                                    {"skip", Category::Skip}};
+  std::string cmd = std::string("cd ") + KIRAV_GEN_TRANSLIT_DIR + " && " + KIRAV_NODE + " sanscript-oracle.mjs maps";
+  auto theirs = nlohmann::json::parse(run(cmd, ""), nullptr, false);
+  std::map<std::string, std::vector<std::string>> out;
+  for (std::size_t i = 0; i < kirav::sanskrit::detail::kSchemeSourceCount; ++i) {
+    const auto& src = kirav::sanskrit::detail::kSchemeSources[i];
+    if (!theirs.contains(src.name)) continue;
+    auto& list = out[src.name];
+    for (const auto& [section, entries] : theirs[src.name].items()) {
+      auto cat = sections.find(section);
+      if (cat == sections.end() || !entries.is_object()) continue;
+      for (const auto& [key, value] : entries.items()) {
+        // Sanscript derives a romanisation's vowel signs from its vowels, and names an absent
+        // skip entry "undefined": neither is a map entry.
+        if (!value.is_string() || key == "undefined" || (src.roman && section == "vowel_marks")) continue;
+        std::optional<std::string> ours;
+        for (std::size_t k = 0; k < src.count; ++k)
+          if (src.entries[k].category == cat->second && src.entries[k].devanagari == key &&
+              src.entries[k].use != kirav::sanskrit::detail::Use::Alternate)
+            ours = src.entries[k].text;
+        if (ours != value.get<std::string>())
+          list.push_back(section + " " + key + ": " + value.get<std::string>() + " -> " + ours.value_or("-"));
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(TransliterationOracle, SanscriptsBundledMapsDifferInListedEntries) {
+  if (!haveNode()) GTEST_SKIP() << "no Node or no tools/gen-translit/node_modules";
+  auto diffs = bundledMapDifferences();
+  std::size_t entries = 0, schemes = 0;
+  for (const auto& [scheme, list] : diffs) {
+    entries += list.size();
+    schemes += !list.empty();
+  }
+  figure("sanscript's bundled maps differ from the locked maps in " + std::to_string(entries) + " entries of " +
+         std::to_string(schemes) + " of " + std::to_string(diffs.size()) + " schemes (theirs -> ours):");
+  for (const auto& [scheme, list] : diffs) {
+    if (list.empty()) continue;
+    std::string line = "  " + scheme + " (" + std::to_string(list.size()) + "):";
+    for (std::size_t i = 0; i < list.size() && i < 4; ++i) line += " [" + list[i] + "]";
+    figure(line);
+  }
+  EXPECT_GT(diffs.size(), 70u);  // sanscript knows most of our maps
+}
+
 TEST(TransliterationOracle, AgreesWithSanscriptBothWaysForItsSchemes) {
-  if (std::string(KIRAV_NODE).empty() || !fs::exists(fs::path(KIRAV_GEN_TRANSLIT_DIR) / "node_modules"))
-    GTEST_SKIP() << "no Node or no tools/gen-translit/node_modules";
+  if (!haveNode()) GTEST_SKIP() << "no Node or no tools/gen-translit/node_modules";
   auto engine = loadEngine();
+  auto bundled = bundledMapDifferences();
   std::vector<std::string> texts = corpus();
   std::vector<std::string_view> maps = engine->maps();
   std::vector<std::array<std::string, 3>> cases;
@@ -172,30 +244,80 @@ TEST(TransliterationOracle, AgreesWithSanscriptBothWaysForItsSchemes) {
   auto backward = sanscript(back);
   ASSERT_EQ(backward.size(), back.size());
   std::map<std::string, std::pair<std::size_t, std::size_t>> agree;  // scheme -> (to, from) equal lines
-  std::size_t total = 0, equal = 0;
+  std::size_t total = 0, equal = 0, leftDevanagari = 0, unread = 0, equivalent = 0, ambiguous = 0;
+  std::vector<std::string> shownOther;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::string& scheme = cases[i][2];
     auto ours = engine->transliterate(cases[i][0], "devanagari", scheme);
     auto oursBack = engine->transliterate(back[i][0], scheme, "devanagari");
     bool to = forward[i].is_string() && ours == forward[i].get<std::string>();
     bool from = backward[i].is_string() && oursBack == backward[i].get<std::string>();
+    // Known causes, counted apart: sanscript leaves letters its map lacks in Devanagari (we
+    // spell them in ISO 15919), and it cannot read the scripts beyond the Basic Multilingual
+    // Plane (it returns their text unchanged).
+    if (!to && forward[i].is_string() && scheme != "ranjana" && hasDevanagariLetter(forward[i].get<std::string>()))
+      ++leftDevanagari;
+    else if (!to && forward[i].is_string() &&
+             engine->transliterate(forward[i].get<std::string>(), scheme, "devanagari") ==
+                 engine->transliterate(*ours, scheme, "devanagari"))
+      ++equivalent;  // another spelling of the same letters (a conjunct written whole or in parts)
+    if (!from && backward[i].is_string() && backward[i].get<std::string>() == back[i][0] && !back[i][0].empty() &&
+        static_cast<unsigned char>(back[i][0][0]) >= 0xF0)
+      ++unread;
+    else if (!from && backward[i].is_string() &&
+             engine->transliterate(backward[i].get<std::string>(), "devanagari", scheme) ==
+                 engine->transliterate(*oursBack, "devanagari", scheme))
+      ++ambiguous;  // a script that spells several letters alike (Tamil த for त थ द ध): read otherwise
+    else if (!from && shownOther.size() < 12)
+      shownOther.push_back(scheme + " read: " + back[i][0].substr(0, 60) + " sanscript " +
+                           (backward[i].is_string() ? backward[i].get<std::string>().substr(0, 60) : "null") +
+                           " ours " + oursBack->substr(0, 60));
+    if (!to && shownOther.size() < 12 && forward[i].is_string() &&
+        !hasDevanagariLetter(forward[i].get<std::string>()) &&
+        engine->transliterate(forward[i].get<std::string>(), scheme, "devanagari") !=
+            engine->transliterate(*ours, scheme, "devanagari"))
+      shownOther.push_back(scheme + " write: " + cases[i][0].substr(0, 40) + " sanscript " +
+                           forward[i].get<std::string>().substr(0, 60) + " ours " + ours->substr(0, 60));
     agree[scheme].first += to;
     agree[scheme].second += from;
     total += 2;
     equal += to + from;
   }
-  std::string full, partial;
+  // Where sanscript's bundled map is the locked one, the two must agree; elsewhere the listed
+  // entries (and sanscript's lack of astral-plane scripts and maps it does not bundle) explain
+  // the difference.
+  std::string full, partial, unknown;
+  std::size_t sameMapLines = 0, sameMapEqual = 0;
   for (const auto& [scheme, n] : agree) {
+    auto it = bundled.find(scheme);
+    if (it == bundled.end()) {
+      unknown += " " + scheme;
+      continue;
+    }
+    if (it->second.empty()) {
+      sameMapLines += 2 * texts.size();
+      sameMapEqual += n.first + n.second;
+    }
     if (n.first == texts.size() && n.second == texts.size())
       full += " " + scheme;
     else
-      partial += " " + scheme + " " + std::to_string(n.first) + "/" + std::to_string(n.second);
+      partial += " " + scheme + " " + std::to_string(n.first) + "/" + std::to_string(n.second) +
+                 (it->second.empty() ? "" : "*");
   }
   figure("sanskrit vs sanscript: " + std::to_string(equal) + " of " + std::to_string(total) + " conversions equal (" +
-         std::to_string(texts.size()) + " lines per scheme and direction)");
+         std::to_string(texts.size()) + " lines per scheme and direction); " + std::to_string(sameMapEqual) + " of " +
+         std::to_string(sameMapLines) + " where its bundled map is ours");
   figure("  schemes equal both ways:" + full);
-  figure("  schemes with differences (lines equal to/from, of " + std::to_string(texts.size()) + "):" + partial);
-  EXPECT_GE(equal * 100, total * 55);
+  figure("  schemes with differences (lines equal Devanagari->scheme/scheme->Devanagari of " +
+         std::to_string(texts.size()) + "; * its bundled map differs, listed above):" + partial);
+  figure("  schemes sanscript does not bundle:" + unknown);
+  figure("  of the differences: " + std::to_string(leftDevanagari) + " where sanscript leaves Devanagari letters, " +
+         std::to_string(unread) + " where it cannot read a script beyond the BMP, " + std::to_string(equivalent) +
+         " other spellings of the same letters, " + std::to_string(ambiguous) +
+         " letters a script spells alike read otherwise, " +
+         std::to_string(total - equal - leftDevanagari - unread - equivalent - ambiguous) + " others, e.g.:");
+  for (const auto& s : shownOther) figure("    " + s);
+  EXPECT_GE((equal + leftDevanagari + unread + equivalent + ambiguous) * 100, total * 90);
 }
 
 namespace {
