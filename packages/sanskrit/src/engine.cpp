@@ -161,7 +161,10 @@ class Writer {
       write(vowel, source);
     } else if (const auto& s = to_.mark[vowel]) {
       out_ += *s;
-    } else if (vowel != vowelA_) {
+    } else if (vowel == vowelA_) {
+    } else if (const auto& f = fallback_.out[vowel]; f && !from_.roman) {
+      out_ += *f;
+    } else {
       out_ += source;
     }
   }
@@ -345,7 +348,10 @@ std::shared_ptr<const Engine> buildEngine() {
       if (e.use != Use::Alternate && !borrowed) {
         auto& slot = (e.category == Category::Mark && !src.roman) ? m.mark[*unit] : m.out[*unit];
         // A written-only approximation never replaces a letter of the scheme's own.
-        if (!slot || (e.use == Use::Primary && slot->empty())) slot = text;
+        // An empty letter would drop it from the text: such a letter counts as missing.
+        bool letter =
+            e.category == Category::Vowel || e.category == Category::Mark || e.category == Category::Consonant;
+        if (!(letter && text.empty()) && (!slot || (e.use == Use::Primary && slot->empty()))) slot = text;
         if (e.category == Category::Mark && src.roman && !m.mark[*unit]) m.mark[*unit] = text;
       }
       if (e.use == Use::Approximate || text.empty()) continue;

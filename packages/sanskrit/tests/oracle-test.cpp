@@ -14,6 +14,8 @@
 #include <set>
 #include <sstream>
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 #include <nlohmann/json.hpp>
 
 #include "kirav/sanskrit/text.hpp"
@@ -95,47 +97,101 @@ bool hasDevanagariLetter(std::string_view s) {
 
 }  // namespace
 
+namespace {
+
+std::string nfc(const std::string& s) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(s);
+  std::string out;
+  n->normalize(u, status).toUTF8String(out);
+  return U_SUCCESS(status) ? out : s;
+}
+
+std::string withoutAny(std::string s, std::initializer_list<std::string_view> parts) {
+  for (std::string_view p : parts) s = replaceAll(s, p, "");
+  return s;
+}
+
+bool hasAny(std::string_view s, std::initializer_list<std::string_view> parts) {
+  for (std::string_view p : parts)
+    if (s.find(p) != std::string_view::npos) return true;
+  return false;
+}
+
+// Why our word differs from ICU's, or "" when no listed reason explains it.
+std::string icuReason(std::string_view script, const std::string& source, const std::string& ours,
+                      const std::string& icu) {
+  if (icu == "." && (ours == "\u0964" || ours == "\u0965")) return "ICU writes both dandas as \".\"";
+  if (nfc(ours) == nfc(icu)) return "the same letters in another normal form (nukta letters)";
+  if (hasAny(source, {"\u0962", "\u0963", "\u0944", "\u090C", "\u0961", "\u0960"}))
+    return "vocalic l and long vocalic r, which ICU approximates or drops";
+  if (source == "\u0950") return "om, which the maps spell with candrabindu and ICU with anusvara";
+  if (hasAny(source, {"\u0933"})) return "\u0933, which the script lacks (the maps approximate it otherwise)";
+  if ((script == "Tamil" || script == "Gurmukhi") && hasAny(source, {"\u0943", "\u090B", "\u0937"}))
+    return "vocalic r (and in Gurmukhi \u0937), which the script lacks: the maps spell them otherwise than ICU";
+  // Avagraha: ICU drops it or writes a combining comma; ISO 15919 ICU also marks n'y, r'h.
+  std::string o = withoutAny(ours, {"\u093D", "\u0D3D", "\u0C3D", "\u0CBD", "\u09BD", "\u0ABD", "\u0B3D", "'"});
+  std::string i = withoutAny(icu, {"\u0315", "'"});
+  if (hasAny(source, {"\u093D"}) && nfc(o) == nfc(i)) return "avagraha, which ICU drops or writes as U+0315";
+  // Anusvara: ICU writes Gurmukhi tippi, the Tamil sign U+0B82 and, in ISO 15919, the nasal of
+  // the next consonant's class; the maps write bindi, ம் and ṁ. Gurmukhi visarga ICU drops.
+  std::string o2 = replaceAll(replaceAll(o, "\u0A02", "\u0A70"), "\u0BAE\u0BCD", "\u0B82");
+  o2 = withoutAny(o2, {"\u0A03"});
+  std::string i2 = withoutAny(i, {"\u0A03"});
+  if (nfc(o2) == nfc(i2)) return "anusvara (and Gurmukhi visarga) spelt otherwise";
+  for (std::string_view nasal : {"\u1E45", "\u00F1", "\u1E47", "n", "m"})
+    if (nfc(replaceAll(o2, "\u1E41", nasal)) == nfc(i2)) return "anusvara spelt otherwise";
+  if (nfc(o) == nfc(i)) return "ICU's apostrophe between letters that could run together (n'y, r'h)";
+  return "";
+}
+
+}  // namespace
+
 TEST(TransliterationOracle, AgreesWithIcuForTheIndicScriptsAndIso15919) {
   if (std::string(KIRAV_UCONV).empty()) GTEST_SKIP() << "no uconv (icu-devtools)";
   auto engine = loadEngine();
   std::vector<std::string> texts = corpus();
   std::string input;
   for (const auto& t : texts) input += t + "\n";
-  struct Target {
-    const char* icu;
-    Scheme scheme;
-    const char* danda;  // how the scheme writes "।", as the map gives it
-  };
-  const Target targets[] = {
-      {"Bengali", Scheme::Bengali, "।"}, {"Gujarati", Scheme::Gujarati, "।"},   {"Gurmukhi", Scheme::Gurmukhi, "।"},
-      {"Kannada", Scheme::Kannada, "।"}, {"Malayalam", Scheme::Malayalam, "।"}, {"Oriya", Scheme::Odia, "।"},
-      {"Tamil", Scheme::Tamil, "।"},     {"Telugu", Scheme::Telugu, "।"},       {"Latin", Scheme::Iso15919, "।"}};
-  for (const Target& t : targets) {
-    auto icu = split(run(std::string(KIRAV_UCONV) + " -x Devanagari-" + t.icu, input));
-    ASSERT_EQ(icu.size(), texts.size()) << t.icu;
-    std::size_t same = 0, dandas = 0, other = 0;
+  const std::pair<const char*, Scheme> targets[] = {
+      {"Bengali", Scheme::Bengali}, {"Gujarati", Scheme::Gujarati},   {"Gurmukhi", Scheme::Gurmukhi},
+      {"Kannada", Scheme::Kannada}, {"Malayalam", Scheme::Malayalam}, {"Oriya", Scheme::Odia},
+      {"Tamil", Scheme::Tamil},     {"Telugu", Scheme::Telugu},       {"Latin", Scheme::Iso15919}};
+  for (const auto& [icuName, scheme] : targets) {
+    auto icu = split(run(std::string(KIRAV_UCONV) + " -x Devanagari-" + icuName, input));
+    ASSERT_EQ(icu.size(), texts.size()) << icuName;
+    std::size_t words = 0, same = 0, unexplained = 0;
+    std::map<std::string, std::size_t> reasons;
     std::vector<std::string> shown;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-      std::string ours = engine->transliterate(texts[i], Scheme::Devanagari, t.scheme);
-      EXPECT_FALSE(hasDevanagariLetter(ours)) << t.icu << ": " << ours;
-      if (ours == icu[i]) {
-        ++same;
-        continue;
+      std::string ours = engine->transliterate(texts[i], Scheme::Devanagari, scheme);
+      EXPECT_FALSE(hasDevanagariLetter(ours)) << icuName << ": " << ours;
+      auto sw = split(replaceAll(texts[i], " ", "\n")), ow = split(replaceAll(ours, " ", "\n")),
+           iw = split(replaceAll(icu[i], " ", "\n"));
+      // ICU drops a word it has no letter for (a lone avagraha): compare word by word all the same.
+      ow.resize(std::max(ow.size(), sw.size()));
+      iw.resize(ow.size());
+      for (std::size_t w = 0; w < ow.size() && w < sw.size(); ++w) {
+        ++words;
+        if (ow[w] == iw[w]) {
+          ++same;
+          continue;
+        }
+        std::string why = icuReason(icuName, sw[w], ow[w], iw[w]);
+        if (why.empty()) {
+          ++unexplained;
+          if (shown.size() < 3) shown.push_back(sw[w] + ": ours " + ow[w] + ", ICU " + iw[w]);
+        } else {
+          ++reasons[why];
+        }
       }
-      // ICU writes both dandas as "." (its transliterators keep no Indic punctuation).
-      std::string folded = replaceAll(replaceAll(ours, "॥", "."), "।", ".");
-      if (folded == icu[i]) {
-        ++dandas;
-        continue;
-      }
-      ++other;
-      if (shown.size() < 3)
-        shown.push_back(texts[i].substr(0, 60) + " -> ours " + ours.substr(0, 80) + " | icu " + icu[i].substr(0, 80));
     }
-    figure("sanskrit vs ICU Devanagari-" + std::string(t.icu) + ": " + std::to_string(same) + " of " +
-           std::to_string(texts.size()) + " lines equal, " + std::to_string(dandas) + " differ only in dandas, " +
-           std::to_string(other) + " otherwise");
-    for (const auto& s : shown) figure("  e.g. " + s);
+    figure("sanskrit vs ICU Devanagari-" + std::string(icuName) + ": " + std::to_string(same) + " of " +
+           std::to_string(words) + " words equal; " + std::to_string(unexplained) + " unexplained");
+    for (const auto& [why, n] : reasons) figure("  " + std::to_string(n) + " " + why);
+    for (const auto& s : shown) figure("  unexplained: " + s);
+    EXPECT_LE(unexplained * 100, words * 2) << icuName;
   }
 }
 
