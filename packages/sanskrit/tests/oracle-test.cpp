@@ -400,6 +400,8 @@ TEST(TransliterationOracle, RoundTripsThroughEveryInjectiveScheme) {
   std::size_t randomCount = std::getenv("KIRAV_LARGE_SWEEP") ? 100000 : 300;
   std::vector<std::string> random;
   for (std::size_t i = 0; i < randomCount; ++i) random.push_back(randomSyllables(rng));
+  // The sequences a romanisation may run together: a dead stop before h, a vowel after a vowel.
+  for (const char* s : {"क्ह", "ग्ह", "च्ह", "ट्ह", "त्ह", "द्ह", "प्ह", "ब्ह", "कइ", "कउ", "अइ"}) random.push_back(s);
   std::string injective, lossy;
   for (Scheme s : allSchemes()) {
     std::size_t ok = 0, all = 0;
@@ -413,7 +415,8 @@ TEST(TransliterationOracle, RoundTripsThroughEveryInjectiveScheme) {
   }
   figure("sanskrit round trips Devanagari -> scheme -> Devanagari exact for every text:" + injective);
   figure("  not exact:" + lossy);
-  for (Scheme s : {Scheme::Iast, Scheme::Slp1, Scheme::Itrans, Scheme::Telugu, Scheme::Kannada})
+  // These spell every letter and sign apart (IAST and ITRANS read k+h as kh, so they are not).
+  for (Scheme s : {Scheme::Slp1, Scheme::Wx, Scheme::Telugu, Scheme::Kannada, Scheme::Malayalam})
     EXPECT_NE(injective.find(" " + std::string(schemeName(s))), std::string::npos) << schemeName(s);
 }
 
