@@ -59,6 +59,11 @@ void convert(benchmark::State& state, Scheme from, Scheme to) {
   auto key = std::make_pair(from, to);
   if (!node.contains(key)) node[key] = sanscriptMBps(text, schemeMap(from), schemeMap(to));
   state.counters["sanscript_MBps"] = node[key];
+  // Our rate over sanscript's: a rate counter divides by the elapsed seconds.
+  if (node[key] > 0)
+    state.counters["x_sanscript"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * static_cast<double>(text.size()) / (node[key] * 1e6),
+        benchmark::Counter::kIsRate);
   state.counters["bytes"] = static_cast<double>(text.size());
 }
 
