@@ -186,6 +186,13 @@ std::string schemeOptionLabel(Scheme scheme) {
   return label;
 }
 
+std::vector<SchemeOption> transliterationOptions() {
+  std::vector<SchemeOption> options;
+  for (Scheme s : allSchemes()) options.push_back({std::string(schemeName(s)), schemeOptionLabel(s)});
+  std::sort(options.begin(), options.end(), [](const auto& a, const auto& b) { return a.label < b.label; });
+  return options;
+}
+
 std::span<const std::string_view> readingScripts() { return kReadingScripts; }
 
 bool isReadingScript(std::string_view name) {

@@ -111,6 +111,12 @@ TEST(AnalysisText, SchemesAndLabels) {
   EXPECT_EQ(schemeFromName("ZanabazarSquare"), Scheme::ZanabazarSquare);
   EXPECT_EQ(schemeFromName("zanabazarsquare"), std::nullopt);
   EXPECT_EQ(schemeOptionLabel(Scheme::HarvardKyoto), "harvardkyoto");
+  auto options = transliterationOptions();
+  ASSERT_EQ(options.size(), 50u);
+  EXPECT_EQ(options.front().value, "Assamese");
+  EXPECT_EQ(options[8].label, "devanagari");
+  EXPECT_TRUE(
+      std::is_sorted(options.begin(), options.end(), [](const auto& a, const auto& b) { return a.label < b.label; }));
   EXPECT_EQ(readingScripts().size(), 80u);
   EXPECT_TRUE(std::is_sorted(readingScripts().begin(), readingScripts().end()));
 }

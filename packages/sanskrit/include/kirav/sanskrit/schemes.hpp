@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kirav::sanskrit {
 
@@ -86,6 +87,12 @@ std::string vidyutSchemeLabel(std::string_view name);
 
 // The layer options' labels: the name in lower case ("harvardkyoto"); the options are sorted by it.
 std::string schemeOptionLabel(Scheme scheme);
+struct SchemeOption {
+  std::string value;  // the scheme's name
+  std::string label;
+};
+// The transliteration layer's options: every scheme, sorted by label.
+std::vector<SchemeOption> transliterationOptions();
 
 // The reading scripts of authored texts, sorted (`readingScripts`): names of the scheme maps.
 std::span<const std::string_view> readingScripts();
