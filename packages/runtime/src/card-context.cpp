@@ -26,12 +26,16 @@ schema::Schema dateTime() {
 }  // namespace
 
 bool isIsoDateTime(std::string_view t) noexcept {
-  // YYYY-MM-DDTHH:MM(:SS(.f+)?)?Z
+  // YYYY-MM-DDTHH:MM(:SS(.f+)?)?Z, with the day checked against its month (Gregorian leap years)
   if (t.size() < 17 || !digits(t, 0, 4) || t[4] != '-' || !digits(t, 5, 2) || t[7] != '-' || !digits(t, 8, 2) ||
       t[10] != 'T' || !digits(t, 11, 2) || t[13] != ':' || !digits(t, 14, 2))
     return false;
   const int month = number(t, 5, 2), day = number(t, 8, 2), hour = number(t, 11, 2), minute = number(t, 14, 2);
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59) return false;
+  const int year = number(t, 0, 4);
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || hour > 23 || minute > 59) return false;
+  if (day < 1 || day > kDays[month - 1] + (month == 2 && leap)) return false;
   std::size_t at = 16;
   if (at < t.size() && t[at] == ':') {
     if (!digits(t, at + 1, 2) || number(t, at + 1, 2) > 59) return false;
