@@ -110,6 +110,21 @@ OverviewChatContexts overviewChatContexts(const OverviewStudies& s, const engine
   return out;
 }
 
+std::map<std::string, std::optional<Json>, std::less<>> advancedNatalStudyCards(const OverviewStudies& s,
+                                                                                std::string_view zone) {
+  std::map<std::string, std::optional<Json>, std::less<>> out;
+  try {
+    out["annual-returns"] = annualReturnStudyCard(s.annualReturns.data.get(), s.asOf, zone);
+  } catch (const std::exception&) {
+    out["annual-returns"] = std::nullopt;
+  }
+  out["jaimini-karakas"] = s.jaiminiSeven.data && s.jaiminiEight.data
+                               ? std::optional(jaiminiKarakasStudyCard(*s.jaiminiSeven.data, *s.jaiminiEight.data))
+                               : std::nullopt;
+  out["kp-cusps"] = s.kpCusps.data ? std::optional(kpCuspsStudyCard(*s.kpCusps.data)) : std::nullopt;
+  return out;
+}
+
 PartnerStudyData partnerStudyData(const JyotishComparison* c, PairingOrder order, const JyotishProfile& personal,
                                   engine::Instant now, std::optional<std::string_view> view) {
   PartnerStudyData out;

@@ -70,6 +70,20 @@ TEST(CardGoldens, EveryCardOfTwoBirthsWithAPartnerIsByteExact) {
   goldensOf("ravi", ravi, asha, PairingOrder::SelfVara);
 }
 
+TEST(CardGoldens, AdvancedNatalCardsAreThoseOfTheViews) {
+  const JyotishProfile asha = fx::fixtureProfile(fx::kAshaProfile);
+  const fx::FixtureStudies f = fx::fixtureStudies(asha);
+  const auto cards = advancedNatalStudyCards(f.studies, asha.timezone);
+  const auto views = overviewChatContexts(f.studies, *f.foundation.chart, asha);
+  // The views add only the display facts.
+  for (const auto& [id, view] :
+       {std::pair{"annual-returns", "annual"}, {"jaimini-karakas", "jaimini"}, {"kp-cusps", "kp"}})
+    EXPECT_EQ(withLocalJyotishProfileContext(*cards.at(id), &asha, fx::kStudyAt), *views.contexts.at(view)) << id;
+  OverviewStudies none = f.studies;
+  none.kpCusps = StudySlot<KpCusps>::failure(kStudyUnavailable);
+  EXPECT_FALSE(advancedNatalStudyCards(none, asha.timezone).at("kp-cusps"));
+}
+
 TEST(CardGoldens, PairContextsNeedTheComparisonInTheAskedOrder) {
   const JyotishProfile asha = fx::fixtureProfile(fx::kAshaProfile), ravi = fx::fixtureProfile(fx::kRaviProfile);
   const auto a = *calculatePersonalJyotishAsync(asha, {});

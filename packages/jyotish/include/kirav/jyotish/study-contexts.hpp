@@ -47,6 +47,11 @@ OverviewChatContexts overviewChatContexts(const OverviewStudies& studies, const 
                                           const JyotishProfile& profile,
                                           std::optional<std::string_view> view = std::nullopt);
 
+// The annual-returns, jaimini-karakas and kp-cusps card contexts of an overview (nothing for a
+// study without data), keyed by card id.
+std::map<std::string, std::optional<Json>, std::less<>> advancedNatalStudyCards(const OverviewStudies& studies,
+                                                                                std::string_view zone);
+
 // --- pair views ---
 struct PartnerFacts {
   std::string personalMoon, partnerMoon, personalLagna, partnerLagna, moonSignDistance, birthNakshatras;
