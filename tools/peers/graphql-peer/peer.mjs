@@ -312,7 +312,7 @@ export const sign = (claims) => {
 const handler = createHandler({
   schema,
   context: (req) => {
-    const auth = req.headers.get('authorization') || '';
+    const auth = req.raw.headers.authorization || '';
     const claims = auth.startsWith('Bearer ') ? verify(auth.slice(7)) : null;
     if (!claims) return [JSON.stringify({ errors: [{ message: 'Invalid token.' }] }), { status: 401, statusText: 'Unauthorized' }];
     const uuid = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/;
