@@ -205,9 +205,8 @@ std::optional<std::int64_t> parseIsoInstant(std::string_view s) {
   if (at != s.size()) return std::nullopt;
   if (month < 1 || month > 12 || day < 1 || hour > 24 || minute > 59 || second > 59) return std::nullopt;
   if (hour == 24 && (minute || second || milli)) return std::nullopt;
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (day > kDays[month - 1] + (month == 2 && leap)) return std::nullopt;
+  // Like the page's Date, a day up to 31 rolls into the next month ("2023-02-29" is March 1st).
+  if (day > 31) return std::nullopt;
   const std::int64_t ms = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400000 +
                           ((hour * 60 + minute) * 60 + second) * 1000LL + milli - offsetMinutes * 60000;
   // The range of a JavaScript Date.
