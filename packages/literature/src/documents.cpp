@@ -64,7 +64,8 @@ bool digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
   return true;
 }
 
-constexpr std::array<const char*, 7> kWeekdays = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr std::array<const char*, 7> kWeekdays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                  "Thursday", "Friday", "Saturday"};
 constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",     "April",   "May",      "June",
                                                  "July",    "August",   "September", "October", "November", "December"};
 
@@ -120,7 +121,8 @@ std::string blogPath(std::string_view name) { return "/blog/" + encodeUriCompone
 
 std::optional<std::string> canonicalDocumentTarget(const std::vector<std::string>& parts) {
   if (parts.empty() || parts.size() > 2) return std::nullopt;
-  const auto route = parseDocumentRoute(parts[0], parts.size() == 2 ? std::optional<std::string_view>(parts[1]) : std::nullopt);
+  const auto route =
+      parseDocumentRoute(parts[0], parts.size() == 2 ? std::optional<std::string_view>(parts[1]) : std::nullopt);
   if (!route) return std::nullopt;
   return "/profile" + publicDocumentPath(route->name, route->chapter.value_or(1));
 }
@@ -220,7 +222,11 @@ std::string blogPublicationDate(std::string_view iso) {
   const Civil c = civilFromMs(*ms);
   if (c.year < 1) return "";  // before year 1 the page's formatter switches to eras
   const unsigned d = c.day;
-  const char* suffix = (d % 100 >= 11 && d % 100 <= 13) ? "th" : d % 10 == 1 ? "st" : d % 10 == 2 ? "nd" : d % 10 == 3 ? "rd" : "th";
+  const char* suffix = (d % 100 >= 11 && d % 100 <= 13) ? "th"
+                       : d % 10 == 1                    ? "st"
+                       : d % 10 == 2                    ? "nd"
+                       : d % 10 == 3                    ? "rd"
+                                                        : "th";
   return std::string(kWeekdays[c.weekday]) + ", " + kMonths[c.month - 1] + " " + std::to_string(d) + suffix + ", " +
          yearText(c.year);
 }

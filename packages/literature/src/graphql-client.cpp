@@ -26,9 +26,7 @@ std::string_view topField(const Operation& op) {
   return std::string_view(d).substr(at, end - at);
 }
 
-bool holdsFavorites(const runtime::Json& data) {
-  return data.is_object() && data.contains("user_fav_verse");
-}
+bool holdsFavorites(const runtime::Json& data) { return data.is_object() && data.contains("user_fav_verse"); }
 
 std::optional<std::string> firstToken(const TokenSources& t) {
   for (const auto* source : {&t.account, &t.publicToken, &t.anonymous}) {
@@ -72,7 +70,8 @@ std::optional<runtime::Json> GraphqlClient::cached(std::string_view operation, c
 
 void GraphqlClient::invalidateFavorites() {
   std::lock_guard lock(mutex_);
-  for (auto it = cache_.begin(); it != cache_.end();) it = holdsFavorites(it->second) ? cache_.erase(it) : std::next(it);
+  for (auto it = cache_.begin(); it != cache_.end();)
+    it = holdsFavorites(it->second) ? cache_.erase(it) : std::next(it);
 }
 
 void GraphqlClient::clear() {
@@ -184,9 +183,8 @@ runtime::Json GraphqlClient::post(const Operation& op, const runtime::Json& vari
   runtime::HttpRequest request;
   request.method = "POST";
   request.url = options_.endpoint;
-  request.headers = {{"Content-Type", "application/json"},
-                     {"Accept", "application/json"},
-                     {"Authorization", "Bearer " + *token}};
+  request.headers = {
+      {"Content-Type", "application/json"}, {"Accept", "application/json"}, {"Authorization", "Bearer " + *token}};
   runtime::Json body = runtime::Json::object();
   body["operationName"] = std::string(op.name);
   body["query"] = op.document;
@@ -216,11 +214,13 @@ runtime::Json GraphqlClient::post(const Operation& op, const runtime::Json& vari
   } catch (const runtime::ApiRequestError&) {
     throw GraphqlError(GraphqlErrorCode::Invalid, "The literature service sent an unreadable answer.");
   }
-  if (!answer.is_object()) throw GraphqlError(GraphqlErrorCode::Invalid, "The literature service sent an unreadable answer.");
+  if (!answer.is_object())
+    throw GraphqlError(GraphqlErrorCode::Invalid, "The literature service sent an unreadable answer.");
   for (const auto& [key, value] : answer.items())
     if (key != "data" && key != "errors" && key != "extensions")
       throw GraphqlError(GraphqlErrorCode::Invalid, "The literature service sent an unreadable answer.");
-  if (answer.contains("errors")) throw GraphqlError(GraphqlErrorCode::Answer, "The literature service reported an error.");
+  if (answer.contains("errors"))
+    throw GraphqlError(GraphqlErrorCode::Answer, "The literature service reported an error.");
   if (!answer.contains("data") || !answer["data"].is_object())
     throw GraphqlError(GraphqlErrorCode::Invalid, "The literature service sent an unreadable answer.");
   return answer["data"];

@@ -143,11 +143,16 @@ std::u16string fieldText(const std::optional<std::string>& value) {
 const std::optional<std::string>& column(const LibraryItem& item, LibraryColumn c) {
   static const std::optional<std::string> none;
   switch (c) {
-    case LibraryColumn::Original: return item.original;
-    case LibraryColumn::Transliteration: return item.transliteration;
-    case LibraryColumn::Translation: return item.translation;
-    case LibraryColumn::Number: return item.number;
-    case LibraryColumn::Name: break;
+    case LibraryColumn::Original:
+      return item.original;
+    case LibraryColumn::Transliteration:
+      return item.transliteration;
+    case LibraryColumn::Translation:
+      return item.translation;
+    case LibraryColumn::Number:
+      return item.number;
+    case LibraryColumn::Name:
+      break;
   }
   return none;
 }
@@ -177,7 +182,8 @@ std::vector<std::string> libraryTags(const std::vector<LibraryItem>& items) {
   return out;
 }
 
-std::vector<LibraryItem> filterLibraryTags(const std::vector<LibraryItem>& items, const std::vector<std::string>& selected) {
+std::vector<LibraryItem> filterLibraryTags(const std::vector<LibraryItem>& items,
+                                           const std::vector<std::string>& selected) {
   if (selected.empty()) return items;
   std::vector<LibraryItem> out;
   for (const auto& item : items)
@@ -241,14 +247,16 @@ std::vector<FuzzyHit> FuzzyLibraryIndex::search(std::string_view query) const {
     for (std::size_t i = 0; i < records_.size(); ++i) hits.push_back({i, 0});
     return hits;
   }
-  const std::u16string pattern = lowerCaseUtf16(runtime::toUtf16(runtime::truncateUtf16(query, MAX_LIBRARY_QUERY_UNITS)));
+  const std::u16string pattern =
+      lowerCaseUtf16(runtime::toUtf16(runtime::truncateUtf16(query, MAX_LIBRARY_QUERY_UNITS)));
   std::vector<Chunk> chunks;
   auto addChunk = [&](std::u16string p, int startIndex) {
     Chunk c{std::move(p), {}, startIndex};
     const int len = static_cast<int>(c.pattern.size());
     for (int i = 0; i < len; ++i) {
       const std::uint32_t bit = 1u << (len - i - 1);
-      auto it = std::find_if(c.alphabet.begin(), c.alphabet.end(), [&](const auto& e) { return e.first == c.pattern[i]; });
+      auto it =
+          std::find_if(c.alphabet.begin(), c.alphabet.end(), [&](const auto& e) { return e.first == c.pattern[i]; });
       if (it == c.alphabet.end())
         c.alphabet.push_back({c.pattern[i], bit});
       else

@@ -6,14 +6,18 @@ runtime::Json readerQueryVariables(const ReaderRoute& r) {
   runtime::Json v = runtime::Json::object();
   const bool epic = r.operation.rfind("Epic", 0) == 0 || r.operation == "literature_epic_chapter_Query";
   switch (r.view) {
-    case ReaderView::NotFound: return v;
+    case ReaderView::NotFound:
+      return v;
     case ReaderView::HymnVerses:
       v["hymn_name"] = r.literature;
       v["gte"] = r.verses ? r.verses->first : 1;
       v["lte"] = r.verses ? r.verses->last : 5;
       return v;
-    case ReaderView::EpicBooks: v["epic_name"] = r.literature; return v;
-    default: break;
+    case ReaderView::EpicBooks:
+      v["epic_name"] = r.literature;
+      return v;
+    default:
+      break;
   }
   if (epic) v["epic_name"] = r.literature;
   if (r.book) v["book_name"] = *r.book;

@@ -182,7 +182,9 @@ TEST(LiteratureClient, AnOverallTimeLimitEndsASilentRequest) {
     while (http->waiting.load() == 0) std::this_thread::yield();
     stop.request_stop();
   });
-  EXPECT_EQ(failureOf([&] { client->request("DocsDocuments", Json::object(), kl::FetchPolicy::NetworkOnly, stop.get_token()); }),
+  EXPECT_EQ(failureOf([&] {
+              client->request("DocsDocuments", Json::object(), kl::FetchPolicy::NetworkOnly, stop.get_token());
+            }),
             kl::GraphqlErrorCode::Cancelled);
   stopper.join();
 }
@@ -205,7 +207,9 @@ TEST(LiteratureClient, TheCacheIsKeyedByOperationAndVariablesAndBounded) {
   EXPECT_EQ(client->cacheSize(), 3u);
   client->request("literature_Query", {{"literature_name", "c"}});  // full: emptied, then stored
   EXPECT_EQ(client->cacheSize(), 1u);
-  EXPECT_EQ(failureOf([&] { client->request("literature_Query", {{"literature_name", "z"}}, kl::FetchPolicy::CacheOnly); }),
+  EXPECT_EQ(failureOf([&] {
+              client->request("literature_Query", {{"literature_name", "z"}}, kl::FetchPolicy::CacheOnly);
+            }),
             kl::GraphqlErrorCode::Network);
   EXPECT_EQ(failureOf([&] { client->request("NoSuchQuery", Json::object()); }), kl::GraphqlErrorCode::Refused);
 }
@@ -290,7 +294,7 @@ TEST(LiteratureFavorites, ASecondToggleWhilePendingActsNotAtAll) {
   while (http->waiting.load() == 0) std::this_thread::yield();
   EXPECT_TRUE(store.get(kVerse).pending);
   EXPECT_TRUE(store.get(kVerse).saved);  // shown at once
-  store.toggle(kVerse);                   // ignored
+  store.toggle(kVerse);                  // ignored
   {
     std::lock_guard lock(http->mutex);
     http->release = true;
@@ -330,7 +334,12 @@ TEST(LiteratureReader, PreloadingFillsTheCacheOnce) {
   EXPECT_TRUE(kl::preloadReaderRoute(*client, route));
   EXPECT_EQ(http->requests.size(), 1u);
   EXPECT_FALSE(kl::preloadReaderRoute(*client, kl::ReaderRoute{}));
-  const auto epic = kl::dispatchReaderRoute(kl::splitReaderPath("/ramayana/bala-kanda/1/2/6"), kl::LiteratureType::Epic, true);
-  EXPECT_EQ(kl::readerQueryVariables(epic), (Json{{"epic_name", "ramayana"}, {"book_name", "bala-kanda"}, {"chapter_number", 1},
-                                                  {"section_number", 2}, {"verse_number_gte", 6}, {"verse_number_lte", 6}}));
+  const auto epic =
+      kl::dispatchReaderRoute(kl::splitReaderPath("/ramayana/bala-kanda/1/2/6"), kl::LiteratureType::Epic, true);
+  EXPECT_EQ(kl::readerQueryVariables(epic), (Json{{"epic_name", "ramayana"},
+                                                  {"book_name", "bala-kanda"},
+                                                  {"chapter_number", 1},
+                                                  {"section_number", 2},
+                                                  {"verse_number_gte", 6},
+                                                  {"verse_number_lte", 6}}));
 }

@@ -26,8 +26,12 @@ TEST(LiteratureDocuments, NamesThatWouldBreakOrCollapseAnAddressAreRefused) {
                                          {"a?b", false, false},
                                          {"a#b", false, false},
                                          {"a\tb", false, false},
-                                         {"a\x7f" "b", true, false},
-                                         {"a\xc2\x85" "b", false, false},
+                                         {"a\x7f"
+                                          "b",
+                                          true, false},
+                                         {"a\xc2\x85"
+                                          "b",
+                                          false, false},
                                          {"back`tick", true, true},
                                          {"\xff", false, false}}) {
     EXPECT_EQ(kl::parseDocumentRoute(c.name).has_value(), c.document) << c.name;
@@ -85,8 +89,7 @@ TEST(LiteratureDocuments, BlogDatesInUtcWithEnglishSuffixes) {
                                          {"2026-01-22T00:00:00Z", "Thursday, January 22nd, 2026", "Jan 22, 2026"},
                                          {"", "", ""},
                                          {"yesterday", "", ""},
-                                         {"2026-1-3", "", ""}})
-  {
+                                         {"2026-1-3", "", ""}}) {
     EXPECT_EQ(kl::blogPublicationDate(c.iso), c.publication) << c.iso;
     EXPECT_EQ(kl::blogNavigationDate(c.iso), c.navigation) << c.iso;
   }
@@ -116,7 +119,14 @@ TEST(LiteratureLocation, ReferencesReduceToOurOwnPaths) {
 TEST(LiteratureLibrary, TagsFilterAndSort) {
   std::vector<kl::LibraryItem> items(4);
   items[0] = {"1", "book", "yoga-sutra", "योगसूत्रम्", std::nullopt, "yogasUtram", "Yoga Sutras", {"yoga", "philosophy"}};
-  items[1] = {"2", "book", "bhagavad-gita", "श्रीमद्भगवद्गीता", std::nullopt, "zrImadbhagavadgItA", std::nullopt, {"gita", "philosophy"}};
+  items[1] = {"2",
+              "book",
+              "bhagavad-gita",
+              "श्रीमद्भगवद्गीता",
+              std::nullopt,
+              "zrImadbhagavadgItA",
+              std::nullopt,
+              {"gita", "philosophy"}};
   items[2] = {"3", "hymn", "rigveda-1-1", "अग्निसूक्तम्", std::nullopt, std::nullopt, "Hymn to Agni", {"veda", ""}};
   items[3] = {"4", "epic", "ramayana", "रामायणम्", std::nullopt, "rAmAyaNam", "the Ramayana", {}};
   EXPECT_EQ(kl::libraryTags(items), (std::vector<std::string>{"gita", "philosophy", "veda", "yoga"}));
@@ -131,15 +141,20 @@ TEST(LiteratureLibrary, TagsFilterAndSort) {
     return out;
   };
   // Lower-cased comparison, missing values last in both directions, ties in the original order.
-  EXPECT_EQ(names(kl::sortLibraryItems(items, kl::LibraryColumn::Translation, false)), (std::vector<std::string>{"3", "4", "1", "2"}));
-  EXPECT_EQ(names(kl::sortLibraryItems(items, kl::LibraryColumn::Translation, true)), (std::vector<std::string>{"1", "4", "3", "2"}));
-  EXPECT_EQ(names(kl::sortLibraryItems(items, kl::LibraryColumn::Number, false)), (std::vector<std::string>{"1", "2", "3", "4"}));
-  EXPECT_EQ(names(kl::sortLibraryItems(items, kl::LibraryColumn::Name, false)), (std::vector<std::string>{"2", "4", "3", "1"}));
+  EXPECT_EQ(names(kl::sortLibraryItems(items, kl::LibraryColumn::Translation, false)),
+            (std::vector<std::string>{"3", "4", "1", "2"}));
+  EXPECT_EQ(names(kl::sortLibraryItems(items, kl::LibraryColumn::Translation, true)),
+            (std::vector<std::string>{"1", "4", "3", "2"}));
+  EXPECT_EQ(names(kl::sortLibraryItems(items, kl::LibraryColumn::Number, false)),
+            (std::vector<std::string>{"1", "2", "3", "4"}));
+  EXPECT_EQ(names(kl::sortLibraryItems(items, kl::LibraryColumn::Name, false)),
+            (std::vector<std::string>{"2", "4", "3", "1"}));
 }
 
 TEST(LiteratureLibrary, AMisspeltSearchStillFindsTheBook) {
   std::vector<kl::LibraryItem> items(2);
-  items[0] = {"1", "book", "bhagavad-gita", "श्रीमद्भगवद्गीता", std::nullopt, "zrImadbhagavadgItA", "The Bhagavad Gita", {}};
+  items[0] = {"1", "book", "bhagavad-gita", "श्रीमद्भगवद्गीता", std::nullopt, "zrImadbhagavadgItA", "The Bhagavad Gita",
+              {}};
   items[1] = {"2", "book", "yoga-sutra", "योगसूत्रम्", std::nullopt, "yogasUtram", "The Yoga Sutras", {}};
   const kl::FuzzyLibraryIndex index(items);
   const auto hits = index.search("bhagvad gita");

@@ -115,7 +115,7 @@ std::vector<kl::LibraryItem> libraryItems() {
     item.transliteration = kTitles[i].transliteration;
     item.translation = kTitles[i].translation;
     if (i % 3 == 0) item.number = std::to_string(i + 1);
-    if (i % 7 == 3) item.translation.reset();  // a missing field
+    if (i % 7 == 3) item.translation.reset();   // a missing field
     if (i == 11) item.transliteration = "   ";  // a blank one
     items.push_back(item);
   }
@@ -137,10 +137,18 @@ std::string makeQuery(std::mt19937& rng, const std::vector<kl::LibraryItem>& ite
   for (int e = 0; e < edits && q.size() > 2; ++e) {
     const std::size_t at = rng() % q.size();
     switch (rng() % 4) {
-      case 0: q.erase(at, 1); break;                                      // a dropped letter
-      case 1: q.insert(at, 1, q[rng() % q.size()]); break;                // a doubled one
-      case 2: if (at + 1 < q.size()) std::swap(q[at], q[at + 1]); break;  // two swapped
-      default: q[at] = U"aeiouकमसत"[rng() % 9]; break;                    // a wrong one
+      case 0:
+        q.erase(at, 1);
+        break;  // a dropped letter
+      case 1:
+        q.insert(at, 1, q[rng() % q.size()]);
+        break;  // a doubled one
+      case 2:
+        if (at + 1 < q.size()) std::swap(q[at], q[at + 1]);
+        break;  // two swapped
+      default:
+        q[at] = U"aeiouकमसत"[rng() % 9];
+        break;  // a wrong one
     }
   }
   if (rng() % 5 == 0)
@@ -157,8 +165,20 @@ TEST(LiteratureNodeOracle, LibraryRankingEqualsFuse) {
   if (!haveOracle()) GTEST_SKIP() << "node or fuse.js is missing";
   const auto items = libraryItems();
   std::mt19937 rng(20270104);
-  std::vector<std::string> queries = {"", "   ", "gita", "Gītā", "upanisad", "upanishad", "भगवद्गीता", "वेद",
-                                      "bhagavad", "zrImad", "1", "13", "the", "Hymn of",
+  std::vector<std::string> queries = {"",
+                                      "   ",
+                                      "gita",
+                                      "Gītā",
+                                      "upanisad",
+                                      "upanishad",
+                                      "भगवद्गीता",
+                                      "वेद",
+                                      "bhagavad",
+                                      "zrImad",
+                                      "1",
+                                      "13",
+                                      "the",
+                                      "Hymn of",
                                       "The Recognition of Shakuntala and more words beyond the limit",
                                       "brihadaranyaka upanishad chandogya upanishad katha"};
   while (queries.size() < 200) queries.push_back(makeQuery(rng, items));
@@ -196,15 +216,45 @@ TEST(LiteratureNodeOracle, LibraryRankingEqualsFuse) {
 TEST(LiteratureNodeOracle, LocationsAgreeWithWhatwgUrl) {
   if (!haveOracle()) GTEST_SKIP() << "node is missing";
   const kl::SiteIdentity site{"https://kirav.sh", {"kirav.sh", "www.kirav.sh"}};
-  const std::vector<std::string> refs = {
-      "/gita/2/47", "/bhagavad-gita/2/46-50?x=1#top", "//evil.example/gita", "/\\evil.example/gita", "",
-      "   ", "https://kirav.sh/bhagavad-gita/2/47", "https://www.kirav.sh/x/../y", "https://KIRAV.SH/A%20b",
-      "http://kirav.sh/gita", "https://kirav.sh:444/gita", "https://kirav.sh:443/gita", "https://evil.example/gita",
-      "https://kirav.sh.evil.example/gita", "https://user@kirav.sh/gita", "javascript:alert(1)", "mailto:a@kirav.sh",
-      "gita/2/47", "./gita", "/गीता/२", "/a b/c", "/%2e%2e/x", "/../../etc", " https://kirav.sh/lead",
-      "https://kirav.sh", "/", "/x//y", "https:kirav.sh/x", "https:/kirav.sh/x", "https://[::1]/x",
-      "/\tgita", "\n/gita", "/gita\n/2", "https://kirav.sh/ä", "ftp://kirav.sh/x", "data:text/html,x"};
-  const json out = runOracle("url-date-oracle.mjs", {{"origin", site.origin}, {"hosts", site.hostNames}, {"references", refs}, {"dates", json::array()}});
+  const std::vector<std::string> refs = {"/gita/2/47",
+                                         "/bhagavad-gita/2/46-50?x=1#top",
+                                         "//evil.example/gita",
+                                         "/\\evil.example/gita",
+                                         "",
+                                         "   ",
+                                         "https://kirav.sh/bhagavad-gita/2/47",
+                                         "https://www.kirav.sh/x/../y",
+                                         "https://KIRAV.SH/A%20b",
+                                         "http://kirav.sh/gita",
+                                         "https://kirav.sh:444/gita",
+                                         "https://kirav.sh:443/gita",
+                                         "https://evil.example/gita",
+                                         "https://kirav.sh.evil.example/gita",
+                                         "https://user@kirav.sh/gita",
+                                         "javascript:alert(1)",
+                                         "mailto:a@kirav.sh",
+                                         "gita/2/47",
+                                         "./gita",
+                                         "/गीता/२",
+                                         "/a b/c",
+                                         "/%2e%2e/x",
+                                         "/../../etc",
+                                         " https://kirav.sh/lead",
+                                         "https://kirav.sh",
+                                         "/",
+                                         "/x//y",
+                                         "https:kirav.sh/x",
+                                         "https:/kirav.sh/x",
+                                         "https://[::1]/x",
+                                         "/\tgita",
+                                         "\n/gita",
+                                         "/gita\n/2",
+                                         "https://kirav.sh/ä",
+                                         "ftp://kirav.sh/x",
+                                         "data:text/html,x"};
+  const json out =
+      runOracle("url-date-oracle.mjs",
+                {{"origin", site.origin}, {"hosts", site.hostNames}, {"references", refs}, {"dates", json::array()}});
   for (std::size_t i = 0; i < refs.size(); ++i) {
     const auto ours = kl::kiravLiteratureLocation(refs[i], site);
     const auto& theirs = out["locations"][i];
@@ -218,9 +268,17 @@ TEST(LiteratureNodeOracle, LocationsAgreeWithWhatwgUrl) {
 TEST(LiteratureNodeOracle, BlogDatesAgreeWithIntl) {
   if (!haveOracle()) GTEST_SKIP() << "node is missing";
   std::mt19937_64 rng(42);
-  std::vector<std::string> dates = {"", "garbage", "2026-11-03T09:15:00Z", "2026-11-03", "2026-11-03T09:15:00.5Z",
-                                    "2026-12-31T23:59:59.999+05:30", "2024-02-29T00:00:00Z", "2023-02-29T00:00:00Z",
-                                    "2026-13-01T00:00:00Z", "2026-11-03T25:00:00Z", "+002026-11-03T00:00:00Z"};
+  std::vector<std::string> dates = {"",
+                                    "garbage",
+                                    "2026-11-03T09:15:00Z",
+                                    "2026-11-03",
+                                    "2026-11-03T09:15:00.5Z",
+                                    "2026-12-31T23:59:59.999+05:30",
+                                    "2024-02-29T00:00:00Z",
+                                    "2023-02-29T00:00:00Z",
+                                    "2026-13-01T00:00:00Z",
+                                    "2026-11-03T25:00:00Z",
+                                    "+002026-11-03T00:00:00Z"};
   auto iso = [](std::int64_t ms) {
     const std::int64_t days = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
     const std::int64_t rest = ms - days * 86400000;
@@ -245,8 +303,9 @@ TEST(LiteratureNodeOracle, BlogDatesAgreeWithIntl) {
     if (dates.size() % 4 == 0) ms -= ms % 86400000;
     dates.push_back(iso(ms));
   }
-  const json out = runOracle("url-date-oracle.mjs", {{"origin", "https://kirav.sh"}, {"hosts", json::array()},
-                                                     {"references", json::array()}, {"dates", dates}});
+  const json out = runOracle(
+      "url-date-oracle.mjs",
+      {{"origin", "https://kirav.sh"}, {"hosts", json::array()}, {"references", json::array()}, {"dates", dates}});
   std::size_t same = 0;
   for (std::size_t i = 0; i < dates.size(); ++i) {
     const bool a = kl::blogPublicationDate(dates[i]) == out["publication"][i].get<std::string>();

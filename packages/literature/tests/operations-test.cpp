@@ -25,7 +25,9 @@ TEST(LiteratureOperations, TwentyTwoNamedDocumentsWithTheirFragments) {
     // Each fragment spread has its definition in the same document, once.
     for (std::size_t at = op.document.find("..."); at != std::string::npos; at = op.document.find("...", at + 3)) {
       std::size_t end = at + 3;
-      while (end < op.document.size() && (std::isalnum(static_cast<unsigned char>(op.document[end])) || op.document[end] == '_')) ++end;
+      while (end < op.document.size() &&
+             (std::isalnum(static_cast<unsigned char>(op.document[end])) || op.document[end] == '_'))
+        ++end;
       const std::string name = op.document.substr(at + 3, end - at - 3);
       const std::string def = "fragment " + name + " on ";
       const auto first = op.document.find(def);

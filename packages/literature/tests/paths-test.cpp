@@ -31,8 +31,8 @@ TEST(ReaderPaths, WindowsOfFiveHoldTheirVerse) {
     std::int64_t verse;
     const char* window;
   };
-  for (const Case& c : std::vector<Case>{{1, "1-5"}, {5, "1-5"}, {6, "6-10"}, {10, "6-10"}, {11, "11-15"},
-                                         {2147483647, "2147483646-2147483650"}})
+  for (const Case& c : std::vector<Case>{
+           {1, "1-5"}, {5, "1-5"}, {6, "6-10"}, {10, "6-10"}, {11, "11-15"}, {2147483647, "2147483646-2147483650"}})
     EXPECT_EQ(kl::verseWindow(c.verse), c.window) << c.verse;
   EXPECT_EQ(kl::verseSlices(11), (std::vector<std::string>{"1-5", "6-10", "11-15"}));
   EXPECT_EQ(kl::verseSlices(10), (std::vector<std::string>{"1-5", "6-10"}));
@@ -150,7 +150,8 @@ TEST(ReaderPaths, DispatchPicksTheViewAndItsQuery) {
       {"/ramayana/bala-kanda/1", T::Epic, std::nullopt, V::NeedsChapterType, "literature_epic_chapter_Query"},
       {"/ramayana/bala-kanda/1/3-4", T::Epic, false, V::ChapterVerses, "EpicReaderBookChapterVersesQuery", 3, 7},
       {"/ramayana/bala-kanda/1", T::Epic, true, V::ChapterSections, "EpicReaderBookChapterSectionsQuery"},
-      {"/ramayana/bala-kanda/1/2/6-10", T::Epic, true, V::SectionVerses, "EpicReaderBookChapterSectionVersesQuery", 6, 10},
+      {"/ramayana/bala-kanda/1/2/6-10", T::Epic, true, V::SectionVerses, "EpicReaderBookChapterSectionVersesQuery", 6,
+       10},
       {"/rigveda-1-1", T::Hymn, std::nullopt, V::HymnVerses, "HymnReader", 1, 5},
       {"/rigveda-1-1/9", T::Hymn, std::nullopt, V::HymnVerses, "HymnReader", 9, 9},
       {"/rigveda-1-1/9/1", T::Hymn, std::nullopt, V::NotFound, ""},

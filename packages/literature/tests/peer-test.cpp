@@ -125,8 +125,8 @@ kl::VerseContainers containersOf(const Json& v) {
 std::vector<kl::ChapterInfo> chaptersOf(const Json& list) {
   std::vector<kl::ChapterInfo> out;
   for (const auto& c : list) {
-    kl::ChapterInfo info{c["number"].get<std::int64_t>(), c["total_verses"].get<std::int64_t>(),
-                         c["chapter_type"] == "sectioned", {}};
+    kl::ChapterInfo info{
+        c["number"].get<std::int64_t>(), c["total_verses"].get<std::int64_t>(), c["chapter_type"] == "sectioned", {}};
     for (const auto& s : c["sections"]) info.sectionVerses.push_back(s["total_verses"].get<std::int64_t>());
     out.push_back(info);
   }
@@ -190,7 +190,8 @@ std::vector<std::string> firstVersePaths(kl::GraphqlClient& client) {
   for (const auto& b : tabs["book"]) out.push_back("/" + b["book_name"].get<std::string>());
   for (const auto& e : tabs["epic"]) {
     const Json epic = first(client.request("EpicReaderBooksQuery", {{"epic_name", e["epic_name"]}})["epic"]);
-    for (const auto& b : epic["books"]) out.push_back("/" + e["epic_name"].get<std::string>() + "/" + b["book_name"].get<std::string>());
+    for (const auto& b : epic["books"])
+      out.push_back("/" + e["epic_name"].get<std::string>() + "/" + b["book_name"].get<std::string>());
   }
   for (const auto& h : tabs["hymn"]) out.push_back("/" + h["hymn_name"].get<std::string>());
   return out;
@@ -208,10 +209,11 @@ TEST_F(PeerTest, EveryFixtureVerseIsVisitedOnceEachWayAndEveryWindowHoldsItsVers
     const bool hymn = root == "/rigveda-1-1" || root == "/hanuman-chalisa";
     std::vector<kl::ChapterInfo> chapters;
     if (!hymn) {
-      const Json data = parts.size() == 2
-                            ? first(first(c->request("EpicReaderBookChaptersQuery",
-                                                     {{"epic_name", parts[0]}, {"book_name", parts[1]}})["epic"])["book"])
-                            : first(c->request("BookReaderChaptersQuery", {{"book_name", parts[0]}})["book"]);
+      const Json data =
+          parts.size() == 2
+              ? first(first(c->request("EpicReaderBookChaptersQuery",
+                                       {{"epic_name", parts[0]}, {"book_name", parts[1]}})["epic"])["book"])
+              : first(c->request("BookReaderChaptersQuery", {{"book_name", parts[0]}})["book"]);
       chapters = chaptersOf(data["chapters"]);
       ASSERT_FALSE(chapters.empty()) << root;
       start += "/" + std::to_string(chapters[0].number) + (chapters[0].sectioned ? "/1" : "");
@@ -336,9 +338,11 @@ TEST_F(PeerTest, FavouritesBelongToTheTokensUser) {
   const std::string bob = "bbbbbbbb-bbbb-4bbb-8bbb-bbbbbbbbbbbb";
   auto aliceClient = client(sign({{"sub", alice}}));
   auto bobClient = client(sign({{"sub", bob}}));
-  const Json verse = first(first(first(aliceClient->request(
-      "BookReaderChapterVersesQuery",
-      {{"book_name", "bhagavad-gita"}, {"chapter_number", 2}, {"verse_number_gte", 3}, {"verse_number_lte", 3}})["book"])["chapter"])["verses"]);
+  const Json verse = first(first(first(
+      aliceClient->request("BookReaderChapterVersesQuery", {{"book_name", "bhagavad-gita"},
+                                                            {"chapter_number", 2},
+                                                            {"verse_number_gte", 3},
+                                                            {"verse_number_lte", 3}})["book"])["chapter"])["verses"]);
   const std::string verseId = verse["_id"].get<std::string>();
 
   std::vector<kl::FavoriteNotice> notices;
@@ -354,8 +358,13 @@ TEST_F(PeerTest, FavouritesBelongToTheTokensUser) {
   EXPECT_GT(changes, 0);
 
   // Bob sees none of Alice's rows, cannot delete them, and cannot insert in her name.
-  EXPECT_TRUE(bobClient->request("FavoriteVerse", {{"user_id", alice}, {"verse_id", verseId}}, kl::FetchPolicy::NetworkOnly)["user_fav_verse"].empty());
-  EXPECT_EQ(bobClient->request("RemoveFavoriteVerse", {{"user_id", alice}, {"verse_id", verseId}})["delete_user_fav_verse"]["affected_rows"], 0);
+  EXPECT_TRUE(bobClient
+                  ->request("FavoriteVerse", {{"user_id", alice}, {"verse_id", verseId}},
+                            kl::FetchPolicy::NetworkOnly)["user_fav_verse"]
+                  .empty());
+  EXPECT_EQ(bobClient->request("RemoveFavoriteVerse",
+                               {{"user_id", alice}, {"verse_id", verseId}})["delete_user_fav_verse"]["affected_rows"],
+            0);
   EXPECT_THROW(bobClient->request("SaveFavoriteVerse", {{"user_id", alice}, {"verse_id", verseId}}), kl::GraphqlError);
 
   // Alice's list pages by offset and limit and merges the pages in the cache.

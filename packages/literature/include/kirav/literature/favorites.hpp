@@ -34,7 +34,8 @@ bool isUuid(std::string_view text);
 class FavoriteStore {
  public:
   using Listener = std::function<void()>;
-  FavoriteStore(std::shared_ptr<GraphqlClient> client, std::string userId, std::function<void(FavoriteNotice)> announce);
+  FavoriteStore(std::shared_ptr<GraphqlClient> client, std::string userId,
+                std::function<void(FavoriteNotice)> announce);
 
   FavoriteState get(std::string_view verseId) const;
   // Asks the service (network-only) unless pending or already loaded; blocks until answered.

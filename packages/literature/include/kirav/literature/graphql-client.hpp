@@ -61,7 +61,7 @@ struct GraphqlClientOptions {
   std::shared_ptr<runtime::HttpClient> http;  // the service fetch
   std::string endpoint;                       // the GraphQL endpoint URL
   TokenSources tokens;
-  std::chrono::milliseconds timeout{30000};   // the whole request, connection to last byte
+  std::chrono::milliseconds timeout{30000};  // the whole request, connection to last byte
   std::uint64_t maxAnswerBytes = MAX_GRAPHQL_ANSWER_BYTES;
   std::size_t cacheEntries = MAX_CACHE_ENTRIES;
 };

@@ -16,8 +16,8 @@ inline constexpr std::size_t MAX_LIBRARY_QUERY_UNITS = 200;
 
 struct LibraryItem {
   std::string id;
-  std::string kind;  // "book", "epic" or "hymn"
-  std::string name;  // the path name (book_name, epic_name, hymn_name)
+  std::string kind;                            // "book", "epic" or "hymn"
+  std::string name;                            // the path name (book_name, epic_name, hymn_name)
   std::optional<std::string> original;         // name.original
   std::optional<std::string> number;           // number, as its text
   std::optional<std::string> transliteration;  // name.transliteration.english
@@ -28,7 +28,8 @@ struct LibraryItem {
 // The distinct non-empty tag names, in code-unit order.
 std::vector<std::string> libraryTags(const std::vector<LibraryItem>& items);
 // The items carrying at least one selected tag; every item when none is selected.
-std::vector<LibraryItem> filterLibraryTags(const std::vector<LibraryItem>& items, const std::vector<std::string>& selected);
+std::vector<LibraryItem> filterLibraryTags(const std::vector<LibraryItem>& items,
+                                           const std::vector<std::string>& selected);
 // The selection with `tag` added, or removed when it was there.
 std::vector<std::string> toggleLibraryTag(std::vector<std::string> selected, const std::string& tag);
 

@@ -10,8 +10,8 @@
 namespace kirav::literature {
 
 struct Operation {
-  std::string_view name;                  // the operation name, as the document declares it
-  std::string document;                   // the operation followed by every fragment it uses
+  std::string_view name;                    // the operation name, as the document declares it
+  std::string document;                     // the operation followed by every fragment it uses
   std::vector<std::string_view> variables;  // the variables it declares, in order
   bool mutation = false;
 };

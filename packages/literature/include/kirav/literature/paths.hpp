@@ -69,12 +69,12 @@ enum class ReaderView {
 };
 struct ReaderRoute {
   ReaderView view = ReaderView::NotFound;
-  std::string literature;                  // the first part
-  std::optional<std::string> book;         // epic: the second part; book: the first
+  std::string literature;           // the first part
+  std::optional<std::string> book;  // epic: the second part; book: the first
   std::optional<std::int64_t> chapter;
   std::optional<std::int64_t> section;
   std::optional<VerseSegment> verses;
-  std::string operation;                   // the query that loads the view
+  std::string operation;  // the query that loads the view
 };
 ReaderRoute dispatchReaderRoute(const std::vector<std::string>& parts, std::optional<LiteratureType> type,
                                 std::optional<bool> sectioned = std::nullopt);
@@ -99,12 +99,12 @@ struct VerseNavigation {
   std::optional<std::string> nextSection;
 };
 struct VerseViewPlace {
-  std::string chapterBase;             // the path before the chapter number ("/bhagavad-gita"); hymn: the hymn path
-  std::optional<std::int64_t> chapter; // none for a hymn
+  std::string chapterBase;              // the path before the chapter number ("/bhagavad-gita"); hymn: the hymn path
+  std::optional<std::int64_t> chapter;  // none for a hymn
   std::optional<std::int64_t> section;
   VerseSegment verses;
-  std::int64_t containerTotal = 0;     // verses of the section, else the chapter, else the hymn
-  std::vector<ChapterInfo> chapters;   // every chapter of the book, for the chapter links
+  std::int64_t containerTotal = 0;    // verses of the section, else the chapter, else the hymn
+  std::vector<ChapterInfo> chapters;  // every chapter of the book, for the chapter links
 };
 VerseNavigation verseNavigation(const VerseViewPlace& place);
 
