@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -53,10 +54,37 @@ double fieldNorm(std::u16string_view value) {
 struct Chunk {
   std::u16string pattern;
   std::vector<std::pair<char16_t, std::uint32_t>> alphabet;
+  std::array<std::uint32_t, 128> ascii{};     // the same masks, indexed, for the common case
+  std::array<std::uint8_t, 128> asciiSlot{};  // alphabet index + 1 of an ASCII letter
   int startIndex = 0;
+  int maxErrors = 0;  // the most errors a match within the threshold can have
 };
 
+// A match with e errors aligns at least m - e pattern letters with equal text letters, so a
+// text sharing fewer letters (counted with repeats) cannot match: Bitap would find nothing.
+bool mayMatch(std::u16string_view text, const Chunk& chunk) {
+  std::array<int, 32> counts{};
+  for (char16_t c : text) {
+    int slot = -1;
+    if (c < 128) {
+      slot = chunk.asciiSlot[c] - 1;
+    } else {
+      for (std::size_t k = 0; k < chunk.alphabet.size(); ++k)
+        if (chunk.alphabet[k].first == c) {
+          slot = static_cast<int>(k);
+          break;
+        }
+    }
+    if (slot >= 0) ++counts[slot];
+  }
+  int shared = 0;
+  for (std::size_t k = 0; k < chunk.alphabet.size(); ++k)
+    shared += std::min(counts[k], std::popcount(chunk.alphabet[k].second));
+  return shared >= static_cast<int>(chunk.pattern.size()) - chunk.maxErrors;
+}
+
 std::uint32_t letterMask(const Chunk& chunk, char16_t c) {
+  if (c < 128) return chunk.ascii[c];
   for (const auto& [ch, mask] : chunk.alphabet)
     if (ch == c) return mask;
   return 0;
@@ -67,9 +95,15 @@ struct BitapResult {
   double score = 1;
 };
 
+// Buffers reused across calls: the search runs thousands of times per query.
+struct Scratch {
+  std::vector<std::uint32_t> a, b, masks;
+};
+
 // The Bitap search of fuse.js, step for step (its quirks included: the score kept is the last
-// one computed, not the best).
-BitapResult bitap(std::u16string_view text, const Chunk& chunk, int location) {
+// one computed, not the best). Entries the page leaves undefined read as 0 here, as they do in
+// its bit operations.
+BitapResult bitap(std::u16string_view text, const Chunk& chunk, int location, Scratch& scratch) {
   constexpr double threshold = 0.6;
   constexpr double distance = 100;
   const auto& pattern = chunk.pattern;
@@ -93,13 +127,18 @@ BitapResult bitap(std::u16string_view text, const Chunk& chunk, int location) {
   double finalScore = 1;
   int binMax = patternLen + textLen;
   const std::uint32_t mask = 1u << (patternLen - 1);
-  std::vector<std::uint32_t> lastBitArr;
-  std::vector<std::uint32_t> bitArr;
-  std::vector<std::uint32_t> textMasks(static_cast<std::size_t>(textLen));
-  for (int k = 0; k < textLen; ++k) textMasks[k] = letterMask(chunk, text[k]);
-  auto lastAt = [&](int j) -> std::uint32_t {
-    return j >= 0 && static_cast<std::size_t>(j) < lastBitArr.size() ? lastBitArr[j] : 0u;
-  };
+  // Every row fits textLen + patternLen + 2 entries; rows are cleared in full, so entries a row
+  // never wrote read as 0.
+  const std::size_t width = static_cast<std::size_t>(textLen + patternLen + 2);
+  scratch.a.assign(width, 0u);
+  scratch.b.assign(width, 0u);
+  scratch.masks.resize(static_cast<std::size_t>(textLen) + static_cast<std::size_t>(patternLen) + 2);
+  for (int k = 0; k < textLen; ++k) scratch.masks[k] = letterMask(chunk, text[k]);
+  for (std::size_t k = static_cast<std::size_t>(textLen); k < scratch.masks.size(); ++k) scratch.masks[k] = 0;
+  std::uint32_t* lastBitArr = scratch.a.data();
+  std::uint32_t* bitArr = scratch.b.data();
+  const std::uint32_t* textMasks = scratch.masks.data();
+  int lastFinish = -1;
   for (int i = 0; i < patternLen; ++i) {
     int binMin = 0;
     int binMid = binMax;
@@ -113,18 +152,21 @@ BitapResult bitap(std::u16string_view text, const Chunk& chunk, int location) {
     binMax = binMid;
     int start = std::max(1, expectedLocation - binMid + 1);
     const int finish = std::min(expectedLocation + binMid, textLen) + patternLen;
-    bitArr.assign(static_cast<std::size_t>(finish) + 2, 0u);
-    bitArr[finish + 1] = (i >= 32 ? 0u : (1u << i)) - 1u;
+    std::fill(bitArr, bitArr + width, 0u);
+    bitArr[finish + 1] = (1u << i) - 1u;
     for (int j = finish; j >= start; --j) {
-      const int currentLocation = j - 1;
-      const std::uint32_t charMatch = currentLocation < textLen ? textMasks[currentLocation] : 0u;
-      bitArr[j] = ((bitArr[j + 1] << 1) | 1u) & charMatch;
-      if (i) bitArr[j] |= ((lastAt(j + 1) | lastAt(j)) << 1) | 1u | lastAt(j + 1);
-      if (bitArr[j] & mask) {
-        finalScore = calcScore(i, currentLocation);
+      const std::uint32_t charMatch = textMasks[j - 1];
+      std::uint32_t row = ((bitArr[j + 1] << 1) | 1u) & charMatch;
+      if (i) {
+        const std::uint32_t next = j + 1 <= lastFinish + 1 ? lastBitArr[j + 1] : 0u;
+        row |= ((next | lastBitArr[j]) << 1) | 1u | next;
+      }
+      bitArr[j] = row;
+      if (row & mask) {
+        finalScore = calcScore(i, j - 1);
         if (finalScore <= currentThreshold) {
           currentThreshold = finalScore;
-          bestLocation = currentLocation;
+          bestLocation = j - 1;
           if (bestLocation <= expectedLocation) break;
           start = std::max(1, 2 * expectedLocation - bestLocation);
         }
@@ -132,6 +174,7 @@ BitapResult bitap(std::u16string_view text, const Chunk& chunk, int location) {
     }
     if (calcScore(i + 1, expectedLocation) > currentThreshold) break;
     std::swap(lastBitArr, bitArr);
+    lastFinish = finish;
   }
   return {bestLocation >= 0, std::max(0.001, finalScore)};
 }
@@ -251,7 +294,9 @@ std::vector<FuzzyHit> FuzzyLibraryIndex::search(std::string_view query) const {
       lowerCaseUtf16(runtime::toUtf16(runtime::truncateUtf16(query, MAX_LIBRARY_QUERY_UNITS)));
   std::vector<Chunk> chunks;
   auto addChunk = [&](std::u16string p, int startIndex) {
-    Chunk c{std::move(p), {}, startIndex};
+    Chunk c;
+    c.pattern = std::move(p);
+    c.startIndex = startIndex;
     const int len = static_cast<int>(c.pattern.size());
     for (int i = 0; i < len; ++i) {
       const std::uint32_t bit = 1u << (len - i - 1);
@@ -262,6 +307,13 @@ std::vector<FuzzyHit> FuzzyLibraryIndex::search(std::string_view query) const {
       else
         it->second |= bit;
     }
+    for (std::size_t k = 0; k < c.alphabet.size(); ++k)
+      if (c.alphabet[k].first < 128) {
+        c.ascii[c.alphabet[k].first] = c.alphabet[k].second;
+        c.asciiSlot[c.alphabet[k].first] = static_cast<std::uint8_t>(k + 1);
+      }
+    // The search goes on to i errors only while i / m stays within the threshold of 0.6.
+    while (static_cast<double>(c.maxErrors + 1) / len <= 0.6) ++c.maxErrors;
     chunks.push_back(std::move(c));
   };
   const int len = static_cast<int>(pattern.size());
@@ -275,6 +327,7 @@ std::vector<FuzzyHit> FuzzyLibraryIndex::search(std::string_view query) const {
   }
   // Four keys of weight 1, normalised to a quarter each.
   constexpr double weight = 0.25;
+  Scratch scratch;
   for (std::size_t i = 0; i < records_.size(); ++i) {
     bool any = false;
     double total = 1;
@@ -286,8 +339,10 @@ std::vector<FuzzyHit> FuzzyLibraryIndex::search(std::string_view query) const {
       } else {
         bool matched = false;
         double sum = 0;
+        // Only a lone chunk may be skipped: with several, a missing chunk's score still counts.
+        if (chunks.size() == 1 && !mayMatch(field->lower, chunks[0])) continue;
         for (const auto& chunk : chunks) {
-          const BitapResult r = bitap(field->lower, chunk, chunk.startIndex);
+          const BitapResult r = bitap(field->lower, chunk, chunk.startIndex, scratch);
           matched = matched || r.isMatch;
           sum += r.score;
         }
