@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "kirav/runtime/js-string.hpp"
+
 namespace kirav::literature {
 
 namespace {
@@ -118,6 +120,36 @@ std::vector<std::string> splitReaderPath(std::string_view path) {
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
+  return parts;
+}
+
+std::optional<std::vector<std::string>> readerPathParts(std::string_view path) {
+  if (path.empty() || path.front() != '/' || path.size() > MAX_PATH_PARTS * (MAX_PART_BYTES * 3 + 1))
+    return std::nullopt;
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::vector<std::string> parts;
+  for (const auto& raw : splitReaderPath(path)) {
+    if (parts.size() >= MAX_PATH_PARTS) return std::nullopt;
+    std::string part;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '%' && i + 2 < raw.size() && hex(raw[i + 1]) >= 0 && hex(raw[i + 2]) >= 0) {
+        part += static_cast<char>(hex(raw[i + 1]) * 16 + hex(raw[i + 2]));
+        i += 2;
+      } else {
+        part += raw[i];
+      }
+    }
+    if (!validPart(part) || part == "." || part == ".." || !runtime::isWellFormedUtf8(part)) return std::nullopt;
+    for (unsigned char c : part)
+      if (c < 0x20 || c == 0x7F || c == '\\') return std::nullopt;
+    parts.push_back(std::move(part));
+  }
+  if (parts.empty()) return std::nullopt;
   return parts;
 }
 

@@ -217,3 +217,27 @@ TEST(ReaderPaths, ProgressCountsTheVersesBeforeTheView) {
   EXPECT_DOUBLE_EQ(kl::hymnProgress(1, 3), 33.3);
   EXPECT_DOUBLE_EQ(kl::hymnProgress(1, 0), 0);
 }
+
+TEST(ReaderPaths, AddressPartsAreDecodedAndChecked) {
+  using Parts = std::vector<std::string>;
+  struct Case {
+    const char* path;
+    std::optional<Parts> want;
+  };
+  for (const Case& c : std::vector<Case>{{"/bhagavad-gita", Parts{"bhagavad-gita"}},
+                                         {"/bhagavad-gita/2/47/", Parts{"bhagavad-gita", "2", "47"}},
+                                         {"/back%60tick/1", Parts{"back`tick", "1"}},
+                                         {"/%E0%A4%97%E0%A5%80%E0%A4%A4%E0%A4%BE", Parts{"गीता"}},
+                                         {"/100%", Parts{"100%"}},
+                                         {"/a%2Fb", std::nullopt},
+                                         {"/a%5Cb", std::nullopt},
+                                         {"/a//b", std::nullopt},
+                                         {"/a/../b", std::nullopt},
+                                         {"/a/%2e%2e/b", std::nullopt},
+                                         {"/a%00", std::nullopt},
+                                         {"/%FF", std::nullopt},
+                                         {"/", std::nullopt},
+                                         {"", std::nullopt},
+                                         {"/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q", std::nullopt}})
+    EXPECT_EQ(kl::readerPathParts(c.path), c.want) << c.path;
+}

@@ -82,6 +82,11 @@ ReaderRoute dispatchReaderRoute(const std::vector<std::string>& parts, std::opti
 // The parts of a path: "/a/b/" → {"a", "b"}; an empty part (as in "//") is kept so validity refuses it.
 std::vector<std::string> splitReaderPath(std::string_view path);
 
+// The decoded parts of a percent-encoded reader address ("/back%60tick/1" → {"back`tick", "1"}),
+// or nothing when a part is empty, "." or "..", holds "/" or a control character once decoded,
+// is not UTF-8, or the address is over MAX_PATH_PARTS parts of MAX_PART_BYTES.
+std::optional<std::vector<std::string>> readerPathParts(std::string_view encodedPath);
+
 // The links of a verse view. `base` is the path up to the container ("/bhagavad-gita/2").
 struct ChapterInfo {
   std::int64_t number = 0;
