@@ -381,3 +381,74 @@ TEST_F(PeerTest, FavouritesBelongToTheTokensUser) {
   store.load(verseId, true);
   EXPECT_FALSE(store.get(verseId).saved);
 }
+
+TEST_F(PeerTest, EveryOperationRunsOnThePeer) {
+  const std::string user = "cccccccc-cccc-4ccc-8ccc-cccccccccccc";
+  auto c = client(sign({{"sub", user}}));
+  const Json verse = first(
+      first(first(c->request("BookReaderChapterVersesQuery", {{"book_name", "bhagavad-gita"},
+                                                              {"chapter_number", 1},
+                                                              {"verse_number_gte", 1},
+                                                              {"verse_number_lte", 1}})["book"])["chapter"])["verses"]);
+  const std::string verseId = verse["_id"].get<std::string>();
+  const Json book = {{"book_name", "yoga-sutra"}};
+  const std::vector<std::pair<std::string, Json>> runs = {
+      {"literature_Query", {{"literature_name", "ramayana"}}},
+      {"literature_book_chapter_Query", {{"book_name", "yoga-sutra"}, {"number", 2}}},
+      {"literature_epic_chapter_Query", {{"epic_name", "ramayana"}, {"book_name", "bala-kanda"}, {"number", 1}}},
+      {"BookReaderChaptersQuery", book},
+      {"BookReaderChapterSectionsQuery", {{"book_name", "yoga-sutra"}, {"chapter_number", 2}}},
+      {"BookReaderChapterVersesQuery",
+       {{"book_name", "yoga-sutra"}, {"chapter_number", 1}, {"verse_number_gte", 1}, {"verse_number_lte", 5}}},
+      {"BookReaderChapterSectionVersesQuery",
+       {{"book_name", "yoga-sutra"},
+        {"chapter_number", 2},
+        {"section_number", 3},
+        {"verse_number_gte", 1},
+        {"verse_number_lte", 5}}},
+      {"EpicReaderBooksQuery", {{"epic_name", "ramayana"}}},
+      {"EpicReaderBookChaptersQuery", {{"epic_name", "ramayana"}, {"book_name", "ayodhya-kanda"}}},
+      {"EpicReaderBookChapterSectionsQuery",
+       {{"epic_name", "ramayana"}, {"book_name", "bala-kanda"}, {"chapter_number", 1}}},
+      {"EpicReaderBookChapterVersesQuery",
+       {{"epic_name", "ramayana"},
+        {"book_name", "bala-kanda"},
+        {"chapter_number", 1},
+        {"verse_number_gte", 1},
+        {"verse_number_lte", 5}}},
+      {"EpicReaderBookChapterSectionVersesQuery",
+       {{"epic_name", "ramayana"},
+        {"book_name", "bala-kanda"},
+        {"chapter_number", 1},
+        {"section_number", 1},
+        {"verse_number_gte", 1},
+        {"verse_number_lte", 5}}},
+      {"HymnReader", {{"hymn_name", "hanuman-chalisa"}, {"gte", 1}, {"lte", 5}}},
+      {"Tabs_Query", Json::object()},
+      {"DocDocumentReaderQuery", {{"document_name", "reading-guide"}, {"chapter_number", 2}}},
+      {"DocsDocuments", Json::object()},
+      {"ExpoPublishedBlogs", Json::object()},
+      {"ExpoPublishedBlogReader", {{"blog_name", "agni-hymn"}}},
+      {"SaveFavoriteVerse", {{"user_id", user}, {"verse_id", verseId}}},
+      {"profileFavouritesQuery", {{"user_id", user}, {"limit", 4}, {"offset", 0}}},
+      {"FavoriteVerse", {{"user_id", user}, {"verse_id", verseId}}},
+      {"RemoveFavoriteVerse", {{"user_id", user}, {"verse_id", verseId}}},
+  };
+  ASSERT_EQ(runs.size(), kl::operations().size());
+  for (const auto& [name, vars] : runs) {
+    Json data;
+    ASSERT_NO_THROW(data = c->request(name, vars, kl::FetchPolicy::NetworkOnly)) << name;
+    ASSERT_TRUE(data.is_object()) << name;
+    EXPECT_FALSE(data.empty()) << name;
+    // Every top-level field answered something (the epic's chapter has no sections: an empty list).
+    for (const auto& [field, value] : data.items()) EXPECT_FALSE(value.is_null()) << name << "." << field;
+  }
+  const Json sections =
+      c->request("BookReaderChapterSectionsQuery", {{"book_name", "yoga-sutra"}, {"chapter_number", 2}});
+  EXPECT_EQ(first(first(sections["book"])["chapter"])["sections"].size(), 3u);
+  const Json doc = c->request("DocDocumentReaderQuery", {{"document_name", "reading-guide"}, {"chapter_number", 2}});
+  EXPECT_EQ(first(first(doc["document"])["chapter"])["name"]["original"], "Windows");
+  const Json blog = c->request("ExpoPublishedBlogReader", {{"blog_name", "agni-hymn"}});
+  EXPECT_EQ(blog["blogs"].size(), 3u);
+  EXPECT_NE(first(blog["blog"])["content"]["original"].get<std::string>().find("{% image"), std::string::npos);
+}
