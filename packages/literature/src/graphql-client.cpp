@@ -37,7 +37,27 @@ std::optional<std::string> firstToken(const TokenSources& t) {
   return std::nullopt;
 }
 
+bool withinBounds(const runtime::Json& v) {
+  switch (v.type()) {
+    case runtime::Json::value_t::string:
+      return v.get_ref<const std::string&>().size() <= MAX_ANSWER_TEXT_BYTES;
+    case runtime::Json::value_t::array:
+      if (v.size() > MAX_ANSWER_LIST_ENTRIES) return false;
+      for (const auto& e : v)
+        if (!withinBounds(e)) return false;
+      return true;
+    case runtime::Json::value_t::object:
+      for (const auto& [key, e] : v.items())
+        if (key.size() > 256 || !withinBounds(e)) return false;
+      return true;
+    default:
+      return true;
+  }
+}
+
 }  // namespace
+
+bool answerWithinBounds(const runtime::Json& data) { return withinBounds(data); }
 
 bool isPagedOperation(const Operation& op) {
   const auto field = topField(op);
@@ -221,7 +241,7 @@ runtime::Json GraphqlClient::post(const Operation& op, const runtime::Json& vari
       throw GraphqlError(GraphqlErrorCode::Invalid, "The literature service sent an unreadable answer.");
   if (answer.contains("errors"))
     throw GraphqlError(GraphqlErrorCode::Answer, "The literature service reported an error.");
-  if (!answer.contains("data") || !answer["data"].is_object())
+  if (!answer.contains("data") || !answer["data"].is_object() || !withinBounds(answer["data"]))
     throw GraphqlError(GraphqlErrorCode::Invalid, "The literature service sent an unreadable answer.");
   return answer["data"];
 }

@@ -161,6 +161,8 @@ TEST(LiteratureClient, AnswersOutsideTheEnvelopeFail) {
            {200, R"({"data":[]})", kl::GraphqlErrorCode::Invalid},
            {200, R"({"data":{},"extra":1})", kl::GraphqlErrorCode::Invalid},
            {200, "", kl::GraphqlErrorCode::Invalid},
+           {200, R"({"data":{"document":[{"name":")" + std::string(kl::MAX_ANSWER_TEXT_BYTES + 1, 'x') + R"("}]}})",
+            kl::GraphqlErrorCode::Invalid},
        }) {
     auto http = std::make_shared<ScriptedHttp>();
     http->push(c.body, c.status);
@@ -168,6 +170,17 @@ TEST(LiteratureClient, AnswersOutsideTheEnvelopeFail) {
     EXPECT_EQ(failureOf([&] { client->request("DocsDocuments", Json::object()); }), c.code) << c.body;
     EXPECT_EQ(client->cacheSize(), 0u) << c.body;
   }
+}
+
+TEST(LiteratureClient, AnswerBoundsHoldAtTheLimitAndFailJustPast) {
+  EXPECT_TRUE(kl::answerWithinBounds(Json{{"t", std::string(kl::MAX_ANSWER_TEXT_BYTES, 'x')}}));
+  EXPECT_FALSE(kl::answerWithinBounds(Json{{"t", std::string(kl::MAX_ANSWER_TEXT_BYTES + 1, 'x')}}));
+  EXPECT_TRUE(kl::answerWithinBounds(Json{{"l", Json::array()}}));
+  Json list = Json::array();
+  for (std::size_t i = 0; i < kl::MAX_ANSWER_LIST_ENTRIES; ++i) list.push_back(i);
+  EXPECT_TRUE(kl::answerWithinBounds(Json{{"l", list}}));
+  list.push_back(0);
+  EXPECT_FALSE(kl::answerWithinBounds(Json{{"l", list}}));
 }
 
 TEST(LiteratureClient, AnOverallTimeLimitEndsASilentRequest) {

@@ -25,6 +25,11 @@ inline constexpr std::string_view READER_ACCESS_UNAVAILABLE = "Reader access is 
 inline constexpr std::uint64_t MAX_GRAPHQL_ANSWER_BYTES = 4 * 1024 * 1024;
 inline constexpr std::size_t MAX_CACHE_ENTRIES = 128;
 inline constexpr std::size_t MAX_CACHED_PAGE_ROWS = 1000;
+inline constexpr std::size_t MAX_ANSWER_TEXT_BYTES = 256 * 1024;  // one verse, chapter or post
+inline constexpr std::size_t MAX_ANSWER_LIST_ENTRIES = 10000;
+
+// Whether every text and list of an answer's data is within the bounds above.
+bool answerWithinBounds(const runtime::Json& data);
 
 enum class GraphqlErrorCode {
   Unavailable,  // no token at all: READER_ACCESS_UNAVAILABLE
