@@ -1,6 +1,8 @@
 #include "kirav/literature/graphql-client.hpp"
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <thread>
 
 #include "kirav/runtime/api-response.hpp"
@@ -164,39 +166,48 @@ runtime::Json GraphqlClient::post(const Operation& op, const runtime::Json& vari
   if (!token) throw GraphqlError(GraphqlErrorCode::Unavailable, std::string(READER_ACCESS_UNAVAILABLE));
   if (!options_.http) throw GraphqlError(GraphqlErrorCode::Refused, "The literature service is not configured.");
 
-  // One stop for the caller's cancel and the overall limit.
-  std::stop_source local;
-  std::stop_callback forward(outer, [&] { local.request_stop(); });
+  // One stop for the caller's cancel and the overall limit. The limit's state is shared with
+  // its timer, which may still fire after the request is over.
+  struct Deadline {
+    std::stop_source stop;
+    std::atomic<bool> passed{false};
+  };
+  const auto deadline = std::make_shared<Deadline>();
+  std::stop_source& local = deadline->stop;
+  std::stop_callback forward(outer, [deadline] { deadline->stop.request_stop(); });
+  auto expire = [deadline] {
+    deadline->passed = true;
+    deadline->stop.request_stop();
+  };
+  std::optional<std::uint64_t> timerId;
   std::mutex m;
   std::condition_variable_any cv;
   bool done = false;
-  bool timedOut = false;
-  std::jthread timer([&](std::stop_token) {
-    std::unique_lock lock(m);
-    if (!cv.wait_for(lock, timeout, [&] { return done; })) {
-      timedOut = true;
-      lock.unlock();
-      local.request_stop();
-    }
-  });
+  std::jthread watchdog;
+  if (options_.timers) {
+    timerId = options_.timers->postDelayed(static_cast<double>(timeout.count()), expire);
+  } else {
+    watchdog = std::jthread([&, expire](std::stop_token) {
+      std::unique_lock lock(m);
+      if (!cv.wait_for(lock, timeout, [&] { return done; })) expire();
+    });
+  }
   struct Finish {
-    std::mutex& m;
-    std::condition_variable_any& cv;
-    bool& done;
-    std::jthread& timer;
-    ~Finish() {
-      {
-        std::lock_guard lock(m);
-        done = true;
-      }
-      cv.notify_all();
-      timer.join();
+    std::function<void()> run;
+    ~Finish() { run(); }
+  } finish{[&] {
+    if (timerId) options_.timers->cancelTimer(*timerId);
+    {
+      std::lock_guard lock(m);
+      done = true;
     }
-  } finish{m, cv, done, timer};
+    cv.notify_all();
+    if (watchdog.joinable()) watchdog.join();
+  }};
 
   auto failStopped = [&]() -> GraphqlError {
-    std::lock_guard lock(m);
-    if (timedOut) return GraphqlError(GraphqlErrorCode::Timeout, "The literature service did not answer in time.");
+    if (deadline->passed)
+      return GraphqlError(GraphqlErrorCode::Timeout, "The literature service did not answer in time.");
     return GraphqlError(GraphqlErrorCode::Cancelled, std::string(runtime::AbortError::kMessage));
   };
 

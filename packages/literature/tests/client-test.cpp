@@ -202,6 +202,29 @@ TEST(LiteratureClient, AnOverallTimeLimitEndsASilentRequest) {
   stopper.join();
 }
 
+TEST(LiteratureClient, TheTimeLimitRunsOnTheInjectedTimers) {
+  auto http = std::make_shared<ScriptedHttp>();
+  http->answers.push_back({200, "", true});
+  auto timers = std::make_shared<kr::ManualExecutor>();
+  kl::GraphqlClientOptions o;
+  o.http = http;
+  o.endpoint = "https://gql.example.test/v1/graphql";
+  o.tokens.anonymous = [] { return std::optional<std::string>("anon"); };
+  o.timers = timers;
+  kl::GraphqlClient client(o);
+  auto pending = std::async(std::launch::async,
+                            [&] { return failureOf([&] { client.request("DocsDocuments", Json::object()); }); });
+  while (http->waiting.load() == 0) std::this_thread::yield();
+  timers->advance(29999);
+  EXPECT_EQ(http->waiting.load(), 1);
+  timers->advance(1);
+  EXPECT_EQ(pending.get(), kl::GraphqlErrorCode::Timeout);
+  // A request that finished cancels its timer.
+  http->push(R"({"data":{"document":[]}})");
+  client.request("DocsDocuments", Json::object(), kl::FetchPolicy::NetworkOnly);
+  EXPECT_EQ(timers->pendingTimers(), 0u);
+}
+
 TEST(LiteratureClient, TheCacheIsKeyedByOperationAndVariablesAndBounded) {
   auto http = std::make_shared<ScriptedHttp>();
   for (int i = 0; i < 10; ++i) http->push(R"({"data":{"literature":[{"_id":"x","literature_type":"book"}]}})");

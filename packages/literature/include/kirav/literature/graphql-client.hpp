@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "kirav/literature/operations.hpp"
+#include "kirav/runtime/executor.hpp"
 #include "kirav/runtime/http.hpp"
 #include "kirav/runtime/json-text.hpp"
 
@@ -69,6 +70,9 @@ struct GraphqlClientOptions {
   std::chrono::milliseconds timeout{30000};  // the whole request, connection to last byte
   std::uint64_t maxAnswerBytes = MAX_GRAPHQL_ANSWER_BYTES;
   std::size_t cacheEntries = MAX_CACHE_ENTRIES;
+  // The timers of the time limit: the core's executor (a manual one in tests). Without one a
+  // short-lived watchdog thread keeps the limit on the system clock.
+  std::shared_ptr<runtime::Executor> timers;
 };
 
 class GraphqlClient {
