@@ -13,6 +13,7 @@
 #include "kirav/literature/paths.hpp"
 #include "kirav/literature/reader.hpp"
 #include "kirav/runtime/bytes.hpp"
+#include "kirav/runtime/js-string.hpp"
 #include "loopback-http.hpp"
 #include "peer-process.hpp"
 
@@ -451,4 +452,25 @@ TEST_F(PeerTest, EveryOperationRunsOnThePeer) {
   const Json blog = c->request("ExpoPublishedBlogReader", {{"blog_name", "agni-hymn"}});
   EXPECT_EQ(blog["blogs"].size(), 3u);
   EXPECT_NE(first(blog["blog"])["content"]["original"].get<std::string>().find("{% image"), std::string::npos);
+}
+
+TEST_F(PeerTest, HostileRowsArriveAsPlainDataWithinBounds) {
+  auto c = client();
+  const Json data = c->request(
+      "BookReaderChapterVersesQuery",
+      {{"book_name", "hostile-rows"}, {"chapter_number", 1}, {"verse_number_gte", 1}, {"verse_number_lte", 5}});
+  const Json verses = first(first(data["book"])["chapter"])["verses"];
+  ASSERT_EQ(verses.size(), 3u);
+  EXPECT_EQ(kr::utf16Length(verses[1]["name"]["original"].get<std::string>()), 5000u);
+  // Markup and links stay text: what they become is the view's business, never the client's.
+  EXPECT_EQ(verses[0]["name"]["translation"]["english"],
+            "<img src=x onerror=\"alert(1)\">Markup in a translation</img>");
+  EXPECT_EQ(verses[2]["name"]["translation"]["english"], "[a link](javascript:alert(1))");
+  // A name with a backtick reads like any other.
+  const auto view = open(*c, "/back%60tick/1/1");
+  EXPECT_FALSE(view);  // the address is decoded by the router, not here
+  const auto decoded = kl::readerPathParts("/back%60tick/1/1");
+  ASSERT_TRUE(decoded);
+  const Json lit = first(c->request("literature_Query", {{"literature_name", (*decoded)[0]}})["literature"]);
+  EXPECT_EQ(lit["literature_type"], "book");
 }
