@@ -1,8 +1,11 @@
 #include "kirav/app/routes.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 #include "kirav/app/messages.hpp"
+#include "kirav/literature/paths.hpp"
 
 namespace kirav::app {
 
@@ -82,6 +85,15 @@ RouteMatch resolveRoute(std::string_view path, std::string_view search, Language
   if (path.size() > kMaxPathBytes || path.empty() || path.front() != '/') return notFound();
   const auto s = segmentsOf(path);
   if (s.size() > kMaxSegments) return notFound();
+  // Every other first part names a literature: its parts follow the reader's own rules (any
+  // name without "/", decoded from the address), and the literature's lookup decides the rest.
+  static constexpr std::string_view kScreens[] = {"search", "duzeziri", "jyotish", "profile", "panchang",
+                                                  "blog",   "docs",     "labs",    "library", "support"};
+  if (!s.empty() && std::find(std::begin(kScreens), std::end(kScreens), s[0]) == std::end(kScreens)) {
+    auto parts = literature::readerPathParts(path);
+    if (!parts) return notFound();
+    return screen("reader", "home", false, "reader", std::move(*parts));
+  }
   for (const auto& part : s) {
     if (!slug(part)) return notFound();
   }
@@ -106,8 +118,11 @@ RouteMatch resolveRoute(std::string_view path, std::string_view search, Language
     if (first == "support") return redirect("/profile/about");
     return notFound();
   }
+  if (first == "blog" || first == "docs" || first == "labs" || first == "library" || first == "support")
+    if (!(first == "blog" && n == 2) && !(first == "docs" && n <= 3)) return notFound();
   if (first == "blog" && n == 2) return screen("blog-post", "home", false, "blog-post", {s[1]});
-  if (first == "docs" && n == 3) return screen("doc-chapter", "profile", false, "doc-chapter", {s[1], s[2]});
+  if (first == "docs" && n <= 3)
+    return screen("doc-chapter", "profile", false, "doc-chapter", std::vector<std::string>(s.begin() + 1, s.end()));
   if (first == "profile") {
     if (s[1] == "docs" && n <= 4)
       return screen("profile-docs", "profile", false, "profile-docs", std::vector<std::string>(s.begin() + 2, s.end()));
@@ -122,9 +137,7 @@ RouteMatch resolveRoute(std::string_view path, std::string_view search, Language
     if (s[1] == "partner-study") return screen("jyotish-partner-study", "jyotish", true, "jyotish-partner-study");
     return notFound();
   }
-  if (first == "panchang" || first == "search" || first == "duzeziri") return notFound();
-  // Any other address of two or more parts names a passage of a literature.
-  return screen("reader", "home", false, "reader", std::vector<std::string>(s.begin(), s.end()));
+  return notFound();
 }
 
 runtime::Json signedOutAccountContext() {

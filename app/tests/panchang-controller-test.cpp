@@ -533,10 +533,18 @@ TEST(Routes, RedirectsAndScreens) {
       {"/jyotish/partner-study", "", "jyotish-partner-study", nullptr},
       {"/panchang", "?date=2025-01-05", "panchang", nullptr},
       {"/gita/2/47", "", "reader", nullptr},
-      {"/nowhere", "", "not-found", nullptr},
+      {"/nowhere", "", "reader", nullptr},  // the literature's lookup decides
+      {"/bhagavad-gita", "", "reader", nullptr},
+      {"/Gita/2", "", "reader", nullptr},
+      {"/back%60tick/1", "", "reader", nullptr},
+      {"/bhagavad-gita//2", "", "not-found", nullptr},
+      {"/bhagavad-gita/a%2Fb", "", "not-found", nullptr},
+      {"/bhagavad-gita/%00", "", "not-found", nullptr},
+      {"/blog/a/b", "", "not-found", nullptr},
+      {"/docs/guide", "", "doc-chapter", nullptr},
+      {"/docs/guide/1/2", "", "not-found", nullptr},
       {"/jyotish/unknown", "", "not-found", nullptr},
       {"/gita/../etc", "", "not-found", nullptr},
-      {"/Gita/2", "", "not-found", nullptr},
   };
   for (const auto& c : cases) {
     const RouteMatch m = resolveRoute(c.path, c.search);
@@ -549,6 +557,7 @@ TEST(Routes, RedirectsAndScreens) {
   EXPECT_TRUE(resolveRoute("/panchang").built);
   EXPECT_FALSE(resolveRoute("/search").built);
   EXPECT_EQ(resolveRoute("/" + std::string(3000, 'a')).screen, "not-found");
+  EXPECT_EQ(resolveRoute("/back%60tick/1").params, (std::vector<std::string>{"back`tick", "1"}));
 }
 
 TEST(Routes, TheTabsAndTheSignedOutAccount) {

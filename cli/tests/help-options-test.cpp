@@ -93,6 +93,9 @@ std::vector<std::string> baseOf(const std::vector<std::string>& path) {
   if (c == "calendar") add({"--to-gregorian", "--samvat", "2081", "--masa", "1", "--paksha", "shukla", "--tithi", "1"});
   if (c == "tables") add({"--from-year", "2024", "--to-year", "2024"});
   if (c == "time" && path[1] == "format") add({"--offset", "0"});
+  if (c == "literature" && path[1] == "path") add({"--path", "/x"});
+  if (c == "literature" && path[1] == "window") add({"--verse", "1"});
+  if (c == "literature" && path[1] == "location") add({"--ref", "/gita/2/47"});
   if (c == "time" && path[1] == "wall-to-utc") add({"--wall", "2024-01-01T00:00"});
   // The record commands never touch the window's database here: a store that does not exist
   // reads as no records and is not created by a read.

@@ -10,11 +10,21 @@ bin="${1:-$root/build}/bin/kirav-sh"
 lifetime="${LIFETIME:-1800}"
 [ -x "$bin" ] || { echo "dev-serve: $bin is missing (build first)" >&2; exit 1; }
 out="$(mktemp)"
-trap 'rm -f "$out"; [ -n "${peer:-}" ] && kill "$peer" 2>/dev/null || true' EXIT
+gql="$(mktemp)"
+trap 'rm -f "$out" "$gql"; [ -n "${peer:-}" ] && kill "$peer" 2>/dev/null; [ -n "${gqlpeer:-}" ] && kill "$gqlpeer" 2>/dev/null || true' EXIT
 python3 "$root/tools/peers/place-search-peer.py" --lifetime "$lifetime" >"$out" &
 peer=$!
 for _ in $(seq 1 50); do [ -s "$out" ] && break; sleep 0.1; done
 url="$(head -n1 "$out")"
 [ -n "$url" ] || { echo "dev-serve: the place-search peer did not start" >&2; exit 1; }
 echo "place search: $url"
+# The literature service, when its packages are installed (bootstrap does): it prints its URL and
+# the run's signing key.
+if [ -d "$root/tools/peers/graphql-peer/node_modules/graphql-http" ]; then
+  node "$root/tools/peers/graphql-peer/peer.mjs" --lifetime "$lifetime" >"$gql" &
+  gqlpeer=$!
+  for _ in $(seq 1 50); do [ "$(wc -l <"$gql")" -ge 2 ] && break; sleep 0.1; done
+  echo "literature GraphQL: $(head -n1 "$gql")"
+  export KIRAV_GRAPHQL_URL="$(head -n1 "$gql")"
+fi
 KIRAV_PLACE_SEARCH_URL="$url" "$bin" --serve --lifetime "$lifetime"
