@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "birth-args.hpp"
+#include "card-print.hpp"
 #include "command.hpp"
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/engine/time-zones.hpp"
@@ -16,6 +17,7 @@
 #include "kirav/jyotish/foundation.hpp"
 #include "kirav/jyotish/overview.hpp"
 #include "kirav/jyotish/profile.hpp"
+#include "kirav/jyotish/study-contexts.hpp"
 #include "kirav/jyotish/study-date.hpp"
 #include "kirav/jyotish/study-json.hpp"
 #include "kirav/runtime/clock.hpp"
@@ -64,6 +66,19 @@ jyotish::BirthFoundation foundationOf(const jyotish::JyotishProfile& profile) {
   return *f;
 }
 
+// Prints one card context (JSON or the terminal form); a view without one is the study's
+// unavailable text with exit status 1.
+int printContext(Invocation& inv, const Options& o, const std::optional<ordered_json>& context) {
+  if (o.json()) {
+    printJson(inv.out, context ? *context : ordered_json(nullptr));
+  } else if (context) {
+    printCardContext(inv.out, *context);
+  } else {
+    inv.err << jyotish::kStudyUnavailable << "\n";
+  }
+  return context ? 0 : 1;
+}
+
 void printFacts(std::ostream& out, const std::vector<jyotish::BirthFact>& facts) {
   for (const auto& f : facts) out << "  " << padTo(f.label, 15) << f.value << "\n";
 }
@@ -101,8 +116,8 @@ std::optional<jyotish::DiagramStyle> styleOption(const Options& o) {
 }
 
 int runChartSheet(Invocation& inv) {
-  const Options o = Options::parse(inv.args, {"partner"});
-  o.expectOnly({"profile", "partner-profile", "store", "partner", "chart", "style", "house"});
+  const Options o = Options::parse(inv.args, {"partner", "card"});
+  o.expectOnly({"profile", "partner-profile", "store", "partner", "chart", "style", "house", "card", "at"});
   const std::string id = o.get("chart").value_or("D1");
   if (!engine::findVargaDefinition(id)) {
     std::vector<std::string_view> ids;
@@ -119,6 +134,8 @@ int runChartSheet(Invocation& inv) {
     if (partner)
       role = records.order.value_or(std::string(jyotish::kSelfVara)) == jyotish::kPartnerVara ? "Vara" : "Vadhu";
     const jyotish::BirthFoundation foundation = foundationOf(profile);
+    if (o.has("card"))
+      return printContext(inv, o, jyotish::divisionalChartStudyContext(profile, foundation, id, studyInstant(o)));
     const auto chart = jyotish::calculateSelectedChart(profile, foundation.chart, id);
     if (!chart) throw RecordsError(std::string(jyotish::kStudyUnavailable));
     const jyotish::DiagramChart diagram = std::visit(
@@ -159,10 +176,15 @@ int runChartSheet(Invocation& inv) {
 }
 
 int runPair(Invocation& inv) {
-  const Options o = Options::parse(inv.args);
-  o.expectOnly({"profile", "partner-profile", "store", "order"});
+  const Options o = Options::parse(inv.args, {"card"});
+  o.expectOnly({"profile", "partner-profile", "store", "order", "view", "card", "at"});
   static constexpr std::string_view kOrders[] = {"self-vara", "partner-vara"};
+  static constexpr std::string_view kCardViews[] = {"mangal", "ashtakoot", "pathu", "facts", "signals"};
   const auto asked = choiceOption(o, "order", kOrders, "pairing order");
+  const auto view = choiceOption(o, "view", kCardViews, "partner card view");
+  if (o.has("card") && !view)
+    throw UsageError("--card needs --view NAME (mangal, ashtakoot, pathu, facts or signals).");
+  if (view && !o.has("card")) throw UsageError("--view needs --card: the pair views print card contexts.");
   return withRecords(inv, o, [&](const StudyRecords& records) {
     const jyotish::JyotishProfile personal = personalRecord(records);
     const jyotish::JyotishProfile partner = partnerRecord(records);
@@ -172,6 +194,10 @@ int runPair(Invocation& inv) {
     const auto pair = jyotish::calculatePairedJyotishAsync(personal, partner, {});
     const auto comparison = pair ? jyotish::compareJyotishStudies(pair->personal, pair->partner, order) : std::nullopt;
     if (!comparison) throw RecordsError(std::string(jyotish::kStudyUnavailable));
+    if (view) {
+      const auto data = jyotish::partnerStudyData(&*comparison, order, personal, studyInstant(o), *view);
+      return printContext(inv, o, data.contexts.at(*view));
+    }
     const jyotish::PartnerComparison views = jyotish::calculatePartnerComparison(*comparison, order);
     if (o.json()) {
       ordered_json j = jyotish::toJson(*comparison);
@@ -262,8 +288,8 @@ std::string slotSummary(const jyotish::OverviewStudies& s, jyotish::OverviewTask
 }
 
 int runStudyView(Invocation& inv) {
-  const Options o = Options::parse(inv.args);
-  o.expectOnly({"profile", "store", "view", "at"});
+  const Options o = Options::parse(inv.args, {"card"});
+  o.expectOnly({"profile", "store", "view", "at", "card"});
   const std::string view = o.require("view");
   if (view != "all" && !jyotish::isOverviewStudyView(view)) {
     std::vector<std::string_view> views = {"all"};
@@ -278,6 +304,28 @@ int runStudyView(Invocation& inv) {
     const jyotish::OverviewStudies studies =
         jyotish::calculateOverviewStudiesAsync(profile, foundation.chart, foundation.panchang.nakshatra.index, at, {},
                                                view == "all" ? std::nullopt : std::optional<std::string_view>(view));
+    if (o.has("card")) {
+      const auto contexts = jyotish::overviewChatContexts(
+          studies, *foundation.chart, profile, view == "all" ? std::nullopt : std::optional<std::string_view>(view));
+      if (view != "all") return printContext(inv, o, contexts.contexts.at(view));
+      if (o.json()) {
+        ordered_json all = ordered_json::object();
+        for (const auto& v : jyotish::personalStudyViews)
+          if (const auto it = contexts.contexts.find(v.id); it != contexts.contexts.end())
+            all[std::string(v.id)] = it->second ? *it->second : ordered_json(nullptr);
+        printJson(inv.out, all);
+        return 0;
+      }
+      for (const auto& v : jyotish::personalStudyViews)
+        if (const auto it = contexts.contexts.find(v.id); it != contexts.contexts.end()) {
+          if (it->second)
+            printCardContext(inv.out, *it->second);
+          else
+            inv.out << v.label << "\n  " << jyotish::kStudyUnavailable << "\n";
+          inv.out << "\n";
+        }
+      return 0;
+    }
     if (o.json()) {
       printJson(inv.out, jyotish::toJson(studies));
       return 0;
@@ -291,19 +339,32 @@ int runStudyView(Invocation& inv) {
   });
 }
 
+int runBirthRecord(Invocation& inv) {
+  const Options o = Options::parse(inv.args, {"partner"});
+  o.expectOnly({"profile", "partner-profile", "store", "partner", "at"});
+  return withRecords(inv, o, [&](const StudyRecords& records) {
+    const jyotish::JyotishProfile profile = o.has("partner") ? partnerRecord(records) : personalRecord(records);
+    const jyotish::BirthFoundation foundation = foundationOf(profile);
+    return printContext(inv, o, jyotish::birthRecordStudyContext(profile, foundation, studyInstant(o)));
+  });
+}
+
 constexpr std::string_view kProfileNote =
     "Records: the saved records of the window's database (--store PATH for another database),\n"
     "or --profile FILE (and --partner-profile FILE): a birth record as JSON, as 'kirav profile\n"
     "create --json' writes it, at most 1 MiB.\n";
 
 const Registrar kStudy{{"study", "Study views of a saved birth record (slots of the overview run)",
-                        "Usage: kirav study --view NAME|all [--at ISO] [--store PATH | --profile FILE] [--json]\n"
+                        "Usage: kirav study --view NAME|all [--at ISO] [--card] [--store PATH | --profile FILE]\n"
+                        "                   [--json]\n"
                         "       kirav study foundation|chart|pair ...\n\n"
                         "Runs the personal studies of your birth record at the study instant --at (an ISO\n"
                         "8601 instant; default now): NAME is one of mangal, chalit, ashtakavarga, jaimini, kp,\n"
                         "annual, dasha, dashaReference, sadeSati, transits, dailyMoon, or all. Each study is a\n"
                         "slot: its result, or the text of why it is unavailable.\n"
-                        "--json prints {asOf, mangal, chalit, ...} with each slot as {data, error}.\n\n"
+                        "--json prints {asOf, mangal, chalit, ...} with each slot as {data, error}.\n"
+                        "--card prints the view's card context instead (the record the assistant is given;\n"
+                        "with all, {view: context or null}); a view without one exits with status 1.\n\n"
                         "See 'kirav study foundation --help', 'kirav study chart --help' and 'kirav study pair\n"
                         "--help' for the birth facts, the chart sheet and the pair comparison.\n",
                         &runStudyView, kProfileNote}};
@@ -323,7 +384,7 @@ const Registrar kStudyFoundation{
 const Registrar kStudyChart{{"study chart", "One chart of the divisional chart sheet, in both diagrams",
                              "Usage: kirav study chart [--store PATH | --profile FILE [--partner-profile FILE]]\n"
                              "                         [--partner] [--chart ID] [--style north|south] [--house N]\n"
-                             "                         [--json]\n\n"
+                             "                         [--card [--at ISO]] [--json]\n\n"
                              "Draws the chart ID (D1 by default; D2, D3, D4, D7, D9, D10, D12, D16, D20, D24, D27,\n"
                              "D30, D40, D45 or D60) of your record (--partner: the partner's, titled by its role) as "
                              "the North Indian diagram (houses fixed) and\n"
@@ -336,13 +397,24 @@ const Registrar kStudyChart{{"study chart", "One chart of the divisional chart s
 
 const Registrar kStudyPair{{"study pair", "The matching and comparison of two birth records",
                             "Usage: kirav study pair [--store PATH | --profile FILE --partner-profile FILE]\n"
-                            "                        [--order self-vara|partner-vara] [--json]\n\n"
+                            "                        [--order self-vara|partner-vara]\n"
+                            "                        [--view mangal|ashtakoot|pathu|facts|signals --card] [--json]\n\n"
                             "Compares the two records: with self-vara you are the Vara and the partner the\n"
                             "Vadhu, with partner-vara the reverse (default: the order agreed for the saved pair,\n"
                             "else self-vara). Prints the Ashtakoot score, the\n"
                             "Pathu Porutham passes, the pair Mangal check and the comparison seen from both sides.\n"
-                            "--json prints {order, ashtakoot, mangal, partner, pathuPorutham, personal, comparison}.\n",
+                            "--json prints {order, ashtakoot, mangal, partner, pathuPorutham, personal, comparison}.\n"
+                            "--view NAME --card prints that pair view's card context instead.\n",
                             &runPair, kProfileNote}};
+
+const Registrar kStudyBirthRecord{
+    {"study birth-record", "The Vedic birth record card of a birth record",
+     "Usage: kirav study birth-record [--store PATH | --profile FILE [--partner-profile FILE]]\n"
+     "                                [--partner] [--at ISO] [--json]\n\n"
+     "Prints the card context of your Vedic birth record (--partner: the partner's): the\n"
+     "derived natal factors, the approximate age at --at (default now) and the coarse city;\n"
+     "birth date, time, place and coordinates stay out of it.\n",
+     &runBirthRecord, kProfileNote}};
 
 }  // namespace
 }  // namespace kirav::cli
