@@ -25,10 +25,10 @@ constexpr Message kStudyTexts[] = {
     {"study.view.kp", "KP cuspal sub-lords", "केपी भाव-संधि उप-स्वामी"},
     {"study.view.annual", "Annual returns", "वार्षिक आवृत्तियाँ"},
     {"study.view.dasha", "Vimshottari Dasha", "विंशोत्तरी दशा"},
-    {"study.view.dashaReference", "Vimshottari Dasha: 120 years", "विंशोत्तरी दशा: 120 वर्ष"},
-    {"study.view.sadeSati", "Sade Sati", "साढ़े साती"},
+    {"study.view.dasha-reference", "Vimshottari Dasha: 120 years", "विंशोत्तरी दशा: 120 वर्ष"},
+    {"study.view.sade-sati", "Sade Sati", "साढ़े साती"},
     {"study.view.transits", "Current transits", "वर्तमान गोचर"},
-    {"study.view.dailyMoon", "Daily Moon study", "दैनिक चंद्र अध्ययन"},
+    {"study.view.daily-moon", "Daily Moon study", "दैनिक चंद्र अध्ययन"},
     {"study.view.comparison", "Vara\u2013Vadhu comparison", "वर–वधू तुलना"},
     {"study.view.signals", "Relationship signals", "संबंध संकेत"},
     {"study.view.pair-mangal", "Mangal Dosha", "मंगल दोष"},
@@ -54,9 +54,9 @@ constexpr Message kStudyTexts[] = {
     {"study.none-recorded", "None recorded", "कुछ दर्ज नहीं"},
     {"study.mangal.chart-used", "Chart used", "प्रयुक्त कुंडली"},
     {"study.mangal.severity", "Category", "श्रेणी"},
-    {"study.point.Lagna", "Lagna", "लग्न"},
-    {"study.point.Moon", "Moon", "चंद्र"},
-    {"study.point.Venus", "Venus", "शुक्र"},
+    {"study.point.lagna", "Lagna", "लग्न"},
+    {"study.point.moon", "Moon", "चंद्र"},
+    {"study.point.venus", "Venus", "शुक्र"},
     // Bhava Chalit.
     {"study.chalit.boundaries", "Chalit house boundaries", "चलित भाव सीमाएँ"},
     {"study.chalit.beginning", "Beginning", "आरंभ"},
@@ -106,10 +106,10 @@ constexpr Message kStudyTexts[] = {
     {"study.dasha.lord", "Lord", "स्वामी"},
     {"study.dasha.dates", "Dates", "तिथियाँ"},
     {"study.dasha.status", "Status", "स्थिति"},
-    {"study.dasha.Active", "Active", "सक्रिय"},
-    {"study.dasha.Upcoming", "Upcoming", "आगामी"},
-    {"study.dasha.Completed", "Completed", "पूर्ण"},
-    {"study.dasha.Before birth", "Before birth", "जन्म से पहले"},
+    {"study.dasha.active", "Active", "सक्रिय"},
+    {"study.dasha.upcoming", "Upcoming", "आगामी"},
+    {"study.dasha.completed", "Completed", "पूर्ण"},
+    {"study.dasha.before-birth", "Before birth", "जन्म से पहले"},
     {"study.dasha.unavailable-dates", "Dates unavailable", "तिथियाँ उपलब्ध नहीं"},
     {"study.dasha.hint", "Scroll sideways for dates and progress.", "तिथियों और प्रगति के लिए बगल में स्क्रॉल करें।"},
     {"study.dasha.birth-balance", ", remaining birth balance", ", जन्म का शेष भाग"},
@@ -268,8 +268,24 @@ Json display(std::string_view view, std::string_view phase, std::string title) {
               {"sections", Json::array()}};
 }
 
+// A view or status as a message id: lower case, words joined by "-".
+std::string idPart(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      if (!out.empty() && out.back() != '-') out += '-';
+      out += static_cast<char>(c - 'A' + 'a');
+    } else if (c == ' ') {
+      out += '-';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string personalTitle(std::string_view view, Language language) {
-  return t(std::string("study.view.") + std::string(view), language);
+  return t("study.view." + idPart(view), language);
 }
 
 std::string num(double x) { return runtime::numberToString(x); }
@@ -287,9 +303,7 @@ void mangalSections(Json& out, const engine::MangalDosha& record, const DisplayI
   for (const auto& [point, ref] : {std::pair{"Lagna", &record.fromLagna}, std::pair{"Moon", &record.fromMoon},
                                    std::pair{"Venus", &record.fromVenus}}) {
     flagged += ref->afflicted ? 1 : 0;
-    const std::string name = displayName(point == std::string_view("Lagna") ? "Lagna" : point, in.names);
-    fact(refs,
-         t("study.mangal.from", l, {{"point", point == std::string_view("Lagna") ? t("study.point.Lagna", l) : name}}),
+    fact(refs, t("study.mangal.from", l, {{"point", t("study.point." + idPart(point), l)}}),
          t(ref->afflicted ? "study.mangal.flagged" : "study.mangal.outside", l),
          t("study.mangal.house", l, {{"house", std::to_string(ref->house)}}));
   }
@@ -388,9 +402,9 @@ std::string periodText(const std::optional<jyotish::DashaSnapshotPeriod>& p, con
 }
 
 std::string statusText(std::string_view status, Language l) {
-  const std::string id = "study.dasha." + std::string(status);
-  const std::string text = t(id, l);
-  return text == id ? std::string(status) : text;
+  for (std::string_view known : {"Active", "Upcoming", "Completed", "Before birth"})
+    if (status == known) return t("study.dasha." + idPart(status), l);
+  return std::string(status);
 }
 
 void dashaSections(Json& out, const jyotish::DashaSnapshot& snap, const DisplayInputs& in) {
@@ -553,7 +567,7 @@ bool isPartnerStudyView(std::string_view view) {
 std::string studyViewLabel(std::string_view view, bool partner, Language language) {
   if (view == "details") return msg("jyotish.study.details", language);
   if (partner && view == "mangal") return t("study.view.pair-mangal", language);
-  return t(std::string("study.view.") + std::string(view), language);
+  return t("study.view." + idPart(view), language);
 }
 
 PersonalStudy calculatePersonalStudy(const jyotish::JyotishProfile& profile, const jyotish::BirthFoundation& foundation,
