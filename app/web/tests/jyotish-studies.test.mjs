@@ -131,7 +131,8 @@ test("every personal and partner study view opens from a saved birth", async () 
     );
     const kirav = path.join(path.dirname(serveBin), "kirav");
     const store = path.join(session.work, "data/kirav-sh/storage.sqlite3");
-    if (existsSync(kirav)) {
+    assert.ok(existsSync(kirav), `${kirav} is built`);
+    {
       const card = JSON.parse(
         execFileSync(kirav, ["study", "--view", "dasha", "--card", "--json", "--store", store], { encoding: "utf8" }),
       );
