@@ -406,21 +406,32 @@ std::string JyotishController::pairKey() const {
 
 void JyotishController::updateStudies() {
   const JyotishProfile* personal = recordOf(Subject::Personal);
+  const std::string& view = state_.personalStudy;
+  const bool personalWanted = personal && personal_.value && state_.topView == "you" && wanted(Subject::Personal) &&
+                              jyotish::isOverviewStudyView(view);
+  const bool pairWanted =
+      personal && personal_.value && partner_.value && state_.topView == "partner" && wanted(Subject::Partner);
+  // A run whose view went away stops; finished studies stay for a return to their view.
+  if (!personalWanted && personalStudy_->state().phase == jyotish::RunPhase::Loading)
+    personalStudy_->run(std::nullopt, {}, {});
+  if (!pairWanted) {
+    if (pairStudy_->state().phase == jyotish::RunPhase::Loading) pairStudy_->run(std::nullopt, {}, {});
+    if (pairIndex_->state().phase == jyotish::RunPhase::Loading) pairIndex_->run(std::nullopt, {}, {});
+  }
   if (!personal || !personal_.value) return;
   if (studyCacheKey_ != personal_.key || !studyCache_) {
     // A new record or foundation starts with an empty cache.
     studyCache_ = std::make_shared<StudyCache>();
     studyCacheKey_ = personal_.key;
   }
-  const std::string& view = state_.personalStudy;
-  if (state_.topView == "you" && wanted(Subject::Personal) && jyotish::isOverviewStudyView(view)) {
+  if (personalWanted) {
     personalStudy_->run(personal_.key + "|" + view, "study",
                         [profile = *personal, foundation = personal_.value->foundation, view, at = now(),
                          cache = studyCache_](const jyotish::StudySignal& signal) {
                           return calculatePersonalStudy(profile, foundation, view, at, *cache, signal);
                         });
   }
-  if (state_.topView != "partner" || !partner_.value || !wanted(Subject::Partner)) return;
+  if (!pairWanted) return;
   const auto order = jyotish::pairingOrderOf(state_.records.order).value_or(jyotish::PairingOrder::SelfVara);
   const std::string key = pairKey();
   // Once per pair of foundations and order: the runner keeps a finished run of the same key.
@@ -435,10 +446,13 @@ void JyotishController::updateStudies() {
   // The two-sided index only once the comparison view opens; it stays for the pair and order.
   if (state_.partnerStudy == "comparison" && pair.phase == jyotish::RunPhase::Ready && pair.key == key && pair.data &&
       pair.data->comparison) {
-    pairIndex_->run(key, "index", [comparison = *pair.data->comparison, order](const jyotish::StudySignal& signal) {
-      runtime::checkCancellation(signal.stop);
-      return jyotish::calculatePartnerComparison(comparison, order);
-    });
+    pairIndex_->run(
+        key, "index",
+        [comparison = *pair.data->comparison, order, count = indexCalculations_](const jyotish::StudySignal& signal) {
+          runtime::checkCancellation(signal.stop);
+          ++*count;
+          return jyotish::calculatePartnerComparison(comparison, order);
+        });
   }
 }
 

@@ -295,8 +295,9 @@ std::string num(double x) { return runtime::numberToString(x); }
 void mangalSections(Json& out, const engine::MangalDosha& record, const DisplayInputs& in) {
   const Language l = in.language;
   Json head = section("summary", t("study.view.mangal", l));
+  head["notes"].push_back(jyotish::statusLabel(record));
   head["notes"].push_back(jyotish::describeStatus(record));
-  fact(head, jyotish::statusLabel(record), jyotish::severityLabel(record.severity));
+  fact(head, t("study.mangal.severity", l), jyotish::severityLabel(record.severity));
   out["sections"].push_back(head);
   Json refs = section("references", t("study.mangal.references", l));
   int flagged = 0;

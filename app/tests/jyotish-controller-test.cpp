@@ -439,6 +439,26 @@ TEST(JyotishController, StudyViewsSwitchAndReuseTheCachedOverview) {
   EXPECT_EQ(f.controller.studyCalculations(), calculated + 2);
 }
 
+TEST(JyotishController, StudyNamesFollowTheNameDisplayAndHeadingsTheLanguage) {
+  Fixture f;
+  f.open();
+  f.savePersonal(form("Asha", "1990-05-01", "06:30"));
+  f.controller.setStudyView(Subject::Personal, "transits");
+  Json s = f.snapshot();
+  const std::string english = s["study"]["sections"][0]["items"][0];
+  EXPECT_EQ(english.rfind("Sun, ", 0), 0u) << english;
+  f.controller.setNameDisplay({true, false});
+  s = f.snapshot();
+  const std::string sanskrit = s["study"]["sections"][0]["items"][0];
+  EXPECT_EQ(sanskrit.rfind("Surya, ", 0), 0u) << sanskrit;
+  f.controller.setLanguage("hi");
+  f.controller.setStudyView(Subject::Personal, "kp");
+  s = f.snapshot();
+  EXPECT_EQ(s["study"]["title"], "केपी भाव-संधि उप-स्वामी");
+  // The card's own texts stay as the study layer writes them.
+  EXPECT_EQ(s["study"]["sections"][0]["notes"][0], "Krishnamurti ayanamsa with Placidus KP cusps.");
+}
+
 TEST(JyotishController, TheChalitComparisonIsStoredAndANonBooleanReadsClosed) {
   EXPECT_FALSE(readChalitComparison(std::nullopt));
   EXPECT_FALSE(readChalitComparison("\"true\""));
@@ -476,10 +496,19 @@ TEST(JyotishController, TheComparisonIsCalculatedOncePerPairAndOrder) {
   f.snapshot();
   EXPECT_EQ(f.controller.pairCalculations(), 1);
   for (const char* view : {"signals", "mangal", "ashtakoot", "pathu", "facts", "comparison"}) {
+    // The Vadhu side of the index waits for the comparison view.
+    EXPECT_EQ(f.controller.comparisonIndexCalculations(), 0) << view;
     ASSERT_TRUE(f.controller.setStudyView(Subject::Partner, view));
     const Json s = f.snapshot();
     EXPECT_EQ(s["study"]["phase"], "ready") << view << s["study"].dump();
   }
+  EXPECT_EQ(f.controller.comparisonIndexCalculations(), 1);
+  // Leaving and opening the comparison again keeps the index.
+  f.controller.setStudyView(Subject::Partner, "signals");
+  f.snapshot();
+  f.controller.setStudyView(Subject::Partner, "comparison");
+  f.snapshot();
+  EXPECT_EQ(f.controller.comparisonIndexCalculations(), 1);
   Json s = f.snapshot();
   EXPECT_NE(s["study"].dump().find("/100"), std::string::npos);
   EXPECT_EQ(f.controller.pairCalculations(), 1);

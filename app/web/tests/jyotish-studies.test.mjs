@@ -52,13 +52,18 @@ async function shoot(page, name) {
   await page.mouse.move(0, 0);
   await page.waitForTimeout(200);
   await page.evaluate(() => document.fonts.ready);
+  await page.waitForTimeout(100);
   await page.screenshot({ path: path.join(artifacts, name), fullPage: false });
 }
 
+// The study view at the top of the window, at both sizes.
 async function shootBoth(page, name) {
+  const top = () => page.evaluate(() => document.querySelector("[data-testid^=study-view-]")?.scrollIntoView());
+  await top();
   await shoot(page, `${name}-1280x800.png`);
   await page.setViewportSize({ width: 390, height: 640 });
   await page.waitForFunction(() => window.innerWidth === 390);
+  await top();
   await shoot(page, `${name}-390x640.png`);
   await page.setViewportSize({ width: 1280, height: 800 });
   await page.waitForFunction(() => window.innerWidth === 1280);
@@ -103,7 +108,6 @@ test("every personal and partner study view opens from a saved birth", async () 
       assert.equal(await view.getAttribute("data-phase"), "ready", `${id}: ${await view.innerText()}`);
       await shootBoth(page, `jyotish-study-${id}`);
     }
-    assert.match(await page.getByTestId("study-view-report").count() ? "" : "ok", /ok/);
 
     // The texts of a few views, exactly.
     let view = await openView(page, "report");

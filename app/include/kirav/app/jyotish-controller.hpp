@@ -81,6 +81,7 @@ class JyotishController {
   // How many overview runs and pair comparisons were calculated (not read from a cache).
   int studyCalculations() const { return studyCalculations_; }
   int pairCalculations() const { return *pairCalculations_; }
+  int comparisonIndexCalculations() const { return *indexCalculations_; }
   Language language() const { return runtime::languageOrEnglish(state_.language); }
 
  private:
@@ -158,6 +159,7 @@ class JyotishController {
   std::unique_ptr<jyotish::ForegroundRunner<jyotish::PartnerComparison>> pairIndex_;
   int studyCalculations_ = 0;
   std::shared_ptr<std::atomic<int>> pairCalculations_ = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> indexCalculations_ = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<JyotishController*> self_;
 };
 
