@@ -129,7 +129,9 @@ std::vector<CommandRow> rows() {
         c.setEditing(subjectArg(a));
       }));
   out.push_back(row(kJyotishReload, object({}), [](JyotishController& c, const Json&) { c.reload(); }));
-  out.push_back(row(kJyotishSelectChart, object({required("subject", subject), required("chartId", text({.max = 8}))}),
+  std::vector<std::string> chartIds;
+  for (const auto& c : chartChoices()) chartIds.push_back(c.at("id").get<std::string>());
+  out.push_back(row(kJyotishSelectChart, object({required("subject", subject), required("chartId", oneOf(chartIds))}),
                     [](JyotishController& c, const Json& a) { c.selectChart(subjectArg(a), textArg(a, "chartId")); }));
   out.push_back(row(kJyotishSetNameDisplay,
                     object({required("sanskrit", boolean()), required("devanagari", boolean())}),

@@ -120,7 +120,8 @@ function Details(props: { snapshot: JyotishSnapshot; subject: SubjectId; view: S
         subject={subject}
         onChoose={(chartId) => {
           markPending("chart", subject, chartId);
-          void run("jyotish_select_chart", { subject, chartId });
+          // The choices are the core's own chart ids.
+          void run("jyotish_select_chart", { subject, chartId: chartId as CommandArgs<"jyotish_select_chart">["chartId"] });
         }}
       />
     </div>
@@ -335,7 +336,7 @@ export function JyotishScreen(props: { screen: string }) {
                   pressed={v.id === snapshot.studyView}
                   onClick={() => {
                     window.__kiravStudyPending = { view: v.id, at: performance.now() };
-                    void run("jyotish_set_study_view", { subject: top === "partner" ? "partner" : "personal", view: v.id as never });
+                    void run("jyotish_set_study_view", { subject: top === "partner" ? "partner" : "personal", view: v.id as CommandArgs<"jyotish_set_study_view">["view"] });
                   }}
                   testId={`study-${v.id}`}
                 >
