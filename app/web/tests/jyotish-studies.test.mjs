@@ -108,6 +108,8 @@ test("every personal and partner study view opens from a saved birth", async () 
       assert.equal(await view.getAttribute("data-phase"), "ready", `${id}: ${await view.innerText()}`);
       await shootBoth(page, `jyotish-study-${id}`);
     }
+    // The first opening of each view calculates it (the report view has nothing to calculate).
+    const firstOpens = await page.evaluate(() => window.__kiravStudyMs ?? []);
 
     // The texts of a few views, exactly.
     let view = await openView(page, "report");
@@ -209,10 +211,11 @@ test("every personal and partner study view opens from a saved birth", async () 
     view = await openView(page, "signals");
     assert.match(await view.innerText(), /Supportive signals/);
 
-    const figures = { switches, medianMs: median(switches) };
+    const figures = { switches, medianMs: median(switches), firstOpens };
     mkdirSync(artifacts, { recursive: true });
     writeFileSync(path.join(artifacts, "jyotish-study-switch-ms.json"), JSON.stringify(figures, null, 2));
     console.log(`study view switch: median ${figures.medianMs} ms over ${switches.length}`);
+    console.log(`first opens: ${firstOpens.map((m) => `${m.view} ${m.ms}`).join(", ")}`);
     assert.ok(figures.medianMs <= 100, `median switch ${figures.medianMs} ms`);
     assert.deepEqual(errors, []);
   } finally {
