@@ -490,10 +490,20 @@ void sadeSatiSections(Json& out, const jyotish::SadeSatiDisplay& d, const Displa
   }
 }
 
+// The local clock time of a window's ISO time (the reader has checked its form); the card keeps
+// the full text.
+std::string clockOf(const std::string& iso) {
+  if (iso.size() < 16 || iso[10] != 'T') return iso;
+  return iso.substr(11, 5);
+}
+
 void windowsSection(Json& out, std::string_view id, std::string heading,
-                    const std::vector<jyotish::DailyMoonWindow>& windows) {
+                    const std::vector<jyotish::DailyMoonWindow>& windows, Language l) {
   Json s = section(id, std::move(heading));
-  for (const auto& w : windows) s["items"].push_back(w.label + ": " + w.start + " to " + w.end.value_or("null"));
+  for (const auto& w : windows)
+    s["items"].push_back(w.label + ": " +
+                         (w.end ? t("study.dasha.range", l, {{"start", clockOf(w.start)}, {"end", clockOf(*w.end)}})
+                                : clockOf(w.start)));
   out["sections"].push_back(s);
 }
 
@@ -512,14 +522,14 @@ void dailyMoonSections(Json& out, const jyotish::DailyMoonDisplay& d, const Disp
        t("study.daily-moon.balam-value", l,
          {{"n", std::to_string(d.houseFromNatalMoon)}, {"ordinal", jyotish::ordinalSuffix(d.houseFromNatalMoon)}}),
        d.chandraBalam);
-  fact(head, t("study.daily-moon.tarabala", l), d.nakshatra + ", " + d.tarabalaEnglishName, d.tarabala);
+  fact(head, t("study.daily-moon.tarabala", l), d.nakshatra + ", " + d.tarabalaEnglishName);
   fact(head, t("study.daily-moon.anandadi", l), d.anandadiYoga);
   out["sections"].push_back(head);
   Json markers = section("markers", t("study.daily-moon.markers", l));
   for (const auto& m : d.markers) markers["items"].push_back(m);
   out["sections"].push_back(markers);
-  windowsSection(out, "caution", t("study.daily-moon.caution", l), d.cautionWindows);
-  windowsSection(out, "muhurta", t("study.daily-moon.muhurta", l), d.muhurtaWindows);
+  windowsSection(out, "caution", t("study.daily-moon.caution", l), d.cautionWindows, l);
+  windowsSection(out, "muhurta", t("study.daily-moon.muhurta", l), d.muhurtaWindows, l);
 }
 
 void transitSections(Json& out, const engine::PlanetaryPositions& positions, int lagnaSign, const Json& details,
