@@ -173,6 +173,8 @@ constexpr Message kStudyTexts[] = {
     {"study.pair-mangal.you-vadhu", "You as Vadhu", "आप वधू"},
     {"study.pair-mangal.raw", "Raw signal", "मूल संकेत"},
     {"study.pair-mangal.checks", "Reference checks", "संदर्भ जाँच"},
+    {"study.pair-mangal.houses", "Lagna house {lagna}, Moon house {moon}, Venus house {venus}",
+     "लग्न से भाव {lagna}, चंद्र से भाव {moon}, शुक्र से भाव {venus}"},
     // Ashtakoot and Pathu Porutham.
     {"study.ashtakoot.note",
      "Eight Moon- and Nakshatra-based factors are shown separately. Their points describe this traditional "
@@ -736,9 +738,11 @@ void comparisonSections(Json& out, const jyotish::PartnerComparison* index, bool
   out["sections"].push_back(note);
 }
 
-std::string mangalChecks(const engine::MangalDosha& r) {
-  return "Lagna house " + std::to_string(r.fromLagna.house) + ", Moon house " + std::to_string(r.fromMoon.house) +
-         ", Venus house " + std::to_string(r.fromVenus.house);
+std::string mangalChecks(const engine::MangalDosha& r, Language l) {
+  return t("study.pair-mangal.houses", l,
+           {{"lagna", std::to_string(r.fromLagna.house)},
+            {"moon", std::to_string(r.fromMoon.house)},
+            {"venus", std::to_string(r.fromVenus.house)}});
 }
 
 void pairMangalSections(Json& out, const engine::PairMangal& pair, jyotish::PairingOrder order,
@@ -767,7 +771,7 @@ void pairMangalSections(Json& out, const engine::PairMangal& pair, jyotish::Pair
     for (const auto& c : record->cancellations)
       cancellations += (cancellations.empty() ? "" : "; ") + jyotish::formatMangalCancellation(c);
     fact(s, t("study.mangal.cancellations", l), cancellations.empty() ? t("study.none-recorded", l) : cancellations);
-    fact(s, t("study.pair-mangal.checks", l), mangalChecks(*record));
+    fact(s, t("study.pair-mangal.checks", l), mangalChecks(*record, l));
     out["sections"].push_back(s);
   }
 }

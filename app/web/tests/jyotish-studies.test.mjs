@@ -211,6 +211,19 @@ test("every personal and partner study view opens from a saved birth", async () 
     view = await openView(page, "signals");
     assert.match(await view.innerText(), /Supportive signals/);
 
+    // The page's headings in Hindi; the card texts stay as the cards write them.
+    await page.getByTestId("view-panchang").click();
+    await page.getByTestId("language-hi").click();
+    await page.locator('[data-testid=panchang-screen][lang="hi"]').waitFor({ timeout: 10_000 });
+    await page.getByTestId("view-you").click();
+    view = await openView(page, "kp");
+    await page.getByTestId("study-title").filter({ hasText: "केपी भाव-संधि उप-स्वामी" }).waitFor({ timeout: 10_000 });
+    assert.match(await view.innerText(), /Krishnamurti ayanamsa with Placidus KP cusps\./);
+    await shootBoth(page, "jyotish-study-kp-hindi");
+    await page.getByTestId("view-panchang").click();
+    await page.getByTestId("language-en").click();
+    await page.locator('[data-testid=panchang-screen][lang="en"]').waitFor({ timeout: 10_000 });
+
     const figures = { switches, medianMs: median(switches), firstOpens };
     mkdirSync(artifacts, { recursive: true });
     writeFileSync(path.join(artifacts, "jyotish-study-switch-ms.json"), JSON.stringify(figures, null, 2));
