@@ -30,6 +30,17 @@ JyotishController::JyotishController(JyotishServices services, CoreThreads threa
     foundationOf(subject).runner = std::make_unique<FoundationRunner>(
         *threads_.core, *threads_.calc, [this, subject](const auto&) { foundationChanged(subject); });
   }
+  const auto settled = [this](const auto&) {
+    if (!updating_) update();
+  };
+  personalStudy_ = std::make_unique<jyotish::ForegroundRunner<PersonalStudy>>(
+      *threads_.core, *threads_.calc, [this](const jyotish::RunState<PersonalStudy>& run) {
+        if (run.phase == jyotish::RunPhase::Ready && run.data && !run.data->cached) ++studyCalculations_;
+        if (!updating_) update();
+      });
+  pairStudy_ = std::make_unique<jyotish::ForegroundRunner<PairStudy>>(*threads_.core, *threads_.calc, settled);
+  pairIndex_ =
+      std::make_unique<jyotish::ForegroundRunner<jyotish::PartnerComparison>>(*threads_.core, *threads_.calc, settled);
   if (!services_.store) services_.store = std::make_shared<runtime::MemoryKeyValueStore>();
   if (!services_.clock) {
     services_.clock = [] {
@@ -40,6 +51,9 @@ JyotishController::JyotishController(JyotishServices services, CoreThreads threa
 }
 
 JyotishController::~JyotishController() {
+  personalStudy_.reset();
+  pairStudy_.reset();
+  pairIndex_.reset();
   for (Foundation* f : {&personal_, &partner_}) {
     f->chartStop.request_stop();
     f->runner.reset();  // stops its run; nothing it posts reaches this controller
@@ -89,22 +103,28 @@ void JyotishController::loadRecords() {
         }
         // Unreadable or malformed reads as the default.
         const auto names = engine::loadNameDisplayPreference(*store);
+        bool chalitOpen = false;
+        try {
+          chalitOpen = readChalitComparison(store->get(kChalitComparisonKey));
+        } catch (const std::exception&) {
+        }
         if (stop.stop_requested()) return;
-        core->post([self, mine, records = std::move(records), names]() mutable {
-          if (auto alive = self.lock()) (*alive)->recordsLanded(mine, std::move(records), names);
+        core->post([self, mine, records = std::move(records), names, chalitOpen]() mutable {
+          if (auto alive = self.lock()) (*alive)->recordsLanded(mine, std::move(records), names, chalitOpen);
         });
       });
   changed();
 }
 
 void JyotishController::recordsLanded(std::uint64_t generation, std::optional<StoredRecords> records,
-                                      const engine::NameDisplayPreference& names) {
+                                      const engine::NameDisplayPreference& names, bool chalitOpen) {
   if (generation != recordsGeneration_ || !state_.recordsLoading) return;
   if (recordsTimer_) threads_.core->cancelTimer(recordsTimer_);
   recordsTimer_ = 0;
   state_.recordsLoading = false;
   state_.recordsLoaded = true;
   state_.names = names;
+  state_.chalitOpen = chalitOpen;
   if (!records) {
     state_.loadingError = true;
     state_.storageError = std::string(kSomethingWentWrongId);
@@ -126,7 +146,7 @@ void JyotishController::recordsTimedOut(std::uint64_t generation) {
   recordsTimer_ = 0;
   if (generation != recordsGeneration_ || !state_.recordsLoading) return;
   ++recordsGeneration_;  // the read, should it still land, is too late
-  recordsLanded(recordsGeneration_, std::nullopt, state_.names);
+  recordsLanded(recordsGeneration_, std::nullopt, state_.names, state_.chalitOpen);
 }
 
 void JyotishController::storageFailed() {
@@ -250,7 +270,26 @@ void JyotishController::setNameDisplay(const engine::NameDisplayPreference& name
   update();
 }
 
+bool JyotishController::setStudyView(Subject subject, std::string_view view) {
+  if (subject == Subject::Personal ? !isPersonalStudyView(view) : !isPartnerStudyView(view)) return false;
+  (subject == Subject::Personal ? state_.personalStudy : state_.partnerStudy) = std::string(view);
+  update();
+  return true;
+}
+
+void JyotishController::setChalitComparison(bool open) {
+  state_.storageError.clear();
+  try {
+    services_.store->set(kChalitComparisonKey, open ? "true" : "false");
+  } catch (const std::exception&) {
+    state_.storageError = std::string(kSomethingWentWrongId);
+  }
+  state_.chalitOpen = open;
+  update();
+}
+
 void JyotishController::retry() {
+  if (personalStudy_->state().phase == jyotish::RunPhase::Error) personalStudy_->retry();
   for (Foundation* f : {&personal_, &partner_})
     if (f->phase == "error") f->runner->retry();
   update();
@@ -292,6 +331,7 @@ void JyotishController::update() {
     });
     if (f.phase == "ready" && !f.chartPending && f.chartKey != chartKeyOf(f)) startChart(subject);
   }
+  updateStudies();
   updating_ = false;
   changed();
 }
@@ -360,8 +400,104 @@ void JyotishController::chartLanded(Subject subject, std::uint64_t, Json chart) 
   update();
 }
 
+std::string JyotishController::pairKey() const {
+  return personal_.key + "|" + partner_.key + "|" + state_.records.order;
+}
+
+void JyotishController::updateStudies() {
+  const JyotishProfile* personal = recordOf(Subject::Personal);
+  const std::string& view = state_.personalStudy;
+  const bool personalWanted = personal && personal_.value && state_.topView == "you" && wanted(Subject::Personal) &&
+                              jyotish::isOverviewStudyView(view);
+  const bool pairWanted =
+      personal && personal_.value && partner_.value && state_.topView == "partner" && wanted(Subject::Partner);
+  // A run whose view went away stops; finished studies stay for a return to their view.
+  if (!personalWanted && personalStudy_->state().phase == jyotish::RunPhase::Loading)
+    personalStudy_->run(std::nullopt, {}, {});
+  if (!pairWanted) {
+    if (pairStudy_->state().phase == jyotish::RunPhase::Loading) pairStudy_->run(std::nullopt, {}, {});
+    if (pairIndex_->state().phase == jyotish::RunPhase::Loading) pairIndex_->run(std::nullopt, {}, {});
+  }
+  if (!personal || !personal_.value) return;
+  if (studyCacheKey_ != personal_.key || !studyCache_) {
+    // A new record or foundation starts with an empty cache.
+    studyCache_ = std::make_shared<StudyCache>();
+    studyCacheKey_ = personal_.key;
+  }
+  if (personalWanted) {
+    personalStudy_->run(personal_.key + "|" + view, "study",
+                        [profile = *personal, foundation = personal_.value->foundation, view, at = now(),
+                         cache = studyCache_](const jyotish::StudySignal& signal) {
+                          return calculatePersonalStudy(profile, foundation, view, at, *cache, signal);
+                        });
+  }
+  if (!pairWanted) return;
+  const auto order = jyotish::pairingOrderOf(state_.records.order).value_or(jyotish::PairingOrder::SelfVara);
+  const std::string key = pairKey();
+  // Once per pair of foundations and order: the runner keeps a finished run of the same key.
+  pairStudy_->run(key, "pair",
+                  [profile = *personal, mine = personal_.value->foundation, theirs = partner_.value->foundation, order,
+                   at = now(), count = pairCalculations_](const jyotish::StudySignal& signal) {
+                    runtime::checkCancellation(signal.stop);
+                    ++*count;
+                    return calculatePairStudy(profile, mine, theirs, order, at);
+                  });
+  const auto& pair = pairStudy_->state();
+  // The two-sided index only once the comparison view opens; it stays for the pair and order.
+  if (state_.partnerStudy == "comparison" && pair.phase == jyotish::RunPhase::Ready && pair.key == key && pair.data &&
+      pair.data->comparison) {
+    pairIndex_->run(
+        key, "index",
+        [comparison = *pair.data->comparison, order, count = indexCalculations_](const jyotish::StudySignal& signal) {
+          runtime::checkCancellation(signal.stop);
+          ++*count;
+          return jyotish::calculatePartnerComparison(comparison, order);
+        });
+  }
+}
+
+Json JyotishController::studyDisplay() const {
+  const Language language = runtime::languageOrEnglish(state_.language);
+  const DisplayInputs in{state_.names, language};
+  if (!state_.recordsLoaded || !state_.records.personal) return nullptr;
+  if (state_.topView == "you") {
+    const std::string& view = state_.personalStudy;
+    if (view == "details") return nullptr;
+    if (view == "report") return reportStudyDisplay(in);
+    const std::string title = studyViewLabel(view, false, language);
+    if (personal_.phase == "error") return failedStudyDisplay(view, title, msg("jyotish.unavailable", language));
+    const auto& run = personalStudy_->state();
+    if (!personal_.value || run.key != personal_.key + "|" + view) return loadingStudyDisplay(view, title);
+    if (run.phase == jyotish::RunPhase::Error)
+      return failedStudyDisplay(view, title, msg("jyotish.unavailable", language));
+    if (run.phase != jyotish::RunPhase::Ready || !run.data) return loadingStudyDisplay(view, title);
+    return personalStudyDisplay(*run.data, *state_.records.personal, personal_.value->foundation, state_.chalitOpen,
+                                in);
+  }
+  if (state_.topView != "partner" || !state_.records.partner) return nullptr;
+  const std::string& view = state_.partnerStudy;
+  if (view == "details") return nullptr;
+  const std::string title = studyViewLabel(view, true, language);
+  if (personal_.phase == "error" || partner_.phase == "error")
+    return failedStudyDisplay(view, title, msg("jyotish.unavailable", language));
+  const auto& pair = pairStudy_->state();
+  const std::string key = pairKey();
+  if (!personal_.value || !partner_.value || pair.key != key) return loadingStudyDisplay(view, title);
+  if (pair.phase == jyotish::RunPhase::Error)
+    return failedStudyDisplay(view, title, msg("jyotish.unavailable", language));
+  if (pair.phase != jyotish::RunPhase::Ready || !pair.data) return loadingStudyDisplay(view, title);
+  const auto order = jyotish::pairingOrderOf(state_.records.order).value_or(jyotish::PairingOrder::SelfVara);
+  const auto& index = pairIndex_->state();
+  const bool indexHere = index.key == key && index.phase == jyotish::RunPhase::Ready && index.data;
+  return partnerStudyDisplay(view, *pair.data, order, indexHere ? index.data.get() : nullptr,
+                             index.key != key || index.phase == jyotish::RunPhase::Loading, in);
+}
+
 bool JyotishController::busy() const {
   if (state_.recordsLoading) return true;
+  if (personalStudy_->state().phase == jyotish::RunPhase::Loading) return true;
+  if (pairStudy_->state().phase == jyotish::RunPhase::Loading) return true;
+  if (pairIndex_->state().phase == jyotish::RunPhase::Loading) return true;
   for (const Foundation* f : {&personal_, &partner_})
     if (f->phase == "loading" || f->chartPending) return true;
   return false;
@@ -429,8 +565,18 @@ Json JyotishController::buildSnapshot() const {
   s["topViews"] = Json::array();
   for (const char* id : {"you", "partner", "panchang"})
     s["topViews"].push_back({{"id", id}, {"label", msg(std::string("jyotish.view.") + id, language)}});
-  // Study views arrive later; the switcher offers the profile alone until then.
-  s["studyViews"] = Json::array({Json{{"id", "details"}, {"label", msg("jyotish.study.details", language)}}});
+  const bool partner = state_.topView == "partner";
+  s["studyViews"] = Json::array();
+  if (partner) {
+    for (const auto& v : jyotish::partnerStudyViews)
+      s["studyViews"].push_back({{"id", std::string(v.id)}, {"label", studyViewLabel(v.id, true, language)}});
+  } else {
+    for (const auto& v : jyotish::personalStudyViews)
+      s["studyViews"].push_back({{"id", std::string(v.id)}, {"label", studyViewLabel(v.id, false, language)}});
+  }
+  s["studyView"] = partner ? state_.partnerStudy : state_.personalStudy;
+  s["study"] = studyDisplay();
+  s["chalitComparisonOpen"] = state_.chalitOpen;
   s["loading"] = state_.recordsLoading || !state_.recordsLoaded;
   s["loadingError"] = state_.loadingError;
   addScreenMessage(s, "storageError", state_.storageError, language);

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "kirav/app/jyotish-study-views.hpp"
 #include "kirav/app/jyotish-study.hpp"
 #include "kirav/app/panchang-controller.hpp"
 #include "kirav/app/place-search.hpp"
@@ -399,7 +400,8 @@ std::string camelCase(std::string_view id) {
 }  // namespace
 
 const runtime::MessageCatalogue& messages() {
-  static const runtime::MessageCatalogue catalogue({engine::localeMessages(), kTexts, jyotishMessages()});
+  static const runtime::MessageCatalogue catalogue(
+      {engine::localeMessages(), kTexts, jyotishMessages(), jyotishStudyMessages()});
   return catalogue;
 }
 

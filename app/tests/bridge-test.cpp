@@ -96,6 +96,13 @@ TEST(Bridge, RejectsWhatTheTableDoesNotHold) {
       {"app_info", "{} trailing", "invalid_arguments"},
       {"time_now", R"({"at":0})", "invalid_arguments"},
       {"discard_report_pdf_destination", "{}", "invalid_arguments"},
+      // Views, charts and orders come only from their fixed lists.
+      {"jyotish_set_study_view", R"({"subject":"personal","view":"nope"})", "invalid_arguments"},
+      {"jyotish_set_study_view", R"({"subject":"personal","view":"comparison"})", "invalid_arguments"},
+      {"jyotish_set_study_view", R"({"subject":"partner","view":"kp"})", "invalid_arguments"},
+      {"jyotish_select_chart", R"({"subject":"personal","chartId":"D99"})", "invalid_arguments"},
+      {"jyotish_set_order", R"({"order":"both"})", "invalid_arguments"},
+      {"jyotish_set_chalit_comparison", R"({"open":"yes"})", "invalid_arguments"},
       {"discard_report_pdf_destination", R"({"ticket":5})", "invalid_arguments"},
       {"discard_report_pdf_destination", R"({"ticket":"a","other":"b"})", "invalid_arguments"},
       // The file name has its own failure text: a name beyond any bound is not a valid name.

@@ -109,8 +109,9 @@ TEST(JyotishController, ANewUserSavesABirthAndSeesItsFactsAndBothDiagrams) {
   Json s = f.open();
   EXPECT_FALSE(s["loading"]);
   EXPECT_TRUE(s["records"]["personal"].is_null());
-  EXPECT_EQ(s["studyViews"].size(), 1u);
+  EXPECT_EQ(s["studyViews"].size(), 13u);
   EXPECT_EQ(s["studyViews"][0]["label"], "Profile");
+  EXPECT_EQ(s["studyViews"][12]["label"], "Daily Moon study");
   EXPECT_EQ(s["chartChoices"].size(), 16u);
   EXPECT_EQ(s["chartChoices"][8]["label"], "D16 Shodasamsa");
   EXPECT_EQ(s["defaultBirthplace"]["label"], "Ujjain");
@@ -397,6 +398,131 @@ TEST(JyotishCommands, FormTextsOverTheirBoundsAreInvalidArguments) {
   Json joined = args("A", "1990-05-01", std::string(1500, 'p'));
   joined["form"]["birthplace"]["detail"] = std::string(600, 'q');
   EXPECT_EQ(call(joined), kInvalidArguments) << "label, \", \" and detail make the stored location";
+}
+
+TEST(JyotishController, StudyViewsSwitchAndReuseTheCachedOverview) {
+  Fixture f;
+  f.open();
+  f.savePersonal(form("Asha", "1990-05-01", "06:30"));
+  // Views outside the subject's list are refused.
+  EXPECT_FALSE(f.controller.setStudyView(Subject::Personal, "comparison"));
+  EXPECT_FALSE(f.controller.setStudyView(Subject::Partner, "kp"));
+  struct Case {
+    const char* view;
+    const char* text;  // a fixed text the view shows
+  };
+  for (const Case c : {Case{"mangal", "Houses 1, 2, 4, 7, 8 and 12 are flagged."},
+                       Case{"kp", "Scroll sideways to compare all three lords."},
+                       Case{"dasha", "Scroll sideways for dates and progress."},
+                       Case{"report", "Jyotish reports are not in this build yet."}}) {
+    ASSERT_TRUE(f.controller.setStudyView(Subject::Personal, c.view));
+    const Json s = f.snapshot();
+    EXPECT_EQ(s["studyView"], c.view);
+    ASSERT_EQ(s["study"]["phase"], "ready") << c.view << s["study"].dump();
+    EXPECT_NE(s["study"].dump().find(c.text), std::string::npos) << c.view;
+  }
+  const int calculated = f.controller.studyCalculations();
+  EXPECT_EQ(calculated, 3);
+  // Back to views already calculated: the cache answers, nothing is run again.
+  for (const char* view : {"mangal", "kp", "dasha"}) {
+    f.controller.setStudyView(Subject::Personal, view);
+    EXPECT_EQ(f.snapshot()["study"]["phase"], "ready");
+  }
+  EXPECT_EQ(f.controller.studyCalculations(), calculated);
+  // The time-dependent views are always calculated again.
+  f.controller.setStudyView(Subject::Personal, "transits");
+  f.snapshot();
+  f.controller.setStudyView(Subject::Personal, "mangal");
+  f.snapshot();
+  f.controller.setStudyView(Subject::Personal, "transits");
+  EXPECT_EQ(f.snapshot()["study"]["phase"], "ready");
+  EXPECT_EQ(f.controller.studyCalculations(), calculated + 2);
+}
+
+TEST(JyotishController, StudyNamesFollowTheNameDisplayAndHeadingsTheLanguage) {
+  Fixture f;
+  f.open();
+  f.savePersonal(form("Asha", "1990-05-01", "06:30"));
+  f.controller.setStudyView(Subject::Personal, "transits");
+  Json s = f.snapshot();
+  const std::string english = s["study"]["sections"][0]["items"][0];
+  EXPECT_EQ(english.rfind("Sun, ", 0), 0u) << english;
+  f.controller.setNameDisplay({true, false});
+  s = f.snapshot();
+  const std::string sanskrit = s["study"]["sections"][0]["items"][0];
+  EXPECT_EQ(sanskrit.rfind("Surya, ", 0), 0u) << sanskrit;
+  f.controller.setLanguage("hi");
+  f.controller.setStudyView(Subject::Personal, "kp");
+  s = f.snapshot();
+  EXPECT_EQ(s["study"]["title"], "केपी भाव-संधि उप-स्वामी");
+  // The card's own texts stay as the study layer writes them.
+  EXPECT_EQ(s["study"]["sections"][0]["notes"][0], "Krishnamurti ayanamsa with Placidus KP cusps.");
+}
+
+TEST(JyotishController, TheChalitComparisonIsStoredAndANonBooleanReadsClosed) {
+  EXPECT_FALSE(readChalitComparison(std::nullopt));
+  EXPECT_FALSE(readChalitComparison("\"true\""));
+  EXPECT_FALSE(readChalitComparison("1"));
+  EXPECT_TRUE(readChalitComparison("true"));
+  Fixture f;
+  f.open();
+  f.savePersonal(form("Asha", "1990-05-01", "06:30"));
+  f.controller.setStudyView(Subject::Personal, "chalit");
+  EXPECT_FALSE(f.snapshot()["chalitComparisonOpen"]);
+  f.controller.setChalitComparison(true);
+  const Json s = f.snapshot();
+  EXPECT_TRUE(s["chalitComparisonOpen"]);
+  EXPECT_EQ(s["study"]["sections"][1]["toggle"]["open"], true);
+  EXPECT_EQ(f.store->get(kChalitComparisonKey), "true");
+}
+
+TEST(JyotishController, AFailingStudyShowsItsErrorText) {
+  Fixture f;
+  f.open();
+  // Born a few months before the study instant: no solar return yet.
+  f.savePersonal(form("Baby", "2024-10-01", "06:30"));
+  f.controller.setStudyView(Subject::Personal, "annual");
+  const Json s = f.snapshot();
+  EXPECT_EQ(s["study"]["phase"], "error");
+  EXPECT_EQ(s["study"]["error"], "The first annual return has not occurred yet.");
+}
+
+TEST(JyotishController, TheComparisonIsCalculatedOncePerPairAndOrder) {
+  Fixture f;
+  f.open();
+  f.savePersonal(form("Asha", "1990-05-01", "06:30"));
+  f.open("partner");
+  f.savePartner(form("Ravi", "1988-11-20", "21:05"));
+  f.snapshot();
+  EXPECT_EQ(f.controller.pairCalculations(), 1);
+  for (const char* view : {"signals", "mangal", "ashtakoot", "pathu", "facts", "comparison"}) {
+    // The Vadhu side of the index waits for the comparison view.
+    EXPECT_EQ(f.controller.comparisonIndexCalculations(), 0) << view;
+    ASSERT_TRUE(f.controller.setStudyView(Subject::Partner, view));
+    const Json s = f.snapshot();
+    EXPECT_EQ(s["study"]["phase"], "ready") << view << s["study"].dump();
+  }
+  EXPECT_EQ(f.controller.comparisonIndexCalculations(), 1);
+  // Leaving and opening the comparison again keeps the index.
+  f.controller.setStudyView(Subject::Partner, "signals");
+  f.snapshot();
+  f.controller.setStudyView(Subject::Partner, "comparison");
+  f.snapshot();
+  EXPECT_EQ(f.controller.comparisonIndexCalculations(), 1);
+  Json s = f.snapshot();
+  EXPECT_NE(s["study"].dump().find("/100"), std::string::npos);
+  EXPECT_EQ(f.controller.pairCalculations(), 1);
+  f.controller.setOrder("partner-vara", [](const Json&) {});
+  f.controller.setStudyView(Subject::Partner, "mangal");
+  s = f.snapshot();
+  EXPECT_EQ(f.controller.pairCalculations(), 2);
+  EXPECT_NE(s["study"].dump().find("You as Vadhu"), std::string::npos);
+  f.controller.setOrder("self-vara", [](const Json&) {});
+  f.snapshot();
+  f.controller.setOrder("partner-vara", [](const Json&) {});
+  f.snapshot();
+  // Each order of the pair again: one more each, since only the current one is kept.
+  EXPECT_LE(f.controller.pairCalculations(), 4);
 }
 
 }  // namespace

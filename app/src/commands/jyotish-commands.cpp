@@ -129,13 +129,33 @@ std::vector<CommandRow> rows() {
         c.setEditing(subjectArg(a));
       }));
   out.push_back(row(kJyotishReload, object({}), [](JyotishController& c, const Json&) { c.reload(); }));
-  out.push_back(row(kJyotishSelectChart, object({required("subject", subject), required("chartId", text({.max = 8}))}),
+  std::vector<std::string> chartIds;
+  for (const auto& c : chartChoices()) chartIds.push_back(c.at("id").get<std::string>());
+  out.push_back(row(kJyotishSelectChart, object({required("subject", subject), required("chartId", oneOf(chartIds))}),
                     [](JyotishController& c, const Json& a) { c.selectChart(subjectArg(a), textArg(a, "chartId")); }));
   out.push_back(row(kJyotishSetNameDisplay,
                     object({required("sanskrit", boolean()), required("devanagari", boolean())}),
                     [](JyotishController& c, const Json& a) {
                       c.setNameDisplay({a.at("sanskrit").get<bool>(), a.at("devanagari").get<bool>()});
                     }));
+  {
+    std::vector<std::string> views;
+    for (const auto& v : jyotish::personalStudyViews) views.emplace_back(v.id);
+    for (const auto& v : jyotish::partnerStudyViews)
+      if (!isPersonalStudyView(v.id)) views.emplace_back(v.id);
+    CommandRow r =
+        row(kJyotishSetStudyView, object({required("subject", subject), required("view", oneOf(views))}), {});
+    // A view outside the subject's own list is refused like any other bad argument.
+    r.handler = [](CommandServices& s, const Json& a, Reply reply) {
+      auto controller = s.jyotish();
+      if (!controller->setStudyView(subjectArg(a), textArg(a, "view")))
+        return reply(Outcome::failure(std::string(kInvalidArguments)));
+      controller->whenSettled([reply = std::move(reply)](const Json& snapshot) { reply(Outcome::success(snapshot)); });
+    };
+    out.push_back(std::move(r));
+  }
+  out.push_back(row(kJyotishSetChalitComparison, object({required("open", boolean())}),
+                    [](JyotishController& c, const Json& a) { c.setChalitComparison(a.at("open").get<bool>()); }));
   out.push_back(row(kJyotishRetry, object({}), [](JyotishController& c, const Json&) { c.retry(); }));
   const Schema form = object({
       withDefault("name", text({.max = jyotish::kMaxProfileNameUnits}), ""),

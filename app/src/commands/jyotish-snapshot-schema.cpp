@@ -103,6 +103,36 @@ Schema subjectSchema() {
   return nullable(object(std::move(m)));
 }
 
+// One study view as the page draws it: titled sections of notes, facts, items and a table,
+// some behind a show/hide toggle.
+Schema studySchema() {
+  const Schema line = text({.max = kProse});
+  const Schema section = object({
+      required("id", text({.min = 1, .max = kId})),
+      required("heading", nullable(text({.max = kLabel}))),
+      required("notes", list(line, {.max = 8})),
+      required("facts", list(object({required("label", text({.max = kLabel})), required("value", line),
+                                     required("detail", line)}),
+                             {.max = 24})),
+      required("items", list(line, {.max = 64})),
+      required("table",
+               nullable(object({required("columns", list(text({.max = kLabel}), {.max = 8})),
+                                required("rows", list(object({required("cells", list(line, {.max = 8})),
+                                                              required("status", nullable(text({.max = kId})))}),
+                                                      {.max = 64}))}))),
+      required("toggle",
+               nullable(object({required("show", text({.max = kLabel})), required("hide", text({.max = kLabel})),
+                                required("open", boolean()), required("stored", boolean())}))),
+  });
+  return nullable(object({
+      required("view", text({.min = 1, .max = kId})),
+      required("phase", oneOf({"loading", "ready", "error"})),
+      required("title", text({.max = kLabel})),
+      required("error", nullable(text({.max = kProse}))),
+      required("sections", list(section, {.max = 24})),
+  }));
+}
+
 }  // namespace
 
 const runtime::schema::Schema& birthplaceSchema() {
@@ -127,6 +157,9 @@ const runtime::schema::Schema& jyotishSnapshotSchema() {
         required("editing", nullable(oneOf({"personal", "partner"}))),
         required("topViews", list(choiceSchema(), {.max = 3})),
         required("studyViews", list(choiceSchema(), {.max = 16})),
+        required("studyView", text({.min = 1, .max = kId})),
+        required("study", studySchema()),
+        required("chalitComparisonOpen", boolean()),
         required("loading", boolean()),
         required("loadingError", boolean()),
         required("records",

@@ -73,7 +73,7 @@ test("a new user enters a birth, sees both diagrams, adds and removes a partner"
     assert.equal(await page.getByTestId("birth-time").getAttribute("placeholder"), "HH:MM");
     assert.match(await page.getByTestId("birthplace-selected").textContent(), /Ujjain, Madhya Pradesh, India/);
     assert.deepEqual(await page.locator("[data-testid^=view-]").allTextContents(), ["You", "Partner", "Panchang"]);
-    assert.deepEqual(await page.locator("[data-testid^=study-]").allTextContents(), ["Profile"]);
+    assert.deepEqual((await page.locator("[data-testid^=study-]").allTextContents()).slice(0, 2), ["Profile", "Jyotish Report"]);
     await shoot(page, "jyotish-new-1280x800.png");
     await page.setViewportSize({ width: 390, height: 640 });
     await page.waitForFunction(() => window.innerWidth === 390);

@@ -69,6 +69,8 @@ inline constexpr std::string_view kJyotishRemovePersonal = "jyotish_remove_perso
 inline constexpr std::string_view kJyotishSelectChart = "jyotish_select_chart";
 inline constexpr std::string_view kJyotishSetNameDisplay = "jyotish_set_name_display";
 inline constexpr std::string_view kJyotishRetry = "jyotish_retry";
+inline constexpr std::string_view kJyotishSetStudyView = "jyotish_set_study_view";
+inline constexpr std::string_view kJyotishSetChalitComparison = "jyotish_set_chalit_comparison";
 inline constexpr std::string_view kJyotishCheckPlace = "jyotish_check_place";
 // Header that carries the ticket of a raw-body commit.
 inline constexpr std::string_view kReportSaveTicketHeader = "x-report-save-ticket";

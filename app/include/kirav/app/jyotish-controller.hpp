@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kirav/app/core-threads.hpp"
+#include "kirav/app/jyotish-study-views.hpp"
 #include "kirav/app/jyotish-study.hpp"
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/jyotish/foreground-run.hpp"
@@ -66,6 +67,10 @@ class JyotishController {
   void removePersonal(Done done);
   void selectChart(Subject subject, std::string_view chartId);
   void setNameDisplay(const engine::NameDisplayPreference& names);
+  // The study view of the "you" or "partner" switcher; false for a view not in its list.
+  bool setStudyView(Subject subject, std::string_view view);
+  // Opens or closes the Bhava Chalit comparison and stores the choice.
+  void setChalitComparison(bool open);
   // A new run of each foundation that ended in "error".
   void retry();
   // Calls `done` with the snapshot once no work is under way: at once when none is.
@@ -73,6 +78,10 @@ class JyotishController {
   runtime::Json snapshot() const;
 
   bool busy() const;
+  // How many overview runs and pair comparisons were calculated (not read from a cache).
+  int studyCalculations() const { return studyCalculations_; }
+  int pairCalculations() const { return *pairCalculations_; }
+  int comparisonIndexCalculations() const { return *indexCalculations_; }
   Language language() const { return runtime::languageOrEnglish(state_.language); }
 
  private:
@@ -104,11 +113,18 @@ class JyotishController {
     std::string storageError;  // message id
     bool loadingError = false;
     engine::NameDisplayPreference names;
+    std::string personalStudy = "details";
+    std::string partnerStudy = "details";
+    bool chalitOpen = false;
   };
 
   void loadRecords();
   void recordsLanded(std::uint64_t generation, std::optional<StoredRecords> records,
-                     const engine::NameDisplayPreference& names);
+                     const engine::NameDisplayPreference& names, bool chalitOpen);
+  // Starts or keeps the study of the open view and the pair's comparison.
+  void updateStudies();
+  std::string pairKey() const;
+  runtime::Json studyDisplay() const;
   void recordsTimedOut(std::uint64_t generation);
   // Re-reads after a failed write (a second failure is ignored) and says so.
   void storageFailed();
@@ -136,6 +152,14 @@ class JyotishController {
   std::uint64_t revision_ = 0;
   bool updating_ = false;
   std::vector<Done> waiting_;
+  std::shared_ptr<StudyCache> studyCache_;
+  std::string studyCacheKey_;
+  std::unique_ptr<jyotish::ForegroundRunner<PersonalStudy>> personalStudy_;
+  std::unique_ptr<jyotish::ForegroundRunner<PairStudy>> pairStudy_;
+  std::unique_ptr<jyotish::ForegroundRunner<jyotish::PartnerComparison>> pairIndex_;
+  int studyCalculations_ = 0;
+  std::shared_ptr<std::atomic<int>> pairCalculations_ = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> indexCalculations_ = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<JyotishController*> self_;
 };
 

@@ -10,6 +10,7 @@ import { PanchangScreen } from "../panchang";
 import { useTexts } from "../texts";
 import { BirthForm, markPending, type FormValues, type SubjectId } from "./birth-form";
 import { ChartSheet } from "./chart-sheet";
+import { StudyView } from "./study-view";
 import type { JyotishSnapshot } from "../generated/bridge-types";
 import "./jyotish.css";
 
@@ -119,7 +120,8 @@ function Details(props: { snapshot: JyotishSnapshot; subject: SubjectId; view: S
         subject={subject}
         onChoose={(chartId) => {
           markPending("chart", subject, chartId);
-          void run("jyotish_select_chart", { subject, chartId });
+          // The choices are the core's own chart ids.
+          void run("jyotish_select_chart", { subject, chartId: chartId as CommandArgs<"jyotish_select_chart">["chartId"] });
         }}
       />
     </div>
@@ -196,7 +198,11 @@ function SubjectPanel(props: { snapshot: JyotishSnapshot; records: Records; subj
       ) : null}
       {outcome ? <Notice tone="alert">{outcome}</Notice> : null}
       {!yours ? <PairingOrder records={records} /> : null}
-      <Details snapshot={snapshot} subject={subject} view={view} />
+      {snapshot.study && snapshot.studyView !== "details" ? (
+        <StudyView study={snapshot.study} onChalit={(open) => void run("jyotish_set_chalit_comparison", { open })} />
+      ) : (
+        <Details snapshot={snapshot} subject={subject} view={view} />
+      )}
     </section>
   );
 }
@@ -263,7 +269,6 @@ export function JyotishScreen(props: { screen: string }) {
   const { language, t } = useTexts();
   const snapshot = useTopic("jyotish");
   const [top, setTop] = useState<TopView>(() => topViewOf(props.screen));
-  const [study, setStudy] = useState("details");
 
   useEffect(() => setTop(topViewOf(props.screen)), [props.screen]);
   useEffect(() => {
@@ -325,7 +330,16 @@ export function JyotishScreen(props: { screen: string }) {
           <div class="jyotish__bar">
             <nav class="jyotish__studies" aria-label={t.jyotishStudies}>
               {snapshot.studyViews.map((v) => (
-                <Button kind="chip" key={v.id} pressed={v.id === study} onClick={() => setStudy(v.id)} testId={`study-${v.id}`}>
+                <Button
+                  kind="chip"
+                  key={v.id}
+                  pressed={v.id === snapshot.studyView}
+                  onClick={() => {
+                    window.__kiravStudyPending = { view: v.id, at: performance.now() };
+                    void run("jyotish_set_study_view", { subject: top === "partner" ? "partner" : "personal", view: v.id as CommandArgs<"jyotish_set_study_view">["view"] });
+                  }}
+                  testId={`study-${v.id}`}
+                >
                   {v.label}
                 </Button>
               ))}
