@@ -33,4 +33,5 @@ screen() {
 }
 
 screen almanac desktop-almanac.py "$artifacts/desktop-almanac.png"
-screen jyotish desktop-jyotish.py "$artifacts/desktop-jyotish-first.png" "$artifacts/desktop-jyotish-chart.png"
+screen jyotish desktop-jyotish.py "$artifacts/desktop-jyotish-first.png" "$artifacts/desktop-jyotish-chart.png" \
+  "$artifacts/desktop-jyotish-dasha.png"

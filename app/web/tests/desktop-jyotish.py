@@ -2,12 +2,13 @@
 """The Jyotish workspace's first screens in the real desktop window, driven through
 WebKitWebDriver (inside an X server):
 
-    desktop-jyotish.py KIRAV_SH FIRST_SCREENSHOT CHART_SCREENSHOT
+    desktop-jyotish.py KIRAV_SH FIRST_SCREENSHOT CHART_SCREENSHOT DASHA_SCREENSHOT
 
 Opens the workspace with an empty device store, keeps the birth details form as a new user
 first sees it, enters a birth at the default birthplace, waits for the birth facts and both
-diagrams of the D1 chart, keeps that screen, then chooses D9 and prints the times measured in
-the page from the save and from the chart choice to the chart on screen.
+diagrams of the D1 chart, keeps that screen, then chooses D9, opens the dasha view and keeps
+it, and prints the times measured in the page from the save and from the chart choice to the
+chart on screen.
 """
 import subprocess
 import sys
@@ -29,7 +30,7 @@ def css(driver, selector):
 
 
 def main():
-    binary, first, chart = sys.argv[1], sys.argv[2], sys.argv[3]
+    binary, first, chart, dasha = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
     options = Options()
     options.binary_location = binary
     options.add_argument("--automation")
@@ -64,8 +65,14 @@ def main():
         wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, '[data-testid=north-indian][data-chart="D9"]'))
         wait.until(lambda d: d.execute_script("return (window.__kiravJyotishMs || []).length") >= 2)
         measured = driver.execute_script("return window.__kiravJyotishMs")
+        css(driver, "[data-testid=study-dasha]").click()
+        ready = "[data-testid=study-view-dasha][data-phase=ready]"
+        wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, ready))
+        rows = css(driver, ready).text
+        assert "Mahadasha" in rows, rows
+        shoot(dasha)
         times = ", ".join(f"{m['kind']} {m['ms']:.1f}" for m in measured)
-        print(f"desktop jyotish: ok; screenshots {first}, {chart}; to chart on screen ms: {times}")
+        print(f"desktop jyotish: ok; screenshots {first}, {chart}, {dasha}; to chart on screen ms: {times}")
     finally:
         driver.quit()
 
