@@ -91,8 +91,8 @@ const std::vector<std::pair<std::string_view, JyotishStudyGuide>>& jyotishStudyG
        {"Ten birth-star matching factors identify areas of agreement and concern in traditional partner matching.", "",
         "Do not convert a factor count into an Ashtakoot score or a relationship verdict. Regional conventions can "
         "differ.",
-        "Ten-Porutham matching with five-category Vashya. Vedha includes the Mrigashira–Chitra–Dhanishtha triad "
-        "(Muhurta Chintamani, the marriage chapter). Regional Vasya and cancellation rules vary.",
+        "Ten-Porutham matching with five-category Vashya. Vedha includes the Mrigashira–Chitra–Dhanishtha triad, "
+        "as South Indian porutham tables give it. Regional Vasya and cancellation rules vary.",
         ""}},
       {"mangal-compatibility",
        {"Both partners’ Mars placements and cancellation rules are compared to assess Mangal Dosha together.", "",
