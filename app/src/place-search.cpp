@@ -3,28 +3,11 @@
 #include "kirav/runtime/api-response.hpp"
 #include "kirav/runtime/cancellation.hpp"
 #include "kirav/runtime/js-string.hpp"
+#include "kirav/runtime/url.hpp"
 
 namespace kirav::app {
 
 namespace {
-
-// encodeURIComponent: UTF-8 bytes, every byte but the unreserved marks percent-encoded.
-std::string encodeComponent(std::string_view s) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos;
-    if (keep) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 std::string textField(const runtime::Json& item, const char* key) {
   const auto it = item.find(key);
@@ -37,7 +20,7 @@ std::string placeSearchUrl(std::string_view baseUrl, std::string_view text) {
   std::string base(baseUrl);
   while (!base.empty() && base.back() == '/') base.pop_back();
   const std::string name = runtime::truncateUtf16(runtime::trimText(text), kMaxPlaceQueryUnits);
-  return base + "/v1/search?name=" + encodeComponent(name) + "&count=" + std::to_string(kMaxPlaceResults) +
+  return base + "/v1/search?name=" + runtime::encodeUriComponent(name) + "&count=" + std::to_string(kMaxPlaceResults) +
          "&language=en&format=json";
 }
 

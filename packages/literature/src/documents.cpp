@@ -3,7 +3,9 @@
 #include <array>
 
 #include "kirav/literature/paths.hpp"
+#include "kirav/runtime/civil-date.hpp"
 #include "kirav/runtime/js-string.hpp"
+#include "kirav/runtime/url.hpp"
 
 namespace kirav::literature {
 
@@ -24,15 +26,6 @@ bool validName(std::string_view name, bool refuseDel) {
   return true;
 }
 
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
 struct Civil {
   std::int64_t year;
   unsigned month;
@@ -41,17 +34,9 @@ struct Civil {
 };
 
 Civil civilFromMs(std::int64_t ms) {
-  std::int64_t days = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
-  const unsigned weekday = static_cast<unsigned>(((days % 7) + 7 + 4) % 7);
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(days - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2), m, d, weekday};
+  const std::int64_t days = runtime::floorDiv(ms, 86400000);
+  const runtime::CivilDate c = runtime::civilFromDays(days);
+  return {c.year, c.month, c.day, static_cast<unsigned>(runtime::floorMod(days + 4, 7))};
 }
 
 bool digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
@@ -93,23 +78,7 @@ std::optional<std::string> parseBlogRoute(const std::vector<std::string>& parts)
   return parseBlogRoute(parts[0]);
 }
 
-std::string encodeUriComponent(std::string_view s) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const std::string text = runtime::toWellFormedUtf8(s);
-  std::string out;
-  for (unsigned char c : text) {
-    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos;
-    if (keep) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
+std::string encodeUriComponent(std::string_view s) { return runtime::encodeUriComponent(runtime::toWellFormedUtf8(s)); }
 
 std::string publicDocumentPath(std::string_view name, std::optional<std::int64_t> chapter) {
   std::string path = "/docs/" + encodeUriComponent(name);
@@ -209,8 +178,9 @@ std::optional<std::int64_t> parseIsoInstant(std::string_view s) {
   if (hour == 24 && (minute || second || milli)) return std::nullopt;
   // Like the page's Date, a day up to 31 rolls into the next month ("2023-02-29" is March 1st).
   if (day > 31) return std::nullopt;
-  const std::int64_t ms = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400000 +
-                          ((hour * 60 + minute) * 60 + second) * 1000LL + milli - offsetMinutes * 60000;
+  const std::int64_t ms =
+      runtime::daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400000 +
+      ((hour * 60 + minute) * 60 + second) * 1000LL + milli - offsetMinutes * 60000;
   // The range of a JavaScript Date.
   if (ms > 8'640'000'000'000'000 || ms < -8'640'000'000'000'000) return std::nullopt;
   return ms;

@@ -738,4 +738,21 @@ std::string Url::search() const { return (query && !query->empty()) ? "?" + *que
 
 std::string Url::hash() const { return (fragment && !fragment->empty()) ? "#" + *fragment : std::string(); }
 
+std::string encodeUriComponent(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos;
+    if (keep) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace kirav::runtime

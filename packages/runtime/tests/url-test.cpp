@@ -51,3 +51,21 @@ TEST(UrlParser, OriginsSeparateSchemesHostsAndPorts) {
   EXPECT_EQ(kr::parseUrl("http:evil.example", &*base)->href(), "http://evil.example/");
   EXPECT_EQ(kr::parseUrl("https:rel", &*base)->href(), "https://x.example/base/rel");
 }
+
+namespace kirav::runtime {
+namespace {
+
+TEST(UriComponent, KeepsTheUnreservedMarksAndEncodesEveryOtherByte) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"Varanasi", "Varanasi"},
+      {"São Paulo", "S%C3%A3o%20Paulo"},
+      {"a-_.!~*'()z", "a-_.!~*'()z"},
+      {"a/b?c=d&e#f", "a%2Fb%3Fc%3Dd%26e%23f"},
+      {"वाराणसी", "%E0%A4%B5%E0%A4%BE%E0%A4%B0%E0%A4%BE%E0%A4%A3%E0%A4%B8%E0%A5%80"},
+      {"", ""},
+  };
+  for (const auto& [text, encoded] : cases) EXPECT_EQ(encodeUriComponent(text), encoded) << text;
+}
+
+}  // namespace
+}  // namespace kirav::runtime

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <numbers>
 
+#include "kirav/runtime/civil-date.hpp"
+
 namespace kirav::engine {
 
 // UTC milliseconds since 1970-01-01T00:00:00Z; UTC stands in for UT (UT1 - UTC ignored).
@@ -20,38 +22,12 @@ inline constexpr double kFullTurnDeg = 360.0;
 inline constexpr double kDegToRad = std::numbers::pi / 180.0;
 inline constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 
-// Division rounding toward negative infinity, and the remainder of the same sign as b.
-constexpr int64_t floorDiv(int64_t a, int64_t b) {
-  const int64_t q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-constexpr int64_t floorMod(int64_t a, int64_t b) { return a - floorDiv(a, b) * b; }
-
-// Days from 1970-01-01 to a proleptic Gregorian date and back (Hinnant's days_from_civil and
-// civil_from_days); month 1..12.
-struct CivilDate {
-  int64_t year;
-  unsigned month, day;
-};
-constexpr int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-constexpr CivilDate civilFromDays(int64_t days) {
-  const int64_t z = days + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {static_cast<int64_t>(yoe) + era * 400 + (m <= 2), m, d};
-}
+// Floor division and civil dates are the runtime's (the literature model needs them too).
+using runtime::CivilDate;
+using runtime::civilFromDays;
+using runtime::daysFromCivil;
+using runtime::floorDiv;
+using runtime::floorMod;
 
 // Julian day on the UTC axis: ms / 86,400,000 + 2,440,587.5.
 double julianDayUT(Instant t);

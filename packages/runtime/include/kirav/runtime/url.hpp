@@ -39,4 +39,7 @@ std::optional<Url> parseUrl(std::string_view input, const Url* base = nullptr);
 // Whether `scheme` is one of the special schemes read in full here.
 bool isSpecialScheme(std::string_view scheme);
 
+// encodeURIComponent of UTF-8 bytes: every byte but A-Z a-z 0-9 and -_.!~*'() percent-encoded.
+std::string encodeUriComponent(std::string_view text);
+
 }  // namespace kirav::runtime
