@@ -188,7 +188,17 @@ function MonthGrid({ grid, ms, openDay }: { grid: Grid; ms: number; openDay: (da
               {day.day}
               <span class="month__phase">{day.available ? <MoonDisc day={day} /> : null}</span>
             </span>
-            {day.tithi ? <span class="month__tithi">{day.tithi}{day.secondTithi ? ` / ${day.secondTithi}` : ""}</span> : null}
+            {day.tithi ? (
+              <span class="month__tithi">
+                {day.tithi}
+                {day.secondTithi && day.tithiEnd ? (
+                  <>
+                    {" "}
+                    <span class="month__until">{day.tithiEnd}</span> → {day.secondTithi}
+                  </>
+                ) : null}
+              </span>
+            ) : null}
             {day.nakshatra ? <span class="month__nakshatra">{day.nakshatra}</span> : null}
             {day.festivals.length ? <span class="month__festivals">{day.festivals.join(", ")}</span> : null}
           </button>
