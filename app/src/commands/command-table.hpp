@@ -69,6 +69,38 @@ std::span<const CommandRow> commandRows();
 // The row of exactly this name, or nullptr.
 const CommandRow* findCommandRow(std::string_view name);
 
+// A text argument the row's schema has already checked.
+inline std::string textArg(const runtime::Json& args, const char* key) { return args.at(key).get<std::string>(); }
+
+// A core-thread row whose action changes a controller and whose answer is a snapshot of it once
+// the work the action started has settled: `settle` is the controller's whenSettled (or another
+// of its settle points), `controllerOf` the member of CommandServices that reaches it.
+template <class Controller>
+using ControllerAction = std::function<void(Controller&, const runtime::Json& args)>;
+
+template <class Controller, class Done>
+CommandRow settledSnapshotRow(std::string_view name, runtime::schema::Schema arguments, runtime::schema::Schema result,
+                              std::shared_ptr<Controller> (CommandServices::*controllerOf)(),
+                              void (Controller::*settle)(Done), ControllerAction<Controller> action) {
+  return CommandRow{
+      .name = name,
+      .input = CommandInput::JsonArguments,
+      .thread = CommandThread::Core,
+      .arguments = std::move(arguments),
+      .result = std::move(result),
+      .argumentsFailure = {},
+      .handler =
+          [controllerOf, settle, action = std::move(action)](CommandServices& s, const runtime::Json& args,
+                                                             Reply reply) {
+            auto controller = (s.*controllerOf)();
+            action(*controller, args);
+            ((*controller).*
+             settle)([reply = std::move(reply)](const runtime::Json& snapshot) { reply(Outcome::success(snapshot)); });
+          },
+      .raw = {},
+  };
+}
+
 #define KIRAV_REGISTER_COMMANDS(fn) \
   [[maybe_unused]] static const bool kiravCommandsRegistered_##fn = ::kirav::app::registerCommandRows(&fn)
 

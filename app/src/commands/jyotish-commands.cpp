@@ -13,8 +13,6 @@ namespace {
 using namespace runtime::schema;
 using runtime::Json;
 
-std::string textArg(const Json& args, const char* key) { return args.at(key).get<std::string>(); }
-
 Subject subjectArg(const Json& args) {
   return textArg(args, "subject") == "partner" ? Subject::Partner : Subject::Personal;
 }
@@ -22,22 +20,9 @@ Subject subjectArg(const Json& args) {
 using Action = std::function<void(JyotishController&, const Json& args)>;
 
 CommandRow row(std::string_view name, Schema arguments, Action action) {
-  return CommandRow{
-      .name = name,
-      .input = CommandInput::JsonArguments,
-      .thread = CommandThread::Core,
-      .arguments = std::move(arguments),
-      .result = jyotishSnapshotSchema(),
-      .argumentsFailure = {},
-      .handler =
-          [action = std::move(action)](CommandServices& s, const Json& args, Reply reply) {
-            auto controller = s.jyotish();
-            action(*controller, args);
-            controller->whenSettled(
-                [reply = std::move(reply)](const Json& snapshot) { reply(Outcome::success(snapshot)); });
-          },
-      .raw = {},
-  };
+  return settledSnapshotRow<JyotishController>(name, std::move(arguments), jyotishSnapshotSchema(),
+                                               &CommandServices::jyotish, &JyotishController::whenSettled,
+                                               std::move(action));
 }
 
 const Schema& outcomeSchema() {

@@ -14,8 +14,6 @@ using runtime::Json;
 // The search cuts its query to kMaxPlaceQueryUnits; a longer paste is cut, not refused.
 constexpr std::size_t kMaxSearchTextUnits = 200;
 
-std::string textArg(const Json& args, const char* key) { return args.at(key).get<std::string>(); }
-
 // The query runs on the calculation pool; a newer search answers this one {error: "cancelled"}.
 void searchPlaces(CommandServices& services, const Json& args, Reply reply) {
   services.panchang()->searchPlaces(
@@ -26,22 +24,9 @@ void searchPlaces(CommandServices& services, const Json& args, Reply reply) {
 using Action = std::function<void(PanchangController&, const Json& args)>;
 
 CommandRow row(std::string_view name, Schema arguments, Action action) {
-  return CommandRow{
-      .name = name,
-      .input = CommandInput::JsonArguments,
-      .thread = CommandThread::Core,
-      .arguments = std::move(arguments),
-      .result = panchangSnapshotSchema(),
-      .argumentsFailure = {},
-      .handler =
-          [action = std::move(action)](CommandServices& s, const Json& args, Reply reply) {
-            auto controller = s.panchang();
-            action(*controller, args);
-            controller->whenSettled(
-                [reply = std::move(reply)](const Json& snapshot) { reply(Outcome::success(snapshot)); });
-          },
-      .raw = {},
-  };
+  return settledSnapshotRow<PanchangController>(name, std::move(arguments), panchangSnapshotSchema(),
+                                                &CommandServices::panchang, &PanchangController::whenSettled,
+                                                std::move(action));
 }
 
 std::vector<CommandRow> rows() {

@@ -15,22 +15,9 @@ constexpr std::size_t kId = 64;
 
 CommandRow monthRow(std::string_view name, Schema arguments,
                     std::function<void(PanchangController&, const Json&)> action) {
-  return CommandRow{
-      .name = name,
-      .input = CommandInput::JsonArguments,
-      .thread = CommandThread::Core,
-      .arguments = std::move(arguments),
-      .result = panchangMonthSchema(),
-      .argumentsFailure = {},
-      .handler =
-          [action = std::move(action)](CommandServices& s, const Json& args, Reply reply) {
-            auto controller = s.panchang();
-            action(*controller, args);
-            controller->whenMonthSettled(
-                [reply = std::move(reply)](const Json& snapshot) { reply(Outcome::success(snapshot)); });
-          },
-      .raw = {},
-  };
+  return settledSnapshotRow<PanchangController>(name, std::move(arguments), panchangMonthSchema(),
+                                                &CommandServices::panchang, &PanchangController::whenMonthSettled,
+                                                std::move(action));
 }
 
 std::vector<CommandRow> rows() {
@@ -47,22 +34,11 @@ std::vector<CommandRow> rows() {
                          }));
   out.push_back(monthRow(kPanchangMonthStep, object({required("months", integer(-2400, 2400))}),
                          [](PanchangController& c, const Json& a) { c.stepMonth(a.at("months").get<int>()); }));
-  out.push_back(CommandRow{
-      .name = kPanchangSetRegion,
-      .input = CommandInput::JsonArguments,
-      .thread = CommandThread::Core,
-      .arguments = object({required("region", text({.max = kId}))}),
-      .result = panchangSnapshotSchema(),
-      .argumentsFailure = {},
-      .handler =
-          [](CommandServices& s, const Json& args, Reply reply) {
-            auto controller = s.panchang();
-            controller->setRegion(args.at("region").get<std::string>());
-            controller->whenSettled(
-                [reply = std::move(reply)](const Json& snapshot) { reply(Outcome::success(snapshot)); });
-          },
-      .raw = {},
-  });
+  // The region changes the day's festivals too: its answer is the day's snapshot.
+  out.push_back(settledSnapshotRow<PanchangController>(
+      kPanchangSetRegion, object({required("region", text({.max = kId}))}), panchangSnapshotSchema(),
+      &CommandServices::panchang, &PanchangController::whenSettled,
+      [](PanchangController& c, const Json& a) { c.setRegion(textArg(a, "region")); }));
   return out;
 }
 
