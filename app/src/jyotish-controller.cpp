@@ -188,20 +188,15 @@ void JyotishController::save(const BirthSave& save, Done done) {
     }
     return done(out);
   }
-  try {
-    if (save.subject == Subject::Personal)
-      jyotish::applySavePersonal(*services_.store, state_.records, *created.profile);
-    else
-      jyotish::applySavePartner(*services_.store, state_.records, *created.profile);
-    state_.editing.reset();
-  } catch (const std::exception&) {
-    storageFailed();
-    update();
-    return done(result(false, kSomethingWentWrongId, language));
-  }
-  // The answer waits for the work the change starts, so it carries the settled snapshot.
-  update();
-  done(result(true));
+  writeRecords(
+      [&] {
+        if (save.subject == Subject::Personal)
+          jyotish::applySavePersonal(*services_.store, state_.records, *created.profile);
+        else
+          jyotish::applySavePartner(*services_.store, state_.records, *created.profile);
+        state_.editing.reset();
+      },
+      std::move(done));
 }
 
 void JyotishController::setOrder(std::string_view order, Done done) {
@@ -212,38 +207,32 @@ void JyotishController::setOrder(std::string_view order, Done done) {
     return changed();
   }
   if (order != "self-vara" && order != "partner-vara") return done(result(false, kSomethingWentWrongId, language));
-  try {
-    jyotish::applySetOrder(*services_.store, state_.records, order);
-  } catch (const std::exception&) {
-    storageFailed();
-    update();
-    return done(result(false, kSomethingWentWrongId, language));
-  }
-  // The answer waits for the work the change starts, so it carries the settled snapshot.
-  update();
-  done(result(true));
+  writeRecords([&] { jyotish::applySetOrder(*services_.store, state_.records, order); }, std::move(done));
 }
 
 void JyotishController::removePartner(Done done) {
   state_.storageError.clear();
-  try {
-    jyotish::applyRemovePartner(*services_.store, state_.records);
-    if (state_.editing == Subject::Partner) state_.editing.reset();
-  } catch (const std::exception&) {
-    storageFailed();
-    update();
-    return done(result(false, kSomethingWentWrongId, runtime::languageOrEnglish(state_.language)));
-  }
-  // The answer waits for the work the change starts, so it carries the settled snapshot.
-  update();
-  done(result(true));
+  writeRecords(
+      [&] {
+        jyotish::applyRemovePartner(*services_.store, state_.records);
+        if (state_.editing == Subject::Partner) state_.editing.reset();
+      },
+      std::move(done));
 }
 
 void JyotishController::removePersonal(Done done) {
   state_.storageError.clear();
+  writeRecords(
+      [&] {
+        jyotish::applyRemovePersonal(*services_.store, state_.records);
+        state_.editing.reset();
+      },
+      std::move(done));
+}
+
+void JyotishController::writeRecords(const std::function<void()>& write, Done done) {
   try {
-    jyotish::applyRemovePersonal(*services_.store, state_.records);
-    state_.editing.reset();
+    write();
   } catch (const std::exception&) {
     storageFailed();
     update();

@@ -128,6 +128,9 @@ class JyotishController {
   void recordsTimedOut(std::uint64_t generation);
   // Re-reads after a failed write (a second failure is ignored) and says so.
   void storageFailed();
+  // One write of the records, answered with its outcome once the work it starts has settled; a
+  // failing store is re-read and said so.
+  void writeRecords(const std::function<void()>& write, Done done);
   Foundation& foundationOf(Subject subject);
   const JyotishProfile* recordOf(Subject subject) const;
   bool wanted(Subject subject) const;
