@@ -49,8 +49,8 @@ bool isDocumentId(const Json& v) {
 
 s::Schema buildPosition() {
   return s::object({s::required("planet", s::oneOf(names(grahaOrder))),
-                    s::required("sign", s::oneOf(names(indexedSignNames))),
-                    s::required("house", s::integer(1, 12)), s::required("retrograde", s::boolean())});
+                    s::required("sign", s::oneOf(names(indexedSignNames))), s::required("house", s::integer(1, 12)),
+                    s::required("retrograde", s::boolean())});
 }
 
 s::Schema buildVerse() {
@@ -89,7 +89,8 @@ s::Schema buildGrahaResearch() {
 s::Schema buildSummary() {
   const s::Schema section = s::object(
       {s::required("title", s::text({.min = 1, .max = 160})), s::required("text", s::text({.min = 1, .max = 2500})),
-       s::required("evidenceIds", s::list(s::text({.min = 1, .max = 400}), {.min = 1, .max = 9 * kMaxEvidencePerGraha}))});
+       s::required("evidenceIds",
+                   s::list(s::text({.min = 1, .max = 400}), {.min = 1, .max = 9 * kMaxEvidencePerGraha}))});
   return s::object({s::required("sections", s::list(section, {.min = 1, .max = 6})),
                     s::required("limitations", s::list(s::text({.max = 1000}), {.max = 8}))});
 }
@@ -148,7 +149,8 @@ Json parseCompletedResearch(const Json& record, const std::vector<ResearchPositi
     const Json& position = result["position"];
     const std::string planet = position["planet"].get<std::string>();
     if (!grahas.insert(planet).second) throw ResearchRecordError("Every graha must occur once");
-    const auto own = std::find_if(positions.begin(), positions.end(), [&](const auto& p) { return p.planet == planet; });
+    const auto own =
+        std::find_if(positions.begin(), positions.end(), [&](const auto& p) { return p.planet == planet; });
     if (own == positions.end() || position != toJson(*own)) throw ResearchRecordError("Calculation mismatch");
     for (const Json& evidence : result["evidence"]) {
       if (!ids.insert(evidence["id"].get<std::string>()).second) throw ResearchRecordError("Invalid research citation");

@@ -37,7 +37,8 @@ s::Schema resultSchema() {
 }
 
 s::Schema buildPreparedSchema() {
-  const s::Schema entry = s::object({s::required("id", s::text({.min = 1, .max = 40})), s::required("result", resultSchema())});
+  const s::Schema entry =
+      s::object({s::required("id", s::text({.min = 1, .max = 40})), s::required("result", resultSchema())});
   const s::Schema path = s::list(s::text({.min = 1, .max = 100}), {.min = 1, .max = 20});
   return s::object({
       s::required("version", s::literal(2)),
@@ -58,9 +59,11 @@ bool exactlyOne(const Json& result) { return result["data"].is_null() != result[
 
 // Rule 7 for one chart's data.
 void checkChart(const std::string& id, const Json& data) {
-  if (!data.is_object() || !data.contains("divisional") || data["divisional"] != id) refuse("chart " + id + " names another chart");
+  if (!data.is_object() || !data.contains("divisional") || data["divisional"] != id)
+    refuse("chart " + id + " names another chart");
   const auto planets = data.find("planets");
-  if (planets == data.end() || !planets->is_array() || planets->size() != 9) refuse("chart " + id + " needs nine planets");
+  if (planets == data.end() || !planets->is_array() || planets->size() != 9)
+    refuse("chart " + id + " needs nine planets");
   std::set<std::string> seen;
   for (const Json& p : *planets) {
     if (!p.is_object() || !p.contains("planet") || !p["planet"].is_string() || !p.contains("house"))
@@ -125,7 +128,8 @@ const s::Schema& preparedReportSchema() {
 
 ReportDocumentFacts readReportDocumentFacts(std::string_view text) {
   // Each UTF-16 unit takes at most three bytes of UTF-8.
-  const runtime::JsonResult parsed = runtime::parseJson(text, {.maxBytes = kMaxPreparedReportUnits * 3, .maxDepth = 64});
+  const runtime::JsonResult parsed =
+      runtime::parseJson(text, {.maxBytes = kMaxPreparedReportUnits * 3, .maxDepth = 64});
   if (!parsed) refuse("not JSON: " + parsed.error().text());
   return readReportDocumentFacts(parsed.value());
 }
@@ -174,7 +178,8 @@ ReportDocumentFacts readFacts(const Json& record) {
     if (studies[i]["id"] != studyIds[i]) refuse("study order");
 
   // 6. Results.
-  if (!exactlyOne(record["birthPanchang"]) || !exactlyOne(record["dashaReference"])) refuse("result without one outcome");
+  if (!exactlyOne(record["birthPanchang"]) || !exactlyOne(record["dashaReference"]))
+    refuse("result without one outcome");
   for (const Json* list : {&charts, &studies})
     for (const Json& entry : *list)
       if (!exactlyOne(entry["result"])) refuse("result without one outcome");

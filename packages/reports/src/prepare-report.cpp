@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "kirav/engine/chart-json.hpp"
 #include "kirav/engine/almanac-json.hpp"
+#include "kirav/engine/chart-json.hpp"
 #include "kirav/engine/techniques-json.hpp"
 #include "kirav/engine/vargas.hpp"
 #include "kirav/jyotish/foundation.hpp"
@@ -19,9 +19,9 @@
 namespace kirav::reports {
 namespace {
 
-using runtime::Json;
 using detail::DatePath;
 using detail::DateShape;
+using runtime::Json;
 
 Json resultJson(Json data) { return {{"data", std::move(data)}, {"error", nullptr}}; }
 Json errorJson(std::string_view message) { return {{"data", nullptr}, {"error", std::string(message)}}; }
@@ -221,7 +221,8 @@ PreparedReport Preparation::run() {
   Json record = Json::object();
   record["version"] = 2;
   record["job"] = toJson(job_);
-  record["filename"] = nativeReportFilename(job_.profile.name, job_.profile.birthDate, job_.profile.timezone, job_.kind);
+  record["filename"] =
+      nativeReportFilename(job_.profile.name, job_.profile.birthDate, job_.profile.timezone, job_.kind);
   record["natal"] = std::move(natalJson);
   record["birthPanchang"] = birthPanchang;
   record["charts"] = std::move(charts);
@@ -250,8 +251,9 @@ PreparedReport attachNativeReportResearch(const PreparedReport& prepared, const 
   const Json& natal = (*prepared)["natal"];
   std::vector<jyotish::ResearchPosition> positions;
   for (const Json& p : natal["planets"])
-    positions.push_back({p["planet"].get<std::string>(), jyotish::jyotishSignSearchTerm(p["rashi"]["name"].get<std::string>()),
-                         p["house"].get<int>(), p["isRetrograde"].get<bool>()});
+    positions.push_back({p["planet"].get<std::string>(),
+                         jyotish::jyotishSignSearchTerm(p["rashi"]["name"].get<std::string>()), p["house"].get<int>(),
+                         p["isRetrograde"].get<bool>()});
   Json research = jyotish::parseCompletedResearch(Json{{"results", results}, {"summary", summary}}, positions);
   Json copy = *prepared;
   copy["research"] = std::move(research);

@@ -29,7 +29,8 @@ bool isReportNameCharacter(char32_t c) {
 std::string reportNamePart(std::string_view name) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+  icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
   icu::UnicodeString normal = U_SUCCESS(status) ? nfc->normalize(text, status) : text;
   if (U_FAILURE(status)) normal = text;
 

@@ -26,9 +26,10 @@ bool digitsAt(std::string_view t, std::size_t at, std::size_t n, int64_t& out) {
 }
 
 s::Schema buildJobSchema() {
-  const s::Schema isoText = s::text({.min = 20, .max = 27}).refine(
-      [](const Json& v) { return exactIsoInstant(v.get_ref<const std::string&>()).has_value(); },
-      "not an exact ISO timestamp");
+  const s::Schema isoText =
+      s::text({.min = 20, .max = 27})
+          .refine([](const Json& v) { return exactIsoInstant(v.get_ref<const std::string&>()).has_value(); },
+                  "not an exact ISO timestamp");
   const s::Schema profile = s::object({
       s::required("name", s::text({.max = 2000})),
       s::optional("gender", s::oneOf({"female", "male"})),
@@ -80,7 +81,8 @@ std::optional<engine::Instant> exactIsoInstant(std::string_view t) {
     return std::nullopt;
   if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59) return std::nullopt;
   const int64_t days = runtime::daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-  const double ms = static_cast<double>(days) * 86'400'000.0 + static_cast<double>(((hour * 60 + minute) * 60 + second) * 1000 + milli);
+  const double ms = static_cast<double>(days) * 86'400'000.0 +
+                    static_cast<double>(((hour * 60 + minute) * 60 + second) * 1000 + milli);
   if (!isDateInstant(ms)) return std::nullopt;
   const auto instant = static_cast<engine::Instant>(ms);
   // A day past the month's end (02-30) rolls over and so prints differently.

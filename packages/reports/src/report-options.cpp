@@ -15,11 +15,10 @@ const std::array<KundaliReportOption, 3> kundaliReportOptions = {{
 
 const std::array<std::string_view, 3> onePageReportStudyIds = {"chalit", "ashtakavarga", "dasha"};
 const std::array<std::string_view, 10> guidebookReportStudyIds = {
-    "mangal", "jaiminiSeven", "jaiminiEight", "chalit",   "ashtakavarga",
-    "kpCusps", "annualReturns", "dasha",       "sadeSati", "transits"};
-const std::array<std::string_view, 16> guidebookReportChartIds = {"D1",  "D2",  "D3",  "D4",  "D7",  "D9",
-                                                                  "D10", "D12", "D16", "D20", "D24", "D27",
-                                                                  "D30", "D40", "D45", "D60"};
+    "mangal",  "jaiminiSeven",  "jaiminiEight", "chalit",   "ashtakavarga",
+    "kpCusps", "annualReturns", "dasha",        "sadeSati", "transits"};
+const std::array<std::string_view, 16> guidebookReportChartIds = {
+    "D1", "D2", "D3", "D4", "D7", "D9", "D10", "D12", "D16", "D20", "D24", "D27", "D30", "D40", "D45", "D60"};
 const std::array<std::string_view, 2> onePageReportChartIds = {"D1", "D9"};
 
 const KundaliReportOption* findKundaliReportOption(std::string_view id) {

@@ -39,8 +39,8 @@ struct ReportDocumentFacts {
   std::string filename;
   runtime::Json research;  // {results, summary} or null
   runtime::Json natal;
-  runtime::Json charts;         // [{id, result}]
-  runtime::Json birthPanchang;  // the data or null
+  runtime::Json charts;                                        // [{id, result}]
+  runtime::Json birthPanchang;                                 // the data or null
   std::map<std::string, runtime::Json, std::less<>> advanced;  // results by study id, all but "mangal"
   engine::Instant asOf = 0;
   runtime::Json mangal;  // the "mangal" result, or null for the one-page kind

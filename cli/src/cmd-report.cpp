@@ -1,0 +1,160 @@
+// kirav report prepare: the facts of a kundali report for a birth given on the command line,
+// as a table of its tasks or as the prepared record (--json, --out FILE).
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "birth-args.hpp"
+#include "command.hpp"
+#include "kirav/engine/errors.hpp"
+#include "kirav/engine/time-zones.hpp"
+#include "kirav/reports/prepare-report.hpp"
+#include "kirav/reports/report-options.hpp"
+#include "kirav/runtime/json-text.hpp"
+#include "report-file.hpp"
+
+namespace kirav::cli {
+namespace {
+
+using runtime::Json;
+
+// A completed research record: nine graha results with their verses, a few MiB at most.
+constexpr std::size_t kMaxResearchFileBytes = 8 * 1024 * 1024;
+
+reports::ReportProfile profileFromOptions(const Options& o) {
+  const auto zone = zoneOption(o);
+  if (!zone || !zone->isNamed())
+    throw UsageError("A report needs the birthplace's zone by name: give --tz ZONE (e.g. Asia/Kolkata).");
+  const BirthArgs birth = readBirthArgs(o);
+  reports::ReportProfile p;
+  p.name = o.get("name").value_or("");
+  if (const auto gender = o.get("gender")) {
+    if (*gender != "female" && *gender != "male")
+      throw UsageError("Option --gender must be female or male, got '" + *gender + "'.");
+    p.gender = *gender;
+  }
+  p.birthDate = engine::toIsoString(birth.birth);
+  p.latitude = birth.place.latitude;
+  p.longitude = birth.place.longitude;
+  p.timezone = zone->name();
+  p.timezoneOffsetMinutes = engine::resolveUtcOffset(*zone, birth.birth);
+  p.location = o.get("place").value_or("");
+  return p;
+}
+
+std::string kindOption(const Options& o) {
+  const std::string kind = o.get("kind").value_or(std::string(reports::kGuidebookReport));
+  if (!reports::isKundaliReportKind(kind)) {
+    std::vector<std::string_view> ids;
+    for (const auto& option : reports::kundaliReportOptions) ids.push_back(option.id);
+    refuseChoice("--kind", kind, ids, "report kind");
+  }
+  return kind;
+}
+
+Json researchFile(const std::string& path) {
+  const std::string text = readBoundedFile(path, "research", kMaxResearchFileBytes);
+  const auto parsed = runtime::parseJson(text, {.maxBytes = kMaxResearchFileBytes, .maxDepth = 32});
+  if (!parsed || !parsed.value().is_object() || !parsed.value().contains("results") ||
+      !parsed.value().contains("summary"))
+    throw std::runtime_error(
+        "The file of --research is not a completed research record ({results, summary} as "
+        "JSON); run the research again and save its result.");
+  return parsed.value();
+}
+
+struct TaskRow {
+  std::string stage, id, outcome;
+};
+
+// The outcome of each task, in task order, read back from the record.
+std::vector<TaskRow> taskRows(const Json& record) {
+  std::vector<TaskRow> rows;
+  auto outcome = [](const Json& result) {
+    return result["error"].is_null() ? std::string("ok") : result["error"].get<std::string>();
+  };
+  rows.push_back({"birth", "D1", "ok"});
+  rows.push_back({"birth", "birth-panchang", outcome(record["birthPanchang"])});
+  for (const Json& c : record["charts"]) rows.push_back({"chart", c["id"].get<std::string>(), outcome(c["result"])});
+  for (const Json& s : record["studies"]) rows.push_back({"study", s["id"].get<std::string>(), outcome(s["result"])});
+  rows.push_back({"study", "dasha-reference", outcome(record["dashaReference"])});
+  return rows;
+}
+
+int runPrepare(Invocation& inv) {
+  const Options o = Options::parse(inv.args);
+  o.expectOnly(
+      {"birth", "tz", "offset", "lat", "lon", "elevation", "kind", "name", "place", "gender", "research", "at", "out"});
+  const std::string kind = kindOption(o);
+  if (kind == reports::kPhaladeshReport && !o.has("research"))
+    throw UsageError(
+        "The d1-phaladesh report prints the verse research of the birth chart: give --research FILE "
+        "with the completed research, or choose --kind guidebook.");
+  if (kind != reports::kPhaladeshReport && o.has("research"))
+    throw UsageError("--research belongs to --kind d1-phaladesh only.");
+  const reports::ReportProfile profile = profileFromOptions(o);
+  std::optional<engine::Instant> at;
+  if (const auto text = o.get("at")) {
+    try {
+      at = parseIsoInstant(*text);
+    } catch (const engine::PanchangError&) {
+      throw UsageError(std::string(reports::kInvalidStudyDate) + " --at takes an ISO 8601 instant, got '" + *text +
+                       "'.");
+    }
+  }
+  const std::optional<Json> research =
+      o.has("research") ? std::optional(researchFile(o.require("research"))) : std::nullopt;
+
+  const reports::NativeReportJob job = reports::createNativeReportJob(kind, profile, at);
+  reports::PreparedReport prepared = reports::prepareNativeReportContent(job);
+  if (research) {
+    try {
+      prepared = reports::attachNativeReportResearch(prepared, (*research)["results"], (*research)["summary"]);
+    } catch (const std::exception& e) {
+      throw std::runtime_error(std::string("The research of --research does not belong to this birth chart (") +
+                               e.what() + "); run the research for this chart again.");
+    }
+  }
+  const std::string text = runtime::writeJson(*prepared);
+  if (const auto out = o.get("out")) writeFileAtomically(*out, text + "\n");
+
+  if (o.json() && !o.has("out")) {
+    inv.out << text << "\n";
+    return 0;
+  }
+  const auto rows = taskRows(*prepared);
+  if (o.json()) {
+    Json tasks = Json::array();
+    for (const auto& r : rows)
+      tasks.push_back(
+          {{"stage", r.stage}, {"id", r.id}, {"error", r.outcome == "ok" ? Json(nullptr) : Json(r.outcome)}});
+    printJson(inv.out, {{"out", *o.get("out")},
+                        {"filename", (*prepared)["filename"]},
+                        {"bytes", text.size() + 1},
+                        {"tasks", std::move(tasks)}});
+    return 0;
+  }
+  inv.out << "Report " << (*prepared)["filename"].get<std::string>() << "\n";
+  for (const auto& r : rows) inv.out << "  " << padTo(r.stage, 6) << padTo(r.id, 16) << r.outcome << "\n";
+  if (const auto out = o.get("out")) inv.out << "Wrote " << *out << "\n";
+  return 0;
+}
+
+const Registrar kReportPrepare{
+    {"report prepare", "The prepared facts of a kundali report",
+     "Usage: kirav report prepare --birth ISO --tz ZONE --lat DEG --lon DEG [--offset MIN]\n"
+     "                            [--kind one-page|guidebook|d1-phaladesh] [--name TEXT] [--place TEXT]\n"
+     "                            [--gender female|male] [--research FILE] [--at ISO] [--out FILE] [--json]\n\n"
+     "Calculates every fact the report prints: the natal chart, the birth panchang, the\n"
+     "charts and the studies of the kind (8 tasks for one-page, 29 for the others), read at\n"
+     "the study instant --at (default now). A failing chart or study is kept as its error;\n"
+     "only a failing natal chart stops the report. --tz must name the zone (Asia/Kolkata).\n"
+     "d1-phaladesh needs --research FILE, the completed verse research of the chart as JSON\n"
+     "({results, summary}, at most 8 MiB).\n"
+     "Prints the tasks and their outcomes; --json prints the prepared record, --out FILE\n"
+     "writes it (replacing the file only once it is complete).\n",
+     &runPrepare, kWallTimeHelp}};
+
+}  // namespace
+}  // namespace kirav::cli
