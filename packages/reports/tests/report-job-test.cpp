@@ -44,11 +44,11 @@ TEST(ReportFilename, NamePartKeepsLettersMarksAndNumbers) {
            Case{"  --!!  ", "Private-birth-record"},
            Case{"", "Private-birth-record"},
            Case{"Ravi_Kumar (Jr.)", "Ravi-Kumar-Jr"},
-           Case{"x\u00b2", "x\u00b2"},               // superscript two is a number (No)
+           Case{"x\u00b2", "x\u00b2"},                        // superscript two is a number (No)
            Case{"\u0930\u093e\u092e", "\u0930\u093e\u092e"},  // Devanagari vowel sign is a mark
-           Case{"e\u0301", "\u00e9"},                 // composed by NFC
+           Case{"e\u0301", "\u00e9"},                         // composed by NFC
            Case{"😀Anu😀", "Anu"},
-           Case{eighty + "bbb", eighty},              // cut at 80 code points before the runs
+           Case{eighty + "bbb", eighty},  // cut at 80 code points before the runs
            Case{std::string(79, 'a') + " b", std::string(79, 'a')},
        })
     EXPECT_EQ(reportNamePart(c.name), c.expected) << c.name;
@@ -58,11 +58,11 @@ TEST(ReportFilename, DatePartIsTheCalendarDayInTheBirthplaceZone) {
   struct Case {
     std::string_view iso, zone, expected;
   };
-  for (const Case& c : {Case{"1990-04-30T23:30:00.000Z", "Asia/Kolkata", "1990-05-01"},
-                        Case{"1990-05-01T02:00:00.000Z", "America/New_York", "1990-04-30"},
-                        Case{"1990-05-01T00:00:00.000Z", "UTC", "1990-05-01"},
-                        Case{"0005-03-01T12:00:00.000Z", "UTC", "5-03-01"},
-                        Case{"0000-06-01T12:00:00.000Z", "UTC", "1-06-01"}})
+  for (const Case& c :
+       {Case{"1990-04-30T23:30:00.000Z", "Asia/Kolkata", "1990-05-01"},
+        Case{"1990-05-01T02:00:00.000Z", "America/New_York", "1990-04-30"},
+        Case{"1990-05-01T00:00:00.000Z", "UTC", "1990-05-01"}, Case{"0005-03-01T12:00:00.000Z", "UTC", "5-03-01"},
+        Case{"0000-06-01T12:00:00.000Z", "UTC", "1-06-01"}})
     EXPECT_EQ(reportDatePart(c.iso, c.zone), c.expected) << c.iso << " " << c.zone;
   EXPECT_THROW(reportDatePart("1990-05-01T00:00:00Z", "UTC"), ReportJobError);
   EXPECT_THROW(reportDatePart("1990-05-01T00:00:00.000Z", "Mars/Base"), ReportJobError);
