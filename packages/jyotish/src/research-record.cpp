@@ -31,8 +31,7 @@ bool isVerseLocation(std::string_view loc) {
   if (parts.size() < 2) return false;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     const auto seg = parts[i];
-    if (seg.empty() || !(seg[0] >= 'a' && seg[0] <= 'z') || !std::all_of(seg.begin(), seg.end(), isLowerSegmentChar))
-      return false;
+    if (seg.empty() || !std::all_of(seg.begin(), seg.end(), isLowerSegmentChar)) return false;
   }
   const auto verse = parts.back();
   const std::size_t dash = verse.find('-');
