@@ -42,7 +42,7 @@ s::Schema buildPreparedSchema() {
   const s::Schema path = s::list(s::text({.min = 1, .max = 100}), {.min = 1, .max = 20});
   return s::object({
       s::required("version", s::literal(2)),
-      s::required("job", anyObject()),
+      s::required("job", nativeReportJobSchema()),
       s::required("filename", s::text({.min = 1, .max = 4000})),
       s::required("natal", anyObject()),
       s::required("birthPanchang", resultSchema()),
