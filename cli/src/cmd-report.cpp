@@ -12,6 +12,7 @@
 #include "kirav/reports/prepare-report.hpp"
 #include "kirav/reports/report-options.hpp"
 #include "kirav/runtime/json-text.hpp"
+#include "profile-args.hpp"
 #include "report-file.hpp"
 
 namespace kirav::cli {
@@ -58,7 +59,7 @@ Json researchFile(const std::string& path) {
   const auto parsed = runtime::parseJson(text, {.maxBytes = kMaxResearchFileBytes, .maxDepth = 32});
   if (!parsed || !parsed.value().is_object() || !parsed.value().contains("results") ||
       !parsed.value().contains("summary"))
-    throw std::runtime_error(
+    throw RecordsError(
         "The file of --research is not a completed research record ({results, summary} as "
         "JSON); run the research again and save its result.");
   return parsed.value();
@@ -82,6 +83,9 @@ std::vector<TaskRow> taskRows(const Json& record) {
   return rows;
 }
 
+int prepareAndPrint(Invocation& inv, const Options& o, const reports::NativeReportJob& job,
+                    const std::optional<Json>& research);
+
 int runPrepare(Invocation& inv) {
   const Options o = Options::parse(inv.args);
   o.expectOnly(
@@ -91,8 +95,9 @@ int runPrepare(Invocation& inv) {
     throw UsageError(
         "The d1-phaladesh report prints the verse research of the birth chart: give --research FILE "
         "with the completed research, or choose --kind guidebook.");
-  if (kind != reports::kPhaladeshReport && o.has("research"))
-    throw UsageError("--research belongs to --kind d1-phaladesh only.");
+  const bool withResearch = kind == reports::kPhaladeshReport;
+  if (!withResearch && o.has("research"))
+    inv.err << "Note: --research is read only for --kind d1-phaladesh; this report leaves it out.\n";
   const reports::ReportProfile profile = profileFromOptions(o);
   std::optional<engine::Instant> at;
   if (const auto text = o.get("at")) {
@@ -103,17 +108,26 @@ int runPrepare(Invocation& inv) {
                        "'.");
     }
   }
-  const std::optional<Json> research =
-      o.has("research") ? std::optional(researchFile(o.require("research"))) : std::nullopt;
+  try {
+    const std::optional<Json> research =
+        withResearch ? std::optional(researchFile(o.require("research"))) : std::nullopt;
+    return prepareAndPrint(inv, o, reports::createNativeReportJob(kind, profile, at), research);
+  } catch (const reports::ReportJobError& e) {
+    return printRecordsError(inv, o.json(), RecordsError(e.what()));
+  } catch (const RecordsError& e) {
+    return printRecordsError(inv, o.json(), e);
+  }
+}
 
-  const reports::NativeReportJob job = reports::createNativeReportJob(kind, profile, at);
+int prepareAndPrint(Invocation& inv, const Options& o, const reports::NativeReportJob& job,
+                    const std::optional<Json>& research) {
   reports::PreparedReport prepared = reports::prepareNativeReportContent(job);
   if (research) {
     try {
       prepared = reports::attachNativeReportResearch(prepared, (*research)["results"], (*research)["summary"]);
     } catch (const std::exception& e) {
-      throw std::runtime_error(std::string("The research of --research does not belong to this birth chart (") +
-                               e.what() + "); run the research for this chart again.");
+      throw RecordsError(std::string("The research of --research does not belong to this birth chart (") + e.what() +
+                         "); run the research for this chart again.");
     }
   }
   const std::string text = runtime::writeJson(*prepared);
@@ -137,6 +151,11 @@ int runPrepare(Invocation& inv) {
   }
   inv.out << "Report " << (*prepared)["filename"].get<std::string>() << "\n";
   for (const auto& r : rows) inv.out << "  " << padTo(r.stage, 6) << padTo(r.id, 16) << r.outcome << "\n";
+  if (research) {
+    const Json& sections = (*prepared)["research"]["summary"]["sections"];
+    inv.out << "  research: nine grahas, " << sections.size() << (sections.size() == 1 ? " section" : " sections")
+            << " of reading\n";
+  }
   if (const auto out = o.get("out")) inv.out << "Wrote " << *out << "\n";
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "report-file.hpp"
 
+#include "profile-args.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,19 +17,19 @@ std::string readBoundedFile(const std::filesystem::path& path, std::string_view 
   const bool regular = std::filesystem::is_regular_file(path, ec);
   const auto size = regular ? std::filesystem::file_size(path, ec) : 0;
   if (!regular || ec)
-    throw std::runtime_error("Cannot read " + path.string() + " (--" + std::string(option) +
-                             "): give the path of an existing file.");
+    throw RecordsError("Cannot read " + path.string() + " (--" + std::string(option) +
+                       "): give the path of an existing file.");
   if (size > maxBytes)
-    throw std::runtime_error("The file of --" + std::string(option) + " is larger than " +
-                             std::to_string(maxBytes / (1024 * 1024)) + " MiB; check that it is the right file.");
+    throw RecordsError("The file of --" + std::string(option) + " is larger than " +
+                       std::to_string(maxBytes / (1024 * 1024)) + " MiB; check that it is the right file.");
   std::ifstream in(path, std::ios::binary);
   // Read one byte past the bound, so a file that grew after the size check is still refused.
   std::string text(static_cast<std::size_t>(size) + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) throw std::runtime_error("Cannot read " + path.string() + " (--" + std::string(option) + ").");
+  if (in.bad()) throw RecordsError("Cannot read " + path.string() + " (--" + std::string(option) + ").");
   text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.size() > maxBytes)
-    throw std::runtime_error("The file of --" + std::string(option) + " changed while it was read; try again.");
+    throw RecordsError("The file of --" + std::string(option) + " changed while it was read; try again.");
   return text;
 }
 
@@ -37,8 +39,8 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
   const int fd = ::mkstemp(temp.data());
   auto fail = [&](const char* what) -> void {
     const std::string reason = std::strerror(errno);
-    throw std::runtime_error(std::string("Cannot write ") + path.string() + " (" + what + ": " + reason +
-                             "); check the folder exists and is writable.");
+    throw RecordsError(std::string("Cannot write ") + path.string() + " (" + what + ": " + reason +
+                       "); check the folder exists and is writable.");
   };
   if (fd < 0) fail("create");
   std::size_t done = 0;

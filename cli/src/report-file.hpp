@@ -9,11 +9,11 @@
 
 namespace kirav::cli {
 
-// The whole file, or std::runtime_error naming the option and what to do when it cannot be
+// The whole file, or RecordsError naming the option and what to do when it cannot be
 // read, is not a regular file or is larger than `maxBytes`.
 std::string readBoundedFile(const std::filesystem::path& path, std::string_view option, std::size_t maxBytes);
 
-// Writes `bytes` to `path` atomically; std::runtime_error naming the path on failure, the old
+// Writes `bytes` to `path` atomically; RecordsError naming the path on failure, the old
 // file (if any) kept as it was.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 

@@ -85,6 +85,9 @@ std::vector<std::string> baseOf(const std::vector<std::string>& path) {
     add({"--vara", "1990-05-01T01:00Z", "--vara-lat", "28.6", "--vara-lon", "77.2", "--vadhu", "1992-05-01T01:00Z",
          "--vadhu-lat", "19", "--vadhu-lon", "72.8"});
   if (c == "positions") add({"--at", "2024-01-01T00:00Z"});
+  if (c == "report")
+    add({"--birth", "1990-05-01T06:30", "--tz", "Asia/Kolkata", "--lat", "28.6", "--lon", "77.2", "--research",
+         std::string(KIRAV_SOURCE_ROOT) + "/cli/tests/fixtures/research-1990-05-01-delhi.json"});
   if (c == "rise")
     add({"--body", "sun", "--event", "rise", "--after", "2024-01-01T00:00Z", "--lat", "0", "--lon", "0"});
   if (c == "eclipses" || c == "phases" || c == "festivals" || c == "muhurta")
