@@ -8,6 +8,7 @@
 #include "kirav/engine/chart-json.hpp"
 #include "kirav/engine/techniques-json.hpp"
 #include "kirav/engine/vargas.hpp"
+#include "kirav/jyotish/annual-returns.hpp"
 #include "kirav/jyotish/foundation.hpp"
 #include "kirav/jyotish/overview.hpp"
 #include "kirav/jyotish/research-record.hpp"
@@ -25,11 +26,6 @@ using runtime::Json;
 
 Json resultJson(Json data) { return {{"data", std::move(data)}, {"error", nullptr}}; }
 Json errorJson(std::string_view message) { return {{"data", nullptr}, {"error", std::string(message)}}; }
-
-std::string errorText(const std::exception& e) {
-  const std::string text = e.what();
-  return text.empty() ? std::string(jyotish::kStudyUnavailable) : text;
-}
 
 // One preparation: the record under construction, its date paths and the checkpoint.
 class Preparation {
@@ -50,9 +46,11 @@ class Preparation {
     if (signal_.stop.stop_requested()) throw ReportPreparationCancelled();
   }
 
-  // Runs one task: the checkpoint, the work into a result under `base`, the progress.
+  // Runs one task: the checkpoint, the work into a result under `base`, the progress. A
+  // failure prints `fallback` in its place, as the workspace shows it for the same birth; the
+  // engine's own texts are written for developers ("Use 'whole-sign' or 'equal'"), not readers.
   Json task(std::string_view stage, std::string id, const DatePath& base, const DateShape& shape,
-            const std::function<Json()>& work) {
+            const std::function<Json()>& work, std::string_view fallback) {
     checkpoint_();
     Json result;
     try {
@@ -63,8 +61,10 @@ class Preparation {
       throw ReportPreparationCancelled();
     } catch (const detail::NotPortable&) {
       result = errorJson(kReportFactsUnprepared);
-    } catch (const std::exception& e) {
-      result = errorJson(errorText(e));
+    } catch (const jyotish::AnnualReturnUnavailableError& e) {
+      result = errorJson(e.what());
+    } catch (const std::exception&) {
+      result = errorJson(fallback);
     }
     finish(stage, std::move(id));
     return result;
@@ -169,11 +169,14 @@ PreparedReport Preparation::run() {
   finish("birth", "D1");
 
   std::optional<jyotish::BirthPanchang> panchang;
-  const Json birthPanchang = task("birth", "birth-panchang", {"birthPanchang"}, detail::birthPanchangDates(), [&] {
-    panchang = jyotish::calculateLocalBirthPanchang(birth, signal_);
-    if (!panchang) throw std::runtime_error(std::string(kBirthPanchangUnavailable));
-    return engine::toJson(*panchang);
-  });
+  const Json birthPanchang = task(
+      "birth", "birth-panchang", {"birthPanchang"}, detail::birthPanchangDates(),
+      [&] {
+        panchang = jyotish::calculateLocalBirthPanchang(birth, signal_);
+        if (!panchang) throw std::runtime_error(std::string(kBirthPanchangUnavailable));
+        return engine::toJson(*panchang);
+      },
+      kBirthPanchangUnavailable);
 
   Json charts = Json::array();
   const auto chartIds = reportChartIds(job_.kind);
@@ -187,12 +190,15 @@ PreparedReport Preparation::run() {
       result = resultJson(natalJson);
       finish("chart", id);
     } else {
-      result = task("chart", id, base, detail::noDates(), [&] {
-        const engine::SelectedChart chart = engine::computeSelectedJyotishChart(birth.moment(), id, natal);
-        const auto* divisional = std::get_if<engine::DivisionalChart>(&chart);
-        if (!divisional) throw std::runtime_error(std::string(kChartUnavailable));
-        return engine::toJson(*divisional);
-      });
+      result = task(
+          "chart", id, base, detail::noDates(),
+          [&] {
+            const engine::SelectedChart chart = engine::computeSelectedJyotishChart(birth.moment(), id, natal);
+            const auto* divisional = std::get_if<engine::DivisionalChart>(&chart);
+            if (!divisional) throw std::runtime_error(std::string(kChartUnavailable));
+            return engine::toJson(*divisional);
+          },
+          kChartUnavailable);
     }
     charts.push_back({{"id", id}, {"result", std::move(result)}});
   }
@@ -204,16 +210,20 @@ PreparedReport Preparation::run() {
   const auto studyIds = reportStudyIds(job_.kind);
   for (std::size_t i = 0; i < studyIds.size(); ++i) {
     const std::string id(studyIds[i]);
-    Json result = task("study", id, {"studies", std::to_string(i), "result"}, studyDates(id),
-                       [&] { return studyJson(id, calculators, dasha); });
+    Json result = task(
+        "study", id, {"studies", std::to_string(i), "result"}, studyDates(id),
+        [&] { return studyJson(id, calculators, dasha); }, jyotish::kStudyUnavailable);
     if (id == "dasha" && result["data"].is_null()) dasha.reset();
     studies.push_back({{"id", id}, {"result", std::move(result)}});
   }
 
-  const Json dashaReference = task("study", "dasha-reference", {"dashaReference"}, detail::dashaReferenceDates(), [&] {
-    if (!dasha || dasha->mahadashas.empty()) throw std::runtime_error(std::string(kDashaUnavailable));
-    return dashaReferenceJson(*dasha);
-  });
+  const Json dashaReference = task(
+      "study", "dasha-reference", {"dashaReference"}, detail::dashaReferenceDates(),
+      [&] {
+        if (!dasha || dasha->mahadashas.empty()) throw std::runtime_error(std::string(kDashaUnavailable));
+        return dashaReferenceJson(*dasha);
+      },
+      kDashaUnavailable);
 
   Json datePaths = Json::array();
   for (const auto& p : paths_) datePaths.push_back(p);

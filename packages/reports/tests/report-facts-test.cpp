@@ -7,6 +7,7 @@
 #include <set>
 
 #include "kirav/engine/time-zones.hpp"
+#include "kirav/jyotish/annual-returns.hpp"
 #include "kirav/jyotish/research-record.hpp"
 #include "kirav/reports/document-facts.hpp"
 #include "kirav/reports/prepare-report.hpp"
@@ -236,6 +237,36 @@ TEST(DocumentFacts, AFailedChartPrintsItsErrorAndTheRecordStillReads) {
                                {"error", "This calculation is unavailable for these birth details."}};
   // The transits held no dates, so the paths stay valid.
   EXPECT_EQ(refusal(r), "");
+}
+
+// Births where some calculations cannot be made: each failure is printed in its place, in the
+// texts the workspace shows, and the record still reads.
+TEST(PrepareReport, FailedCalculationsKeepTheirPlaceAndTheReportReads) {
+  struct Case {
+    std::string_view what;
+    ReportProfile profile;
+    std::vector<std::pair<std::string, std::string>> failures;  // task id, text
+  };
+  const std::vector<Case> cases = {
+      {"polar night",
+       profileAt(977310000000, 78.22, 15.65, "Arctic/Longyearbyen"),
+       {{"birth-panchang", "Birth Panchang unavailable"},
+        {"chalit", "This calculation is unavailable for these birth details."},
+        {"kpCusps", "This calculation is unavailable for these birth details."}}},
+      {"born after the study date's last solar return",
+       profileAt(kStudyDate - 100LL * 86'400'000, 18.52, 73.86, "Asia/Kolkata"),
+       {{"annualReturns", std::string(jyotish::kFirstAnnualReturnPending)}}},
+  };
+  for (const Case& c : cases) {
+    const Json record = *prepareNativeReportContent(createNativeReportJob("guidebook", c.profile, kStudyDate));
+    std::map<std::string, std::string> failed;
+    if (!record["birthPanchang"]["error"].is_null()) failed["birth-panchang"] = record["birthPanchang"]["error"];
+    for (const char* list : {"charts", "studies"})
+      for (const Json& e : record[list])
+        if (!e["result"]["error"].is_null()) failed[e["id"].get<std::string>()] = e["result"]["error"];
+    EXPECT_EQ(failed, (std::map<std::string, std::string>(c.failures.begin(), c.failures.end()))) << c.what;
+    EXPECT_EQ(refusal(record), "") << c.what;
+  }
 }
 
 TEST(DocumentFacts, TextInputIsBoundedAndMustBeJson) {
