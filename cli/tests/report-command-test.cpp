@@ -124,6 +124,10 @@ TEST_F(ReportCommand, RefusesWhatCannotMakeAReport) {
        1,
        "Check the birth record and report settings"},
       {with({"--name", std::string(2001, 'a')}), 1, "Check the birth record and report settings"},
+      // The natal chart is the one calculation a report cannot do without.
+      {{"report", "prepare", "--birth", "1890-05-01T06:30", "--tz", "Asia/Kolkata", "--lat", "1", "--lon", "1"},
+       2,
+       "between 1900 and 2100"},
   };
   for (const Case& c : cases) {
     const Result r = kirav(c.args);
