@@ -1,6 +1,7 @@
 // kirav report prepare: the facts of a kundali report for a birth given on the command line,
 // as a table of its tasks or as the prepared record (--json, --out FILE).
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -98,6 +99,14 @@ int runPrepare(Invocation& inv) {
   const bool withResearch = kind == reports::kPhaladeshReport;
   if (!withResearch && o.has("research"))
     inv.err << "Note: --research is read only for --kind d1-phaladesh; this report leaves it out.\n";
+  if (const auto out = o.get("out")) {
+    // The record is JSON; a name without ".json" is more likely a slip than a choice, and would
+    // replace whatever file it names.
+    std::error_code ec;
+    const std::filesystem::path path(*out);
+    if (path.extension() != ".json" || path.filename() == ".json" || std::filesystem::is_directory(path, ec))
+      throw UsageError("--out must name a .json file for the prepared record, got '" + *out + "'.");
+  }
   const reports::ReportProfile profile = profileFromOptions(o);
   std::optional<engine::Instant> at;
   if (const auto text = o.get("at")) {
@@ -172,7 +181,7 @@ const Registrar kReportPrepare{
      "d1-phaladesh needs --research FILE, the completed verse research of the chart as JSON\n"
      "({results, summary}, at most 8 MiB).\n"
      "Prints the tasks and their outcomes; --json prints the prepared record, --out FILE\n"
-     "writes it (replacing the file only once it is complete).\n",
+     "writes it to a .json file (replacing the file only once it is complete).\n",
      &runPrepare, kWallTimeHelp}};
 
 }  // namespace

@@ -98,6 +98,7 @@ TEST_F(ReportCommand, OutWritesTheRecordAndAFailedWriteKeepsTheOldFile) {
 TEST_F(ReportCommand, RefusesWhatCannotMakeAReport) {
   const std::string big = (dir_ / "big.json").string();
   std::ofstream(big) << std::string(9 * 1024 * 1024, ' ');
+  std::filesystem::create_directories(dir_ / "folder.json");
   const std::string notResearch = (dir_ / "other.json").string();
   std::ofstream(notResearch) << "{\"results\": []}";
   struct Case {
@@ -113,6 +114,8 @@ TEST_F(ReportCommand, RefusesWhatCannotMakeAReport) {
       {with({"--kind", "d1-phaladesh", "--research", notResearch}), 1, "not a completed research record"},
       {with({"--kind", "d1-phaladesh", "--research", (dir_ / "absent.json").string()}), 1, "Cannot read"},
       {with({"--gender", "other"}), 64, "female or male"},
+      {with({"--out", "1"}), 64, "--out must name a .json file"},
+      {with({"--out", (dir_ / "folder.json").string()}), 64, "--out must name a .json file"},
       {{"report", "prepare", "--birth", "1990-05-01T06:30", "--tz", "+05:30", "--lat", "1", "--lon", "1"},
        64,
        "zone by name"},
