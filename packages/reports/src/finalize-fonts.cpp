@@ -109,6 +109,102 @@ std::string subsetTag(const std::set<std::uint32_t>& glyphs, FontRole role) {
   return tag;
 }
 
+std::uint32_t be32(std::string_view s, std::size_t at) {
+  if (at + 4 > s.size()) throw RenderError("encoding_failed", "Font subset unreadable");
+  return (std::uint32_t(std::uint8_t(s[at])) << 24) | (std::uint32_t(std::uint8_t(s[at + 1])) << 16) |
+         (std::uint32_t(std::uint8_t(s[at + 2])) << 8) | std::uint8_t(s[at + 3]);
+}
+std::uint16_t be16(std::string_view s, std::size_t at) {
+  if (at + 2 > s.size()) throw RenderError("encoding_failed", "Font subset unreadable");
+  return static_cast<std::uint16_t>((std::uint8_t(s[at]) << 8) | std::uint8_t(s[at + 1]));
+}
+void put16(std::string& s, std::size_t at, std::uint32_t v) {
+  s[at] = static_cast<char>((v >> 8) & 0xFF);
+  s[at + 1] = static_cast<char>(v & 0xFF);
+}
+void put32(std::string& s, std::size_t at, std::uint32_t v) {
+  put16(s, at, v >> 16);
+  put16(s, at + 2, v & 0xFFFF);
+}
+
+// Raises the horizontal advances of the given glyphs in a TrueType file to at least the given
+// values (rewriting hmtx with one full metric per glyph). Text extractors that take a glyph's
+// advance from the file instead of the width array would otherwise see a gap after a mark that
+// carries characters, such as a visible virama, and insert a space that is not in the text.
+std::string widenAdvances(const std::string& font, const std::map<std::uint32_t, std::int32_t>& minimum) {
+  const std::uint16_t numTables = be16(font, 4);
+  struct Table {
+    std::uint32_t tag, offset, length;
+  };
+  std::vector<Table> tables;
+  for (std::uint16_t i = 0; i < numTables; ++i) {
+    const std::size_t rec = 12 + 16u * i;
+    tables.push_back({be32(font, rec), be32(font, rec + 8), be32(font, rec + 12)});
+  }
+  auto find = [&](const char* tag) -> Table* {
+    const std::uint32_t t = (std::uint32_t(tag[0]) << 24) | (std::uint32_t(tag[1]) << 16) |
+                            (std::uint32_t(tag[2]) << 8) | std::uint32_t(tag[3]);
+    for (auto& tb : tables) {
+      if (tb.tag == t) return &tb;
+    }
+    return nullptr;
+  };
+  Table* hhea = find("hhea");
+  Table* hmtx = find("hmtx");
+  Table* maxp = find("maxp");
+  if (!hhea || !hmtx || !maxp) return font;
+  const std::uint16_t numGlyphs = be16(font, maxp->offset + 4);
+  const std::uint16_t numMetrics = be16(font, hhea->offset + 34);
+  if (numMetrics == 0 || numMetrics > numGlyphs) return font;
+  std::vector<std::uint16_t> adv(numGlyphs);
+  std::vector<std::uint16_t> lsb(numGlyphs);
+  for (std::uint32_t g = 0; g < numGlyphs; ++g) {
+    if (g < numMetrics) {
+      adv[g] = be16(font, hmtx->offset + 4 * g);
+      lsb[g] = be16(font, hmtx->offset + 4 * g + 2);
+    } else {
+      adv[g] = adv[numMetrics - 1];
+      lsb[g] = be16(font, hmtx->offset + 4u * numMetrics + 2 * (g - numMetrics));
+    }
+  }
+  bool changed = false;
+  std::uint16_t maxAdvance = be16(font, hhea->offset + 10);
+  for (const auto& [g, a] : minimum) {
+    if (g < numGlyphs && a > adv[g] && a < 0xFFFF) {
+      adv[g] = static_cast<std::uint16_t>(a);
+      maxAdvance = std::max(maxAdvance, adv[g]);
+      changed = true;
+    }
+  }
+  if (!changed) return font;
+  std::string newHmtx(4u * numGlyphs, '\0');
+  for (std::uint32_t g = 0; g < numGlyphs; ++g) {
+    put16(newHmtx, 4 * g, adv[g]);
+    put16(newHmtx, 4 * g + 2, lsb[g]);
+  }
+  std::string newHhea = font.substr(hhea->offset, hhea->length);
+  put16(newHhea, 10, maxAdvance);
+  put16(newHhea, 34, numGlyphs);
+
+  // Rebuild the file: same directory order, tables four-byte aligned.
+  std::string out = font.substr(0, 12 + 16u * numTables);
+  for (std::uint16_t i = 0; i < numTables; ++i) {
+    const Table& tb = tables[i];
+    std::string data = &tb == hmtx ? newHmtx : &tb == hhea ? newHhea : font.substr(tb.offset, tb.length);
+    const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+    std::uint32_t sum = 0;
+    std::string padded = data;
+    while (padded.size() % 4) padded += '\0';
+    for (std::size_t k = 0; k < padded.size(); k += 4) sum += be32(padded, k);
+    const std::size_t rec = 12 + 16u * i;
+    put32(out, rec + 4, sum);
+    put32(out, rec + 8, offset);
+    put32(out, rec + 12, static_cast<std::uint32_t>(data.size()));
+    out += padded;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string DocumentFonts::resourceName(FontRole role) {
@@ -187,9 +283,17 @@ void DocumentFonts::writeFont(FontRole role, std::string& fontResources) {
   hb_blob_t* blob = hb_face_reference_blob(subset);
   unsigned length = 0;
   const char* data = hb_blob_get_data(blob, &length);
-  const std::string bytes(data, length);
+  std::string bytes(data, length);
   hb_blob_destroy(blob);
   hb_face_destroy(subset);
+  if (shapedFace) {
+    std::map<std::uint32_t, std::int32_t> minimum;
+    for (const Shaped& s : shaped_) {
+      auto& m = minimum[s.glyph];
+      m = std::max(m, s.advanceUnits);
+    }
+    bytes = widenAdvances(bytes, minimum);
+  }
 
   const std::string baseName = subsetTag(u.glyphs, role) + "+" + face.postScriptName();
   const int fontFile = writer_.addStream("/Length1 " + std::to_string(bytes.size()), bytes);

@@ -102,11 +102,16 @@ class PageDrawer {
               std::size_t index) {
     const auto runs = measureText(font, text, size);
     color(content, c, false);
+    // A text of several faces is one span whose actual text is the whole source, so extractors
+    // that honour it do not guess spaces between the faces' runs.
+    const bool whole = runs.size() > 1;
+    if (whole) content += "/Span<</ActualText" + pdf::utf16HexString(text) + ">>BDC\n";
     double pen = x;
     for (const auto& run : runs) {
-      drawRun(run, size, pen, baseline, index);
+      drawRun(run, size, pen, baseline, index, !whole);
       pen += run.width;
     }
+    if (whole) content += "EMC\n";
     return pen - x;
   }
 
@@ -216,17 +221,18 @@ class PageDrawer {
     content += "Q\n";
   }
 
-  void drawRun(const MeasuredRun& run, double size, double x, double baseline, std::size_t index) {
+  void drawRun(const MeasuredRun& run, double size, double x, double baseline, std::size_t index, bool span) {
+    const std::string open = span ? "/Span<</ActualText" + pdf::utf16HexString(run.text) + ">>BDC\n" : "";
+    const std::string close = span ? "EMC\n" : "";
     if (run.missingGlyph) {
       notes_.push_back({"unsupported_glyph", index, utf32ToUtf8(run.text)});
-      content += "/Span<</ActualText" + pdf::utf16HexString(run.text) + ">>BDC\nBT\n/" + fonts_.resourceName(run.face) +
-                 " " + num(size) + " Tf\n";
+      content += open + "BT\n/" + fonts_.resourceName(run.face) + " " + num(size) + " Tf\n";
       appendNum(content, x);
       content += ' ';
       appendNum(content, baseline);
       content += " Td\n<";
       fonts_.appendNominal(content, run.face, 0, {});
-      content += "> Tj\nET\nEMC\n";
+      content += "> Tj\nET\n" + close;
       return;
     }
     if (run.face != FontRole::sanskrit) {
@@ -255,8 +261,7 @@ class PageDrawer {
       appendNum(content, baseline + g.y);
       content += " cm /" + form + " Do Q\n";
     }
-    content += "/Span<</ActualText" + pdf::utf16HexString(run.text) + ">>BDC\nBT\n/" +
-               fonts_.resourceName(FontRole::sanskrit) + " " + num(size) + " Tf\n";
+    content += open + "BT\n/" + fonts_.resourceName(FontRole::sanskrit) + " " + num(size) + " Tf\n";
     const std::uint32_t space = fonts_.sanskritSpaceGlyph();
     for (const auto& g : run.glyphs) {
       if (g.chars.empty()) continue;
@@ -272,7 +277,7 @@ class PageDrawer {
       }
       content += "> Tj\n";
     }
-    content += "ET\nEMC\n";
+    content += "ET\n" + close;
   }
 
   const DrawReport& r_;
