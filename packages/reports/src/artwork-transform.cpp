@@ -265,7 +265,17 @@ std::vector<PathSegment> absolutePath(std::vector<PathSegment> segments) {
 std::vector<PathSegment> unarcPath(std::vector<PathSegment> segments) {
   std::vector<PathSegment> out;
   double x = 0, y = 0, startX = 0, startY = 0;
-  for (const auto& s : segments) {
+  bool afterCurvedArc = false;
+  for (const auto& original : segments) {
+    PathSegment s = original;
+    // An S after an arc takes the current point as its first control point; once the arc is
+    // cubic curves, S would reflect theirs, so it becomes a plain C.
+    if (afterCurvedArc && s.command == 'S') {
+      s.command = 'C';
+      s.count = 6;
+      s.values = {x, y, original.values[0], original.values[1], original.values[2], original.values[3], 0};
+    }
+    afterCurvedArc = false;
     if (s.command == 'A') {
       const auto curves =
           arcToCubics(x, y, s.values[5], s.values[6], s.values[3], s.values[4], s.values[0], s.values[1], s.values[2]);
@@ -277,6 +287,7 @@ std::vector<PathSegment> unarcPath(std::vector<PathSegment> segments) {
         l.values[1] = s.values[6];
         out.push_back(l);
       }
+      afterCurvedArc = !curves.empty();
       for (const auto& c : curves) {
         PathSegment cs;
         cs.command = 'C';
