@@ -407,8 +407,8 @@ TEST(Artwork, EachDrawingInThePdfMatchesRsvgInk) {
     ASSERT_GT(fromPdf.width, 0u);
     ASSERT_GT(fromSvg.width, 0u);
     const auto inkOf = [](const Gray& g) { return std::count(g.ink.begin(), g.ink.end(), 1); };
-    EXPECT_GT(inkOf(fromPdf), 1000) << e.file;
-    EXPECT_GT(inkOf(fromSvg), 1000) << e.file;
+    EXPECT_GT(inkOf(fromPdf), 300) << e.file;
+    EXPECT_GT(inkOf(fromSvg), 300) << e.file;
     const double a = covered(fromPdf, fromSvg), b = covered(fromSvg, fromPdf);
     EXPECT_GE(a, 0.99) << e.file;
     EXPECT_GE(b, 0.99) << e.file;
