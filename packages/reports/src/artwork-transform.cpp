@@ -14,6 +14,7 @@ namespace kirav::reports {
 namespace {
 
 constexpr double kTau = 6.283185307179586;
+constexpr double kMaxPathNumber = 1e9;
 
 int argumentCount(char upper) {
   switch (upper) {
@@ -81,7 +82,10 @@ class Scanner {
     }
     const std::string text(s_.substr(start, i_ - start));
     const double v = std::strtod(text.c_str(), nullptr);
-    if (!std::isfinite(v)) throw std::invalid_argument("non-finite number in path data");
+    // Drawings and charts stay within a few thousand points; a bound keeps every product of
+    // the arc conversion finite.
+    if (!std::isfinite(v) || std::abs(v) > kMaxPathNumber)
+      throw std::invalid_argument("number out of range in path data");
     return v;
   }
   double flag() {
@@ -139,7 +143,8 @@ std::vector<std::array<double, 6>> arcToCubics(double x1, double y1, double x2, 
   if (fs == 0 && delta > 0) delta -= kTau;
   if (fs == 1 && delta < 0) delta += kTau;
 
-  const int segments = std::max(static_cast<int>(std::ceil(std::abs(delta) / (kTau / 4))), 1);
+  if (!std::isfinite(delta) || !std::isfinite(cx) || !std::isfinite(cy)) return {};
+  const int segments = std::clamp(static_cast<int>(std::ceil(std::abs(delta) / (kTau / 4))), 1, 4);
   delta /= segments;
   std::vector<std::array<double, 6>> out;
   for (int i = 0; i < segments; ++i) {
