@@ -71,6 +71,8 @@ ReportFace::ReportFace(FontRole role, std::string_view fileKey, std::string_view
     if (ok) psName_ += c;
   }
   if (psName_.empty()) psName_ = "KiravFace";
+  // Shared by every report of the engine, so nothing may change it after loading.
+  hb_font_make_immutable(font_);
 }
 
 ReportFace::~ReportFace() { hb_font_destroy(font_); }

@@ -1,4 +1,5 @@
 #include <hb.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,8 @@ MeasuredRun measureNominal(const ReportFace& face, std::u32string_view text, dou
   for (char32_t cp : text) {
     RunGlyph g;
     g.glyph = face.glyphFor(cp);
+    // A default-ignorable character the face lacks is not drawn (never the missing-glyph box).
+    if (g.glyph == 0 && u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) continue;
     g.advanceUnits = face.advance(g.glyph);
     g.x = pen * scale;
     g.advance = g.advanceUnits * scale;

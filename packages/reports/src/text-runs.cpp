@@ -12,10 +12,9 @@ namespace kirav::reports {
 namespace {
 
 bool faceDraws(const ReportFace& face, char32_t cp) {
-  if (face.role() == FontRole::sanskrit &&
-      u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) {
-    return true;
-  }
+  // Joiners, soft hyphens and other default-ignorable characters draw nothing in any face: the
+  // shaper consumes them and the nominal runs leave them out, so they never force a fallback.
+  if (u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) return true;
   return face.canDraw(cp);
 }
 
