@@ -45,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
     const auto read = kp::readEngineResult(line);
     if (read.ok()) fuzz::check(kp::readEngineResult(kp::writeEngineResult(*read.result)).ok());
+    // Trailing white space takes the full reader past the compact chunk path: the same verdict.
+    if (line.size() < kp::kReportEngineMessageLimit)
+      fuzz::check(kp::readEngineResult(std::string(line) + " ").ok() == read.ok());
     bridge.receive(generation, line);
     clock += 1000;
     bridge.checkTimers();

@@ -208,8 +208,68 @@ std::string writeCancelRequest(std::int64_t generation, std::string_view id) {
   return runtime::writeJson(header(generation, id, "cancel"));
 }
 
+namespace {
+
+// A cursor over the exact compact text the engine writes for a chunk.
+struct Scan {
+  std::string_view rest;
+  bool literal(std::string_view l) {
+    if (!rest.starts_with(l)) return false;
+    rest.remove_prefix(l.size());
+    return true;
+  }
+  // A JSON integer without sign, leading zero or fraction, at most `max`.
+  std::optional<std::int64_t> whole(std::int64_t max) {
+    std::size_t n = 0;
+    std::int64_t v = 0;
+    while (n < rest.size() && n < 17 && rest[n] >= '0' && rest[n] <= '9') v = v * 10 + (rest[n++] - '0');
+    if (n == 0 || (n > 1 && rest[0] == '0') || v > max || (n < rest.size() && rest[n] >= '0' && rest[n] <= '9'))
+      return std::nullopt;
+    rest.remove_prefix(n);
+    return v;
+  }
+  // Characters up to the next quote, none of them a backslash or a control character.
+  std::optional<std::string_view> plain() {
+    const auto end = rest.find('"');
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view t = rest.substr(0, end);
+    for (char c : t)
+      if (c == '\\' || static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+    rest.remove_prefix(end);
+    return t;
+  }
+};
+
+// Chunks are most of the traffic, so their exact compact form is read without building a JSON
+// tree. Anything else, or any deviation, goes through the full reader, which accepts the same
+// texts with the same meaning.
+std::optional<EngineResult> readCompactChunk(std::string_view text) {
+  Scan s{text};
+  EngineResult r;
+  if (!s.literal(R"({"version":1,"generation":)")) return std::nullopt;
+  const auto g = s.whole(static_cast<std::int64_t>(kMaxSafeInteger));
+  if (!g || *g < 1 || !s.literal(R"(,"id":")")) return std::nullopt;
+  const auto id = s.plain();
+  if (!id || !isReportEngineId(*id) || !s.literal(R"(","type":"chunk","index":)")) return std::nullopt;
+  const auto index = s.whole(static_cast<std::int64_t>(kReportEngineChunkLimit - 1));
+  if (!index || !s.literal(R"(,"base64":")")) return std::nullopt;
+  const auto b64 = s.plain();
+  if (!b64 || !isBase64Shape(*b64) || !s.literal("\"}") || !s.rest.empty()) return std::nullopt;
+  r.generation = *g;
+  r.id = std::string(*id);
+  r.body = ChunkResult{static_cast<std::size_t>(*index), std::string(*b64)};
+  return r;
+}
+
+}  // namespace
+
 EngineResultRead readEngineResult(std::string_view text) {
   EngineResultRead out;
+  if (text.size() <= kReportEngineMessageLimit)
+    if (auto chunk = readCompactChunk(text)) {
+      out.result = std::move(chunk);
+      return out;
+    }
   // Every valid result is ASCII, so its bytes are its characters.
   if (text.size() > kReportEngineMessageLimit) {
     out.error = "message longer than 34816 characters";
