@@ -187,6 +187,7 @@ class Specimen60 : public ::testing::Test {
     file_ = (*dir_ / "specimen.pdf").string();
     writeFile(file_, pdf_->bytes);
     writeFile(artifactsDir() / "specimen.pdf", pdf_->bytes);
+    writeFile(artifactsDir() / "specimen.json", laidOutReportJson(specimen_->report).dump());
   }
   static void TearDownTestSuite() {
     fs::remove_all(*dir_);
