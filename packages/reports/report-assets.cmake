@@ -27,6 +27,10 @@ endforeach()
 set(_asset_files)
 foreach(a ${_assets})
   string(REGEX REPLACE "^[^=]*=" "" _file "${a}")
+  if(NOT EXISTS ${_file})
+    message(FATAL_ERROR "Report asset ${_file} is missing: run `npm ci` in packages/reports/fonts "
+                        "(tools/bootstrap.sh does) and install fonts-dejavu-core.")
+  endif()
   list(APPEND _asset_files ${_file})
 endforeach()
 
