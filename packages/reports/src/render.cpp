@@ -202,9 +202,11 @@ class PageDrawer {
     } catch (const std::invalid_argument&) {
       throw RenderError("layout_failed", "Invalid path data");
     }
+    // The matrix maps the path's y-down units into the report; the page's y grows upward, so
+    // both the y row and the y column change sign.
     const auto& m = op.matrix;
     content += "q\n";
-    for (double v : {m[0], -m[1], -m[2], m[3], g_.sideMargin + m[4], g_.height - topBand - (m[5] - top)}) {
+    for (double v : {m[0], -m[1], m[2], -m[3], g_.sideMargin + m[4], g_.height - topBand - (m[5] - top)}) {
       appendNum(content, v);
       content += ' ';
     }

@@ -420,3 +420,51 @@ TEST(Artwork, EachDrawingInThePdfMatchesRsvgInk) {
 
 }  // namespace
 }  // namespace kirav::reports
+
+namespace kirav::reports {
+namespace {
+
+TEST(PdfPaths, LayoutPathsKeepTheirOrientation) {
+  // A right triangle filling the upper-left half of a 40-point box (y grows downward), placed
+  // by its matrix; the page must show it where a browser would.
+  struct Case {
+    std::string name;
+    Matrix matrix;
+    std::array<int, 2> inside, outside;  // points of the box, in its y-down coordinates
+  };
+  const std::vector<Case> cases = {
+      {"translated", {1, 0, 0, 1, 100, 100}, {6, 6}, {34, 34}},
+      {"rotated a quarter turn", {0, 1, -1, 0, 140, 100}, {34, 6}, {6, 34}},
+      {"mirrored", {-1, 0, 0, 1, 140, 100}, {34, 6}, {6, 34}},
+  };
+  for (const auto& c : cases) {
+    DrawReport r = pageFrame(1);
+    DrawOperation p;
+    p.kind = DrawKind::path;
+    p.x = 100;
+    p.y = 100;
+    p.width = 40;
+    p.height = 40;
+    p.d = "M0 0L40 0L0 40Z";
+    p.matrix = c.matrix;
+    p.fill = Rgb{0, 0, 0};
+    r.operations.push_back(p);
+    auto result = drawReportPdf(r, {}, {});
+    ASSERT_TRUE(std::holds_alternative<RenderedPdf>(result)) << c.name;
+    const auto dir = scratchDir("orientation");
+    writeFile(dir / "p.pdf", std::get<RenderedPdf>(result).bytes);
+    // At 72 dpi one pixel is one point; the box's top left is at the page's side margin plus
+    // 100, top band plus 100.
+    const long x0 = std::lround(r.geometry.sideMargin + 100), y0 = std::lround(r.geometry.topBand + 100);
+    run("pdftoppm -r 72 -png -singlefile -x " + std::to_string(x0) + " -y " + std::to_string(y0) + " -W 40 -H 40 " +
+        (dir / "p.pdf").string() + " " + (dir / "p").string());
+    const Gray g = readInk(dir / "p.png", false);
+    fs::remove_all(dir);
+    ASSERT_EQ(g.width, 40u) << c.name;
+    EXPECT_TRUE(g.ink[c.inside[1] * 40 + c.inside[0]]) << c.name;
+    EXPECT_FALSE(g.ink[c.outside[1] * 40 + c.outside[0]]) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kirav::reports
