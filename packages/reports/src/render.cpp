@@ -22,6 +22,7 @@ constexpr Rgb kTempleDrawing{0.52, 0.18, 0.18};
 constexpr Rgb kTempleName{0.725, 0.11, 0.11};
 constexpr double kHeaderTopBand = 22;
 constexpr double kFooterBandFromBottom = 48;
+constexpr std::size_t kMaxPdfBytes = 16u << 20;
 
 using pdf::appendNum;
 using pdf::num;
@@ -513,6 +514,10 @@ std::variant<RenderedPdf, RenderFailure> drawReportPdf(const DrawReport& report,
     const int info = w.add("<</Title(Kundali)/Creator(kirav.sh/jyotish)>>");
     RenderedPdf out;
     out.bytes = w.finish(catalog, info);
+    // A report file is at most 16 MiB; a larger one is refused whole, never cut short.
+    if (out.bytes.size() > kMaxPdfBytes) {
+      throw RenderError("layout_failed", "The report exceeds the PDF size limit", "pdf_size_limit");
+    }
     out.pages = pageCount;
     out.notes = std::move(notes);
     return out;
