@@ -16,6 +16,15 @@ EngineRenderOutcome renderWithPdfWriter(const LaidOutReport& report, const Engin
   };
   auto result = renderReportPdf(report, forward, stop);
   if (auto* pdf = std::get_if<RenderedPdf>(&result)) {
+    if (!pdf->notes.empty()) {
+      // Drawn with the missing-glyph box: the report is kept, the reason goes to the diagnostics.
+      std::string where;
+      for (std::size_t i = 0; i < pdf->notes.size() && i < 8; ++i) {
+        where += (i ? ", " : "operation ") + std::to_string(pdf->notes[i].operation);
+      }
+      writeEngineDiagnostic({"", pdf->notes.front().reason,
+                             "No packaged face draws some text (" + where + "); the missing-glyph box stands in"});
+    }
     return {runtime::Bytes(pdf->bytes.begin(), pdf->bytes.end()), {}};
   }
   const auto& f = std::get<RenderFailure>(result);
