@@ -342,15 +342,18 @@ TEST(ReportEngineBridge, RealEngineEndsPrepareWithoutLayoutAndRendersThroughItsW
   ReportEngineBridge::Settings settings;
   settings.engine = realEngine();
   ReportEngineBridge bridge(settings);
-  const auto prepared = bridge.generateReport(Json{{"version", 2}}, {true, false}, {});
+  const Json content{{"version", 2}, {"job", {{"kind", "d1-phaladesh"}}}, {"filename", "asha-d1-phaladesh.pdf"}};
+  EXPECT_EQ(bridge.generateGuidebook(content, {true, false}, {}).error->code, "invalid_report");  // not a guidebook job
+  EXPECT_EQ(bridge.generation(), 1);  // refused before any engine started
+  const auto prepared = bridge.generateReport(content, {true, false}, {});
   ASSERT_FALSE(prepared.ok());
   EXPECT_EQ(prepared.error->code, "layout_failed");
-  EXPECT_EQ(bridge.generation(), 1);
+  EXPECT_EQ(bridge.generation(), 2);
   const auto rendered = bridge.render(smallReport(), {});
   if (!rendered.ok()) {
     EXPECT_EQ(rendered.error->code, "worker_failed");  // the writer, where it is missing
   }
-  EXPECT_EQ(bridge.generation(), 2);
+  EXPECT_EQ(bridge.generation(), 3);
   EXPECT_TRUE(noChildLeft());
 }
 
