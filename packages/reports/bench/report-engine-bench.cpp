@@ -272,3 +272,64 @@ static void BM_PeakMemory16MiB(benchmark::State& state) {
       1024;
 }
 BENCHMARK(BM_PeakMemory16MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A 150-page report through the real, locked-down engine: the whole exchange from the request to
+// the reassembled PDF, and the engine's peak resident memory for it.
+namespace {
+
+kp::LaidOutReport report150Pages() {
+  kp::LaidOutReport r;
+  r.header.height = 30;
+  r.header.operations.push_back(
+      kp::TextOperation{200, 4, 120, 16, "ॐ श्री गणेशाय नमः", 12, kp::ReportFont::sanskrit, {}});
+  r.footer.height = 18;
+  r.footer.operations.push_back(kp::TextOperation{470, 2, 40, 12, "kirav", 9, kp::ReportFont::mono, {}});
+  const double h = kp::kStandardPageGeometry.contentHeight();
+  for (int p = 0; p < 150; ++p) {
+    const double top = p * h;
+    r.anchors["p" + std::to_string(p)] = top;
+    for (int i = 0; i < 60; ++i) {
+      const double y = top + 10 + i * 11.5;
+      if (i % 15 == 0)
+        r.operations.push_back(kp::TextOperation{12, y, 300, 11, "अग्निमीळे पुरोहितं", 9, kp::ReportFont::sanskrit, {}});
+      else
+        r.operations.push_back(
+            kp::TextOperation{12,
+                              y,
+                              300,
+                              11,
+                              "Planet " + std::to_string(i) + " in house " + std::to_string(p % 12 + 1),
+                              8,
+                              kp::ReportFont::regular,
+                              {}});
+      r.keep.push_back({y, y + 11});
+    }
+    for (int i = 0; i < 20; ++i)
+      r.operations.push_back(kp::RectOperation{0, top + i * 34, 523, 30, {0.95, 0.94, 0.9}, 0, {}, {}, false});
+    r.operations.push_back(kp::LinkOperation{12, top + 300, 80, 10, "#p" + std::to_string((p + 7) % 150)});
+  }
+  r.width = 523.28;
+  r.height = 150 * h;
+  return r;
+}
+
+}  // namespace
+
+static void BM_Engine150PagesEndToEnd(benchmark::State& state) {
+  const auto engine = buildFolder() / "bin" / "kirav-report-engine";
+  if (!std::filesystem::exists(engine)) return state.SkipWithError("kirav-report-engine is not built");
+  kp::ReportEngineBridge::Settings settings;
+  settings.engine = engine;
+  kp::ReportEngineBridge bridge(settings);
+  const auto report = report150Pages();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const auto outcome = bridge.render(report, {});
+    if (!outcome.ok()) return state.SkipWithError(outcome.error->code.c_str());
+    bytes = outcome.pdf->bytes.size();
+  }
+  state.counters["pdfMiB"] = static_cast<double>(bytes) / (1 << 20);
+  state.counters["enginePeakMiB"] =
+      static_cast<double>(engineHighWaterKiB(engine, {}, kp::writeRenderRequest(1, "report-1", report))) / 1024;
+}
+BENCHMARK(BM_Engine150PagesEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
