@@ -8,6 +8,7 @@
 #include "kirav/reports/engine-bridge.hpp"
 #include "kirav/reports/laid-out-report.hpp"
 #include "kirav/runtime/atomic-file.hpp"
+#include "progress.hpp"
 
 namespace kirav::cli {
 namespace {
@@ -58,7 +59,14 @@ int runReportRender(Invocation& inv) {
         std::string(reports::reportEngineFailureMessage("layout_failed")) + " (" + pages.failure->message + ")");
 
   reports::ReportEngineBridge bridge;
-  const auto outcome = bridge.render(*read.report, {});
+  Progress bar(inv.err, static_cast<long>(pages.pages.size()));
+  reports::ReportRequestOptions options;
+  options.progress = [&](std::string_view stage, std::optional<int> completed, std::optional<int>) {
+    // Pages drawn arrive as the layout stage's counts.
+    if (stage == "layout_failed" && completed) bar.step(*completed, "page " + std::to_string(*completed));
+  };
+  const auto outcome = bridge.render(*read.report, options);
+  bar.finish();
   if (!outcome.ok()) return renderError(inv, o.json(), outcome.error->code, outcome.error->message());
   const auto& pdf = outcome.pdf->bytes;
   if (!runtime::writeFileAtomically(out, pdf))

@@ -94,23 +94,31 @@ TEST_F(ReportRenderCommand, BadRecordsPrintTheirFaultAndKeepTheOldFile) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old bytes");
 }
 
-TEST_F(ReportRenderCommand, RendersThroughTheEngineOrKeepsTheOldFile) {
+TEST_F(ReportRenderCommand, RendersThroughTheEngineAndReplacesTheFile) {
   const std::string from = file("report.json", validReport().dump());
   const std::string out = file("report.pdf", "old bytes");
   const auto r = kirav({"report", "render", "--from", from, "--out", out, "--json"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
   const Json answer = Json::parse(r.out);
   std::ifstream in(out, std::ios::binary);
   const std::string written(std::istreambuf_iterator<char>(in), {});
-  if (r.status == 0) {
-    EXPECT_EQ(answer["filename"], "ravi-guidebook.pdf");
-    EXPECT_EQ(answer["pages"], 1);
-    EXPECT_EQ(answer["bytes"], written.size());
-    EXPECT_EQ(written.rfind("%PDF-", 0), 0u);
-  } else {
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(answer["error"]["code"].is_string());
-    EXPECT_EQ(written, "old bytes");
-  }
+  EXPECT_EQ(answer["filename"], "ravi-guidebook.pdf");
+  EXPECT_EQ(answer["pages"], 1);
+  EXPECT_EQ(answer["bytes"], written.size());
+  EXPECT_EQ(written.rfind("%PDF-", 0), 0u);
+  EXPECT_EQ(answer["sha256"].get<std::string>().size(), 64u);
+  // The same record gives the same bytes.
+  const auto again = kirav({"report", "render", "--from", from, "--out", (dir_ / "again.pdf").string(), "--json"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(Json::parse(again.out)["sha256"], answer["sha256"]);
+}
+
+TEST_F(ReportRenderCommand, AFailedWriteSaysSoAndLeavesNothing) {
+  const std::string from = file("report.json", validReport().dump());
+  const auto r = kirav({"report", "render", "--from", from, "--out", "/proc/kirav-report.pdf", "--json"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Json::parse(r.out)["error"]["code"], "write_failed");
+  EXPECT_FALSE(std::filesystem::exists("/proc/kirav-report.pdf"));
 }
 
 }  // namespace

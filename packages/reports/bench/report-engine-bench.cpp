@@ -3,12 +3,14 @@
 // from the request to the end of the exchange, and the peak memory of a 16 MiB render.
 
 #include <benchmark/benchmark.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -187,8 +189,67 @@ static void BM_CancelSeen(benchmark::State& state) {
 }
 BENCHMARK(BM_CancelSeen)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// Peak resident memory of the host (this process) and of the engine children over a render of
-// a 16 MiB PDF through the stand-in engine.
+// The engine's peak resident memory (VmHWM of its own image, read before it is reaped) for one
+// request, and the host's over the exchange. RUSAGE_CHILDREN would count the host's pages that a
+// child shares while it is being spawned, so the engine's figure comes from /proc.
+namespace {
+
+std::size_t engineHighWaterKiB(const std::filesystem::path& engine, const std::vector<std::string>& extra,
+                               const std::string& request) {
+  int out[2], in[2];
+  if (::pipe(out) != 0 || ::pipe(in) != 0) return 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, in[1]);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const std::string program = engine.string();
+  std::vector<std::string> args = {program, "--generation", "1"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  char* envp[] = {nullptr};
+  pid_t pid = 0;
+  ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  ::close(in[0]);
+  std::thread writer([&] {
+    std::string line = request + "\n";
+    std::size_t done = 0;
+    while (done < line.size()) {
+      const ssize_t n = ::write(in[1], line.data() + done, line.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+  });
+  // Read until the exchange's last line ("complete" or "error").
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.find("\"type\":\"complete\"") != std::string::npos || text.find("\"type\":\"error\"") != std::string::npos)
+      if (text.back() == '\n') break;
+    if (text.size() > (1u << 20)) text.erase(0, text.size() - 4096);
+  }
+  writer.join();
+  std::size_t kib = 0;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) kib = std::stoul(line.substr(6));
+  ::close(in[1]);
+  ::close(out[0]);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return kib;
+}
+
+}  // namespace
+
 static void BM_PeakMemory16MiB(benchmark::State& state) {
   const auto engine = buildFolder() / "tests" / "kirav_reports_test_engine";
   if (!std::filesystem::exists(engine)) return state.SkipWithError("kirav_reports_test_engine is not built");
@@ -202,10 +263,73 @@ static void BM_PeakMemory16MiB(benchmark::State& state) {
     if (!outcome.ok()) state.SkipWithError("render failed");
     benchmark::DoNotOptimize(outcome.pdf->bytes.data());
   }
-  rusage self{}, children{};
+  rusage self{};
   getrusage(RUSAGE_SELF, &self);
-  getrusage(RUSAGE_CHILDREN, &children);
   state.counters["hostPeakMiB"] = static_cast<double>(self.ru_maxrss) / 1024;
-  state.counters["enginePeakMiB"] = static_cast<double>(children.ru_maxrss) / 1024;
+  state.counters["enginePeakMiB"] =
+      static_cast<double>(
+          engineHighWaterKiB(engine, settings.engineArguments, kp::writeRenderRequest(1, "report-1", report))) /
+      1024;
 }
 BENCHMARK(BM_PeakMemory16MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A 150-page report through the real, locked-down engine: the whole exchange from the request to
+// the reassembled PDF, and the engine's peak resident memory for it.
+namespace {
+
+kp::LaidOutReport report150Pages() {
+  kp::LaidOutReport r;
+  r.header.height = 30;
+  r.header.operations.push_back(
+      kp::TextOperation{200, 4, 120, 16, "ॐ श्री गणेशाय नमः", 12, kp::ReportFont::sanskrit, {}});
+  r.footer.height = 18;
+  r.footer.operations.push_back(kp::TextOperation{470, 2, 40, 12, "kirav", 9, kp::ReportFont::mono, {}});
+  const double h = kp::kStandardPageGeometry.contentHeight();
+  for (int p = 0; p < 150; ++p) {
+    const double top = p * h;
+    r.anchors["p" + std::to_string(p)] = top;
+    for (int i = 0; i < 60; ++i) {
+      const double y = top + 10 + i * 11.5;
+      if (i % 15 == 0)
+        r.operations.push_back(kp::TextOperation{12, y, 300, 11, "अग्निमीळे पुरोहितं", 9, kp::ReportFont::sanskrit, {}});
+      else
+        r.operations.push_back(
+            kp::TextOperation{12,
+                              y,
+                              300,
+                              11,
+                              "Planet " + std::to_string(i) + " in house " + std::to_string(p % 12 + 1),
+                              8,
+                              kp::ReportFont::regular,
+                              {}});
+      r.keep.push_back({y, y + 11});
+    }
+    for (int i = 0; i < 20; ++i)
+      r.operations.push_back(kp::RectOperation{0, top + i * 34, 523, 30, {0.95, 0.94, 0.9}, 0, {}, {}, false});
+    r.operations.push_back(kp::LinkOperation{12, top + 300, 80, 10, "#p" + std::to_string((p + 7) % 150)});
+  }
+  r.width = 523.28;
+  r.height = 150 * h;
+  return r;
+}
+
+}  // namespace
+
+static void BM_Engine150PagesEndToEnd(benchmark::State& state) {
+  const auto engine = buildFolder() / "bin" / "kirav-report-engine";
+  if (!std::filesystem::exists(engine)) return state.SkipWithError("kirav-report-engine is not built");
+  kp::ReportEngineBridge::Settings settings;
+  settings.engine = engine;
+  kp::ReportEngineBridge bridge(settings);
+  const auto report = report150Pages();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const auto outcome = bridge.render(report, {});
+    if (!outcome.ok()) return state.SkipWithError(outcome.error->code.c_str());
+    bytes = outcome.pdf->bytes.size();
+  }
+  state.counters["pdfMiB"] = static_cast<double>(bytes) / (1 << 20);
+  state.counters["enginePeakMiB"] =
+      static_cast<double>(engineHighWaterKiB(engine, {}, kp::writeRenderRequest(1, "report-1", report))) / 1024;
+}
+BENCHMARK(BM_Engine150PagesEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,5 +1,6 @@
 #include "kirav/reports/engine-protocol.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -124,11 +125,24 @@ bool isReportEngineGeneration(std::int64_t generation) {
   return generation >= 1 && static_cast<double>(generation) <= kMaxSafeInteger;
 }
 
-std::optional<std::string> defaultDocumentFactsTest(const Json& content, bool /*guidebook*/) {
+std::optional<std::string> defaultDocumentFactsTest(const Json& content, bool guidebook) {
+  // The shape the layout needs to start: a version 2 record naming its job's kind and a file
+  // name the PDF may carry. The full facts test replaces this where the application has it.
   if (!content.is_object()) return std::nullopt;
   const auto version = content.find("version");
   if (version == content.end() || !integerIn(*version, 2, 2)) return std::nullopt;
-  return "kundali-report.pdf";
+  const auto job = content.find("job");
+  if (job == content.end() || !job->is_object()) return std::nullopt;
+  const auto kind = job->find("kind");
+  static constexpr std::string_view kKinds[] = {"guidebook", "d1-phaladesh", "one-page"};
+  if (kind == job->end() || !kind->is_string() ||
+      std::find(std::begin(kKinds), std::end(kKinds), kind->get_ref<const std::string&>()) == std::end(kKinds))
+    return std::nullopt;
+  if (guidebook && *kind != "guidebook") return std::nullopt;  // "prepare-guidebook" is for guidebook jobs only
+  const auto filename = content.find("filename");
+  if (filename == content.end() || !filename->is_string() || !isReportFilename(filename->get_ref<const std::string&>()))
+    return std::nullopt;
+  return filename->get<std::string>();
 }
 
 EngineRequestResult readEngineRequest(std::string_view text, const DocumentFactsTest& facts,

@@ -337,20 +337,29 @@ TEST(ReportEngineBridge, RefusedRequestsStartNoProcess) {
   EXPECT_EQ(missing.error->phase, "bootstrap");
 }
 
-TEST(ReportEngineBridge, RealEngineEndsPrepareWithoutLayoutAndRendersThroughItsWriter) {
+TEST(ReportEngineBridge, RealEngineEndsPrepareWithoutLayoutAndRendersThroughTheWriter) {
   if (!std::filesystem::exists(realEngine())) GTEST_SKIP() << "kirav-report-engine is not built";
   ReportEngineBridge::Settings settings;
   settings.engine = realEngine();
   ReportEngineBridge bridge(settings);
-  const auto prepared = bridge.generateReport(Json{{"version", 2}}, {true, false}, {});
+  const Json content{{"version", 2}, {"job", {{"kind", "d1-phaladesh"}}}, {"filename", "asha-d1-phaladesh.pdf"}};
+  EXPECT_EQ(bridge.generateGuidebook(content, {true, false}, {}).error->code, "invalid_report");  // not a guidebook job
+  EXPECT_EQ(bridge.generation(), 1);  // refused before any engine started
+  const auto prepared = bridge.generateReport(content, {true, false}, {});
   ASSERT_FALSE(prepared.ok());
   EXPECT_EQ(prepared.error->code, "layout_failed");
-  EXPECT_EQ(bridge.generation(), 1);
-  const auto rendered = bridge.render(smallReport(), {});
-  if (!rendered.ok()) {
-    EXPECT_EQ(rendered.error->code, "worker_failed");  // the writer, where it is missing
-  }
   EXPECT_EQ(bridge.generation(), 2);
+  std::vector<std::string> stages;
+  ReportRequestOptions options;
+  options.progress = [&](std::string_view stage, std::optional<int>, std::optional<int>) {
+    stages.emplace_back(stage);
+  };
+  const auto rendered = bridge.render(smallReport(), options);
+  ASSERT_TRUE(rendered.ok()) << rendered.error->code;
+  EXPECT_TRUE(isCompletePdf(rendered.pdf->bytes));
+  EXPECT_EQ(rendered.pdf->filename, "ravi-guidebook.pdf");
+  EXPECT_FALSE(stages.empty());
+  EXPECT_EQ(bridge.generation(), 3);
   EXPECT_TRUE(noChildLeft());
 }
 

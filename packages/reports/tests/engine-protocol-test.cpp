@@ -68,6 +68,10 @@ TEST(EngineProtocol, RequestReaderRefusals) {
       {R"({"version":1,"generation":1,"id":"r","type":"prepare-report","content":{"version":1},"display":{"sanskrit":true,"devanagari":false}})",
        "content"},
       {R"({"version":1,"generation":1,"id":"r","type":"render","report":{"version":3}})", "report."},
+      {R"({"version":1,"generation":1,"id":"r","type":"prepare-guidebook","content":{"version":2,"job":{"kind":"one-page"},"filename":"a.pdf"},"display":{"sanskrit":true,"devanagari":false}})",
+       "content"},
+      {R"({"version":1,"generation":1,"id":"r","type":"prepare-report","content":{"version":2,"job":{"kind":"one-page"},"filename":"a b.pdf"},"display":{"sanskrit":true,"devanagari":false}})",
+       "content"},
   };
   for (const auto& c : cases) {
     const auto read = readEngineRequest(c.text);

@@ -129,7 +129,9 @@ class Generator {
       case 1:
       case 2:
         r["type"] = pick(2) ? "prepare-report" : "prepare-guidebook";
-        r["content"] = {{"version", 2}, {"kind", "guidebook"}};
+        r["content"] = {{"version", 2},
+                        {"job", {{"version", 1}, {"kind", pick(3) ? "guidebook" : "d1-phaladesh"}}},
+                        {"filename", pick(2) ? "asha-1990-guidebook.pdf" : "राम-कुमार-२०२४.pdf"}};
         r["display"] = {{"sanskrit", pick(2) == 1}, {"devanagari", pick(2) == 1}};
         break;
       default:

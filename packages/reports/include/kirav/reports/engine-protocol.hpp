@@ -72,8 +72,9 @@ struct EngineRequest {
 };
 
 // The document facts test of prepared content: the report's file name, or nothing when the
-// content is refused. The default accepts a version 2 record (with "kundali-report.pdf"); the
-// application hands in the full test.
+// content is refused. The default checks the shape the layout starts from (version 2, the job's
+// kind, guidebook jobs only for "prepare-guidebook", a valid `filename`); the application hands
+// in the full test.
 using DocumentFactsTest = std::function<std::optional<std::string>(const runtime::Json& content, bool guidebook)>;
 std::optional<std::string> defaultDocumentFactsTest(const runtime::Json& content, bool guidebook);
 
