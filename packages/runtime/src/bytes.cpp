@@ -62,29 +62,48 @@ std::string base64Encode(std::string_view bytes) {
   return base64Encode(ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
-std::optional<Bytes> base64Decode(std::string_view text) {
+std::optional<std::size_t> base64DecodeInto(std::string_view text, std::span<uint8_t> out) {
   if (text.size() % 4 != 0) return std::nullopt;
   std::size_t padding = 0;
   if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
-  Bytes out;
-  out.reserve(text.size() / 4 * 3);
   const std::size_t dataChars = text.size() - padding;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (std::size_t i = 0; i < dataChars; ++i) {
-    const int8_t v = kDecode[static_cast<unsigned char>(text[i])];
-    if (v < 0) return std::nullopt;  // a bad character, or "=" before the end
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<uint8_t>(acc >> bits));
-      acc &= (1u << bits) - 1;
-    }
+  const std::size_t size = text.size() / 4 * 3 - padding;
+  if (size > out.size()) return std::nullopt;
+  // Judge the whole text first, so a refused one leaves `out` untouched.
+  for (std::size_t i = 0; i < dataChars; ++i)
+    if (kDecode[static_cast<unsigned char>(text[i])] < 0) return std::nullopt;  // a bad character, or "=" inside
+  // The unused bits before the padding (4 with "==", 2 with "=") are zero in the canonical form.
+  if (padding > 0) {
+    const auto last = static_cast<uint32_t>(kDecode[static_cast<unsigned char>(text[dataChars - 1])]);
+    if ((last & (padding == 2 ? 0x0Fu : 0x03u)) != 0) return std::nullopt;
   }
-  // What is left are the unused bits before the padding (4 with "==", 2 with "="): zero in
-  // the canonical form.
-  if (acc != 0) return std::nullopt;
+  uint8_t* o = out.data();
+  std::size_t i = 0;
+  for (; i + 4 <= dataChars; i += 4) {
+    const uint32_t v = (static_cast<uint32_t>(kDecode[static_cast<unsigned char>(text[i])]) << 18) |
+                       (static_cast<uint32_t>(kDecode[static_cast<unsigned char>(text[i + 1])]) << 12) |
+                       (static_cast<uint32_t>(kDecode[static_cast<unsigned char>(text[i + 2])]) << 6) |
+                       static_cast<uint32_t>(kDecode[static_cast<unsigned char>(text[i + 3])]);
+    *o++ = static_cast<uint8_t>(v >> 16);
+    *o++ = static_cast<uint8_t>(v >> 8);
+    *o++ = static_cast<uint8_t>(v);
+  }
+  if (padding > 0) {
+    uint32_t v = (static_cast<uint32_t>(kDecode[static_cast<unsigned char>(text[i])]) << 18) |
+                 (static_cast<uint32_t>(kDecode[static_cast<unsigned char>(text[i + 1])]) << 12);
+    if (padding == 1) v |= static_cast<uint32_t>(kDecode[static_cast<unsigned char>(text[i + 2])]) << 6;
+    *o++ = static_cast<uint8_t>(v >> 16);
+    if (padding == 1) *o++ = static_cast<uint8_t>(v >> 8);
+  }
+  return size;
+}
+
+std::optional<Bytes> base64Decode(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  Bytes out(text.size() / 4 * 3);
+  const auto size = base64DecodeInto(text, out);
+  if (!size) return std::nullopt;
+  out.resize(*size);
   return out;
 }
 

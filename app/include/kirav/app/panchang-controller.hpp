@@ -20,6 +20,7 @@
 #include "kirav/gazetteer/gazetteer.hpp"
 #include "kirav/runtime/http.hpp"
 #include "kirav/runtime/key-value-store.hpp"
+#include "kirav/runtime/website.hpp"
 
 namespace kirav::app {
 
@@ -36,7 +37,7 @@ struct PanchangServices {
   // offline gazetteer answers.
   std::shared_ptr<runtime::HttpClient> http;
   std::string placeSearchBaseUrl;
-  std::string websiteBaseUrl = "https://kirav.sh";
+  std::string websiteBaseUrl = std::string(runtime::kWebsiteBaseUrl);
   // The offline gazetteer, loaded at the first search (null: offline search is unavailable).
   std::function<std::shared_ptr<const gazetteer::Gazetteer>()> places = gazetteer::embeddedGazetteer;
 };

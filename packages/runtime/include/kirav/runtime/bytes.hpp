@@ -28,6 +28,10 @@ std::string base64Encode(std::string_view bytes);
 // two "=" and only at the end, and the unused bits before the padding are zero, so every
 // byte array has exactly one accepted text. Anything else: std::nullopt.
 std::optional<Bytes> base64Decode(std::string_view text);
+// The same decoder straight into `out` (no allocation): the number of bytes written, or
+// std::nullopt when the text is not canonical or decodes to more than out.size() bytes. Nothing
+// is written unless the whole text is accepted.
+std::optional<std::size_t> base64DecodeInto(std::string_view text, std::span<std::uint8_t> out);
 
 // SHA-256 (FIPS 180-4) of the bytes, raw and as 64 lower-case hexadecimal digits.
 std::array<std::uint8_t, 32> sha256(ByteView bytes);

@@ -18,6 +18,8 @@
 #include <variant>
 #include <vector>
 
+#include "kirav/runtime/atomic-file.hpp"
+
 namespace kirav::shell {
 
 inline constexpr std::size_t kMaxPendingTickets = 8;
@@ -78,25 +80,12 @@ class ReportSaveState {
   bool dialogOpen_ = false;
 };
 
-// The file operations of the atomic write, so that tests can make any step fail.
-class FileOps {
- public:
-  virtual ~FileOps() = default;
-  // POSIX-style: -1 and errno on failure.
-  virtual int openDirectory(const std::filesystem::path& dir);
-  virtual int createExclusive(int dirFd, const std::string& name);
-  virtual long write(int fd, const std::uint8_t* data, std::size_t size);
-  virtual int sync(int fd);
-  virtual int renameAt(int dirFd, const std::string& from, const std::string& to);
-  virtual int unlinkAt(int dirFd, const std::string& name);
-  virtual int close(int fd);
-};
-FileOps& systemFileOps();
+// The file operations of the atomic write live in the runtime; the shell names them here.
+using FileOps = runtime::FileOps;
+using runtime::systemFileOps;
 
-// Writes `bytes` to `destination` through a temporary file created exclusively in the same
-// folder (".tmp" and 6 random alphanumerics), a full sync, a rename over the destination and a
-// sync of the folder. On any failure the temporary file is removed and the destination is left
-// as it was. nullopt on success.
+// Checks the PDF and its name, then writes it with runtime::writeFileAtomically (the destination
+// keeps its old content on any failure). nullopt on success.
 std::optional<SaveError> atomic_pdf(const std::filesystem::path& destination, std::span<const std::uint8_t> bytes,
                                     FileOps& ops = systemFileOps());
 
