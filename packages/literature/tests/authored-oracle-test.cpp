@@ -1,0 +1,176 @@
+// Authored bodies against Markdoc (npm @markdoc/markdoc with the two tags) and their destinations
+// against WHATWG URL, under Node. Skips without node or the oracle's packages.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "kirav/literature/authored.hpp"
+#include "peer-process.hpp"
+
+namespace kl = kirav::literature;
+using nlohmann::json;
+
+namespace {
+
+std::string oracleFolder() { return std::string(KIRAV_SOURCE_ROOT) + "/packages/literature/tests/node"; }
+
+bool haveOracle() {
+  return kl::testing::nodeBinary() &&
+         std::filesystem::exists(oracleFolder() + "/markdoc/node_modules/@markdoc/markdoc/package.json");
+}
+
+json runOracle(const json& input) {
+  const auto dir = std::filesystem::temp_directory_path() / ("kirav-authored-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "in.json") << input.dump();
+  const std::string cmd = *kl::testing::nodeBinary() + " '" + oracleFolder() + "/authored-oracle.mjs' '" +
+                          (dir / "in.json").string() + "' '" + (dir / "out.json").string() + "'";
+  if (std::system(cmd.c_str()) != 0) throw std::runtime_error("node failed: " + cmd);
+  std::ifstream in(dir / "out.json");
+  json out = json::parse(in);
+  std::filesystem::remove_all(dir);
+  return out;
+}
+
+// Ours in the oracle's form: empty attribute sets left out.
+json plain(const kirav::runtime::Json& node) {
+  if (node.is_string()) return node.get<std::string>();
+  json out;
+  out["name"] = node["name"];
+  if (node.contains("attributes") && !node["attributes"].empty())
+    out["attributes"] = json::parse(node["attributes"].dump());
+  out["children"] = json::array();
+  for (const auto& c : node["children"]) out["children"].push_back(plain(c));
+  return out;
+}
+
+std::vector<std::string> fixtureBodies() {
+  std::ifstream in(std::string(KIRAV_SOURCE_ROOT) + "/tools/peers/literature-fixture/literature.json");
+  const json fixture = json::parse(in);
+  std::vector<std::string> bodies;
+  for (const auto& d : fixture.value("documents", json::array()))
+    for (const auto& c : d.value("chapters", json::array()))
+      if (c.contains("content")) bodies.push_back(c["content"]["original"]);
+  for (const auto& b : fixture.value("blogs", json::array()))
+    if (b.contains("content")) bodies.push_back(b["content"]["original"]);
+  return bodies;
+}
+
+// Structure, both tags in every position, and hostile bodies: each must read as Markdoc reads it.
+const std::vector<std::string> kBodies = {
+    "# H *e* **s** ~~x~~ `c`\n\n## Two\n\n###### Six",
+    "a\nb  \nc\\\nd",
+    "1. a\n2. b\n\n3) x\n\n5. y\n\n- a\n\n- b",
+    "- a\n- b\n  c\n\n* [x](https://kirav.sh/a) and ![i](/i.png \"T\")",
+    "[l](https://x.y \"t\") ![i](/a.png) <https://a.b> www.x.com",
+    "| a | b | c |\n|:-|-:|:-:|\n| 1 | 2 | 3 |\n| *x* | `y` | {% devanagari text=\"क\" /%} |",
+    "```js\ncode {% devanagari text=\"x\" /%}\n```\n\n---\n> q\n> {% devanagari text=\"a\" /%}",
+    "Start with {% devanagari text=\"धर्म\" /%} and",
+    "{% devanagari text=\"a\" /%}\n{% devanagari text=\"b\" /%}",
+    "{% devanagari text=\"a\" /%}\nmore",
+    "before\n{% devanagari text=\"a\" /%}\nafter",
+    "- {% devanagari text=\"a\" /%}\n- b {% image src=\"x.png\" /%}",
+    "# {% devanagari text=\"a\" /%}",
+    "*x {% devanagari text=\"a*b*\" /%} y*",
+    "{% image width=300 height=2.5 src=\"x\" srcDark=\"y\" mobileSrc=\"z\" mobileSrcDark=\"w\" trail=\"t\" alt=\"A\" "
+    "/%}",
+    "[x {% devanagari text=\"a\" /%}](https://a)",
+    "{%devanagari text=\"a\"/%}",
+    "{% devanagari text=\"a\" /%}{% devanagari text=\"b\" /%}",
+    "{% devanagari text=\"a\\\"b\\\\c\\nd\" blockquote=true script=\"iast\" /%}",
+    "`{% devanagari text=\"x\" /%}` and `{% foo /%}`",
+    "a &amp; b \\* c &copy; &#x41;",
+    "x {% devanagari text=\"a\" x",
+    "{% devanagari text=\"a &amp; *b* \\\\ `c`\" /%}",
+    "<b>bold</b> and <script>alert(1)</script>",
+    "{% devanagari text=\"य\" /%} <script>alert(1)</script>",
+    "<div>\nhi\n</div>",
+    "[js](javascript:alert(1)) [m](mailto:a@b.c) [u](https://u:p@h/)",
+    "> > > deep\n> > > {% devanagari text=\"d\" /%}",
+    "text with \xEE\x80\x80 private use",
+    "",
+    "   ",
+    // Refused by both: an unknown tag, a missing text, a wrong type, an unknown attribute,
+    // unquoted and single-quoted strings, an unclosed tag, an unknown escape.
+    "{% foo /%}",
+    "{% devanagari /%}",
+    "{% devanagari text=1 /%}",
+    "{% image width=\"300\" /%}",
+    "{% devanagari text=\"x\" bad=1 /%}",
+    "{% devanagari text='a' /%}",
+    "{% devanagari text=\"a\" blockquote /%}",
+    "{% devanagari text=\"x\" %}",
+    "{% devanagari text=\"a\\u0041\" /%}",
+    "ok {% image src=\"a\" src2=\"b\" /%}",
+};
+
+const std::vector<std::pair<std::string, std::string>> kUrls = {
+    {"https://kirav.sh/a b", "link"},
+    {"/bhagavad-gita/2/47", "link"},
+    {"../docs/x", "link"},
+    {"?q=1#top", "link"},
+    {"//evil.example/x", "link"},
+    {"javascript:alert(1)", "link"},
+    {" JavaScript:alert(1)", "link"},
+    {"java\tscript:alert(1)", "link"},
+    {"data:text/html,x", "image"},
+    {"http://kirav.sh/a", "link"},
+    {"https://user:pw@kirav.sh/", "link"},
+    {"https://@kirav.sh/", "link"},
+    {"mailto:a@b.c?subject=a b#x y", "link"},
+    {"MAILTO:a b@c", "link"},
+    {"mailto:a@b.c", "image"},
+    {"https://KIRAV.sh:443/%7e/./x/../y", "image"},
+    {"https://[::1]/x", "image"},
+    {"https://xn--nxasmq6b.example/", "link"},
+    {"", "link"},
+    {"https:kirav.sh/x", "link"},
+    {"\\\\evil.example\\x", "link"},
+    {"images/gita.png", "image"},
+    {"https://kirav.sh/é?é#é", "link"},
+    {"mailto:é\"<>`#é\"<>`", "link"},
+};
+
+TEST(AuthoredOracle, TreesAndDestinationsEqualTheReference) {
+  if (!haveOracle()) GTEST_SKIP() << "node or packages/literature/tests/node/markdoc/node_modules missing";
+  std::vector<std::string> bodies = fixtureBodies();
+  ASSERT_GE(bodies.size(), 6u);
+  bodies.insert(bodies.end(), kBodies.begin(), kBodies.end());
+  json urls = json::array();
+  const std::string base = "https://kirav.sh/blog/reading-the-gita";
+  for (const auto& [target, kind] : kUrls) urls.push_back({{"target", target}, {"base", base}, {"kind", kind}});
+  const json out = runOracle({{"bodies", bodies}, {"urls", urls}});
+  int agreed = 0;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    const auto ours = kl::readAuthoredTree(bodies[i]);
+    const json& theirs = out["trees"][i];
+    SCOPED_TRACE("body: " + bodies[i]);
+    ASSERT_EQ(ours.tree.has_value(), theirs["ok"].get<bool>()) << ours.error << " / " << theirs.dump();
+    // Markdoc keeps the source of a link to a script address as text; ours drops the link and
+    // keeps its content when destinations are checked. Both leave nothing to follow.
+    if (ours.tree && bodies[i].find("](javascript:") == std::string::npos) {
+      EXPECT_EQ(plain(*ours.tree).dump(), theirs["tree"].dump());
+    } else if (ours.tree) {
+      const auto checked =
+          kl::authoredContentTree(bodies[i], {"https://kirav.sh/docs/about/1", "https://kirav.sh", {}});
+      ASSERT_TRUE(checked.tree);
+      EXPECT_EQ(checked.tree->dump().find("javascript"), std::string::npos) << checked.tree->dump();
+    }
+    ++agreed;
+  }
+  for (std::size_t i = 0; i < kUrls.size(); ++i) {
+    const auto ours = kl::authoredUrl(
+        kUrls[i].first, base, kUrls[i].second == "link" ? kl::AuthoredUrlKind::Link : kl::AuthoredUrlKind::Image);
+    SCOPED_TRACE("url: " + kUrls[i].first);
+    EXPECT_EQ(ours ? json(*ours) : json(nullptr), out["urls"][i]);
+  }
+  std::printf("authored trees equal to Markdoc: %d of %zu bodies; destinations: %zu\n", agreed, bodies.size(),
+              kUrls.size());
+}
+
+}  // namespace
