@@ -222,24 +222,33 @@ void validateTag(Json& tag, std::string& error) {
   }
 }
 
-// The end of the tag that opens at `at` ("{%"): the index past its "%}", or npos when the text
-// never closes it (then it is plain text).
-std::size_t tagEnd(std::string_view body, std::size_t at) {
-  bool quoted = false;
-  for (std::size_t i = at + 2; i + 1 < body.size() || (quoted && i < body.size()); ++i) {
-    const char c = body[i];
-    if (quoted) {
+// Where each tag that opens in the body ends. The end of "{%" at i is the first "%}" after it
+// outside a quoted string (a backslash escapes the next character in one); npos when none
+// follows, and the "{%" is text. Found for every position at once, from the end backwards,
+// so that a body full of unclosed openings costs one pass, not one per opening.
+class TagEnds {
+ public:
+  explicit TagEnds(std::string_view body) : plain_(body.size() + 2, npos), quoted_(body.size() + 2, npos) {
+    for (std::size_t i = body.size(); i-- > 0;) {
+      const char c = body[i];
+      if (c == '%' && i + 1 < body.size() && body[i + 1] == '}')
+        plain_[i] = i + 2;
+      else
+        plain_[i] = c == '"' ? quoted_[i + 1] : plain_[i + 1];
       if (c == '\\')
-        ++i;
-      else if (c == '"')
-        quoted = false;
-      continue;
+        quoted_[i] = quoted_[std::min(i + 2, body.size())];
+      else
+        quoted_[i] = c == '"' ? plain_[i + 1] : quoted_[i + 1];
     }
-    if (c == '"') quoted = true;
-    if (c == '%' && i + 1 < body.size() && body[i + 1] == '}') return i + 2;
   }
-  return std::string_view::npos;
-}
+  // The end of the tag whose "{%" is at `at`.
+  std::size_t end(std::size_t at) const { return plain_[at + 2]; }
+
+  static constexpr std::size_t npos = std::string_view::npos;
+
+ private:
+  std::vector<std::size_t> plain_, quoted_;
+};
 
 struct Scan {
   std::string text;  // the body with placeholders
@@ -249,6 +258,7 @@ struct Scan {
 bool scanTags(std::string_view body, const AuthoredLimits& limits, Scan& scan, std::string& error) {
   std::size_t tags = 0;
   std::size_t copied = 0;
+  const TagEnds ends(body);
   const auto put = [&](std::size_t from, std::size_t to, Piece piece) {
     scan.text.append(body.substr(copied, from - copied));
     scan.text.append(kOpen);
@@ -264,7 +274,7 @@ bool scanTags(std::string_view body, const AuthoredLimits& limits, Scan& scan, s
       continue;
     }
     if (body[at] == '{' && at + 1 < body.size() && body[at + 1] == '%') {
-      const std::size_t end = tagEnd(body, at);
+      const std::size_t end = ends.end(at);
       if (end != std::string_view::npos) {
         if (++tags > limits.maxTags) {
           error = "Authored content with more than " + std::to_string(limits.maxTags) + " tags";
