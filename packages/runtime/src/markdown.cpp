@@ -4,6 +4,7 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -86,6 +87,8 @@ class Converter {
       case CMARK_NODE_STRONG:
       case CMARK_NODE_LINK:
       case CMARK_NODE_IMAGE:
+      case CMARK_NODE_FOOTNOTE_REFERENCE:
+      case CMARK_NODE_FOOTNOTE_DEFINITION:
         return true;
       default:
         for (const char* name : kExtensionTypes)
@@ -174,6 +177,16 @@ class Converter {
         to.url = copyOf(cmark_node_get_url(from));
         to.title = copyOf(cmark_node_get_title(from));
         return;
+      case CMARK_NODE_FOOTNOTE_REFERENCE:
+        to.kind = MarkdownKind::FootnoteReference;
+        to.text = copyOf(cmark_node_get_literal(from));
+        to.number = std::atoi(to.text.c_str());
+        return;
+      case CMARK_NODE_FOOTNOTE_DEFINITION:
+        // cmark-gfm puts the notes at the end in the order of their first reference.
+        to.kind = MarkdownKind::FootnoteDefinition;
+        to.number = ++footnotes_;
+        return;
       default:
         break;
     }
@@ -203,6 +216,7 @@ class Converter {
   std::string_view source_;
   const MarkdownOptions& options_;
   std::size_t count_ = 0;
+  int footnotes_ = 0;
   std::string error_;
 };
 
@@ -235,7 +249,8 @@ MarkdownResult parseMarkdown(std::string_view source, const MarkdownOptions& opt
     source = text;
   }
   registerExtensions();
-  std::unique_ptr<cmark_parser, ParserFree> parser(cmark_parser_new(CMARK_OPT_DEFAULT));
+  std::unique_ptr<cmark_parser, ParserFree> parser(
+      cmark_parser_new(CMARK_OPT_DEFAULT | (options.footnotes ? CMARK_OPT_FOOTNOTES : 0)));
   if (!parser) return {std::nullopt, "Markdown reader unavailable"};
   if ((options.tables && !attach(parser.get(), "table")) ||
       (options.strikethrough && !attach(parser.get(), "strikethrough")) ||
@@ -341,6 +356,14 @@ std::optional<Json> markdownElement(const MarkdownNode& node) {
       attributes["alt"] = markdownPlainText(node);
       if (!node.title.empty()) attributes["title"] = node.title;
       break;
+    case MarkdownKind::FootnoteReference:
+      name("sup");
+      attributes["footnote"] = node.number;
+      break;
+    case MarkdownKind::FootnoteDefinition:
+      name("footnote");
+      attributes["number"] = node.number;
+      break;
     case MarkdownKind::Text:
     case MarkdownKind::SoftBreak:
     case MarkdownKind::HtmlInline:
@@ -387,6 +410,7 @@ Json renderElement(const MarkdownNode& node, bool tight, bool headRow) {
   switch (node.kind) {
     case MarkdownKind::CodeBlock:
     case MarkdownKind::Code:
+    case MarkdownKind::FootnoteReference:
       appendRenderText(kids, node.text);
       break;
     case MarkdownKind::HtmlBlock:

@@ -59,6 +59,18 @@ TEST(Markdown, RenderTrees) {
       R"({"name":"article","children":[{"name":"p","children":["see ",{"name":"a","attributes":{"href":"http://www.example.com"},"children":["www.example.com"]}]}]})");
 }
 
+TEST(Markdown, FootnotesAreNumberedByFirstReference) {
+  kr::MarkdownOptions options;
+  options.footnotes = true;
+  EXPECT_EQ(
+      render("a[^x] b[^y] c[^x]\n\n[^y]: why\n[^x]: ex\n[^z]: unused\n", options),
+      R"({"name":"article","children":[{"name":"p","children":["a",{"name":"sup","attributes":{"footnote":1},"children":["1"]}," b",{"name":"sup","attributes":{"footnote":2},"children":["2"]}," c",{"name":"sup","attributes":{"footnote":1},"children":["1"]}]},{"name":"footnote","attributes":{"number":1},"children":[{"name":"p","children":["ex"]}]},{"name":"footnote","attributes":{"number":2},"children":[{"name":"p","children":["why"]}]}]})");
+  // Without the option a note is a link reference definition, as CommonMark reads it.
+  EXPECT_EQ(
+      render("a[^x]\n\n[^x]: ex"),
+      R"({"name":"article","children":[{"name":"p","children":["a",{"name":"a","attributes":{"href":"ex"},"children":["^x"]}]}]})");
+}
+
 TEST(Markdown, LimitsAtTheirEdge) {
   kr::MarkdownOptions options;
   options.maxBytes = 10;

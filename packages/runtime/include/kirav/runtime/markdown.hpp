@@ -38,14 +38,16 @@ enum class MarkdownKind {
   Strikethrough,
   Link,
   Image,
+  FootnoteReference,
+  FootnoteDefinition,
 };
 
 enum class MarkdownAlign : char { None = 0, Left = 'l', Center = 'c', Right = 'r' };
 
 struct MarkdownNode {
   MarkdownKind kind = MarkdownKind::Document;
-  // Text, Code, HtmlInline: the characters; CodeBlock, HtmlBlock: the literal lines (with their
-  // final line end); a setext Heading: its underline line, trimmed.
+  // Text, Code, HtmlInline: the characters; FootnoteReference: its number ("1"); CodeBlock, HtmlBlock: the literal
+  // lines (with their final line end); a setext Heading: its underline line, trimmed.
   std::string text;
   std::string url;                            // Link, Image: the destination as written (entities and escapes decoded)
   std::string title;                          // Link, Image
@@ -57,6 +59,7 @@ struct MarkdownNode {
   bool tight = false;                         // List: items without blank lines between them
   int start = 1;                              // List: the first number of an ordered list
   bool header = false;                        // TableRow: the table's head row
+  int number = 0;                             // FootnoteReference, FootnoteDefinition: numbered by first reference
   MarkdownAlign align = MarkdownAlign::None;  // TableCell: its column's alignment
   std::vector<MarkdownNode> children;
 };
@@ -67,6 +70,10 @@ struct MarkdownOptions {
   // Bare "www." and "https://" texts become links (the GFM autolink extension). Links written
   // in angle brackets are links either way.
   bool autolinks = false;
+  // "[^label]" references and their "[^label]: ..." notes. Notes are numbered in the order of
+  // their first reference and gathered at the end of the document; notes never referred to are
+  // dropped.
+  bool footnotes = false;
   std::size_t maxBytes = 256 * 1024;  // the source, in bytes
   int maxDepth = 32;                  // blocks and inlines inside each other
   std::size_t maxNodes = 20'000;      // nodes of the whole tree
@@ -90,7 +97,9 @@ std::string markdownPlainText(const MarkdownNode& node);
 // "article", "p", "h1".."h6", "blockquote", "ul", "ol" (with "start" unless 1), "li", "pre"
 // (with "data-language" from the fence), "hr", "table", "thead", "tbody", "tr", "th"/"td"
 // (with "align": "left", "center" or "right"), "em", "strong", "s", "code", "br",
-// "a" ("href", "title" when given), "img" ("src", "alt", "title" when given).
+// "a" ("href", "title" when given), "img" ("src", "alt", "title" when given), "sup" for a
+// footnote reference ("footnote": its number; its text the number) and "footnote" for a note
+// ("number").
 // Text-like nodes (Text, SoftBreak, HtmlInline) have no element: nothing is returned.
 std::optional<Json> markdownElement(const MarkdownNode& node);
 
