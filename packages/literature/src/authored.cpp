@@ -255,21 +255,61 @@ struct Scan {
   std::vector<Piece> pieces;
 };
 
+// The byte ranges of fenced code blocks that start at the left margin (up to three spaces in),
+// from the opening fence's line to the end of the closing one (or of the body).
+std::vector<std::pair<std::size_t, std::size_t>> fenceRanges(std::string_view body) {
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  char fence = 0;
+  std::size_t fenceLength = 0, opened = 0;
+  for (std::size_t line = 0; line < body.size();) {
+    std::size_t end = body.find('\n', line);
+    if (end == std::string_view::npos) end = body.size();
+    std::size_t at = line;
+    while (at < end && at - line < 3 && body[at] == ' ') ++at;
+    const char c = at < end ? body[at] : 0;
+    std::size_t run = 0;
+    while (at + run < end && body[at + run] == c) ++run;
+    if ((c == '`' || c == '~') && run >= 3) {
+      if (!fence && (c == '~' || body.substr(at + run, end - at - run).find('`') == std::string_view::npos)) {
+        fence = c;
+        fenceLength = run;
+        opened = line;
+      } else if (fence == c && run >= fenceLength && runtime::isBlank(body.substr(at + run, end - at - run))) {
+        ranges.emplace_back(opened, end);
+        fence = 0;
+      }
+    }
+    line = end + 1;
+  }
+  if (fence) ranges.emplace_back(opened, body.size());
+  return ranges;
+}
+
 bool scanTags(std::string_view body, const AuthoredLimits& limits, Scan& scan, std::string& error) {
   std::size_t tags = 0;
   std::size_t copied = 0;
   const TagEnds ends(body);
-  const auto put = [&](std::size_t from, std::size_t to, Piece piece) {
+  const auto fences = fenceRanges(body);
+  std::size_t nextFence = 0;
+  const auto inFence = [&](std::size_t at) {
+    while (nextFence < fences.size() && fences[nextFence].second < at) ++nextFence;
+    return nextFence < fences.size() && fences[nextFence].first <= at;
+  };
+  const auto put = [&](std::size_t from, std::size_t to, Piece piece, bool ownLine) {
     scan.text.append(body.substr(copied, from - copied));
+    // A tag alone on its line at the margin is a block, as Markdoc reads it: blank lines around
+    // it end the paragraph, list, table or HTML block before it and start a new block after it.
+    if (ownLine) scan.text += '\n';
     scan.text.append(kOpen);
     scan.text.append(std::to_string(scan.pieces.size()));
     scan.text.append(kClose);
+    if (ownLine) scan.text += '\n';
     scan.pieces.push_back(std::move(piece));
     copied = to;
   };
   for (std::size_t at = 0; at < body.size();) {
     if (body.compare(at, kPrivate0.size(), kPrivate0) == 0) {
-      put(at, at + kPrivate0.size(), Piece{false, std::string(kPrivate0), {}, {}});
+      put(at, at + kPrivate0.size(), Piece{false, std::string(kPrivate0), {}, {}}, false);
       at += kPrivate0.size();
       continue;
     }
@@ -283,8 +323,13 @@ bool scanTags(std::string_view body, const AuthoredLimits& limits, Scan& scan, s
         std::string invalid;
         auto element = readTag(body.substr(at + 2, end - at - 4), limits.maxAttributeUnits, invalid);
         if (element) validateTag(*element, invalid);
+        std::size_t after = end;
+        while (after < body.size() && (body[after] == ' ' || body[after] == '\t')) ++after;
+        const bool ownLine = (at == 0 || body[at - 1] == '\n') &&
+                             (after == body.size() || body[after] == '\n' || body[after] == '\r') && !inFence(at);
         put(at, end,
-            Piece{true, std::string(body.substr(at, end - at)), element ? std::move(*element) : Json(), invalid});
+            Piece{true, std::string(body.substr(at, end - at)), element ? std::move(*element) : Json(), invalid},
+            ownLine);
         at = end;
         continue;
       }
@@ -318,9 +363,19 @@ void eachPart(std::string_view in, const std::vector<Piece>& pieces, TextFn text
   text(in.substr(at));
 }
 
+// A fence left open at the end of a body whose last line has no line end: Markdoc keeps that
+// line without a line end, or drops it when it is blank.
+std::string unfinishedFence(std::string literal) {
+  if (!literal.empty() && literal.back() == '\n') literal.pop_back();
+  const std::size_t cut = literal.rfind('\n');
+  const std::string_view last = std::string_view(literal).substr(cut == std::string::npos ? 0 : cut + 1);
+  if (runtime::isBlank(last)) literal.resize(cut == std::string::npos ? 0 : cut + 1);
+  return literal;
+}
+
 class Builder {
  public:
-  explicit Builder(const std::vector<Piece>& pieces) : pieces_(pieces) {}
+  Builder(const std::vector<Piece>& pieces, bool endsWithLine) : pieces_(pieces), endsWithLine_(endsWithLine) {}
 
   std::string raw(std::string_view in) const {
     std::string out;
@@ -379,12 +434,22 @@ class Builder {
         break;
       case MarkdownKind::Heading:
         if (n.setext) {
-          Json p = {{"name", "p"}, {"children", Json::array()}};
-          Json& kids = tight ? children : p["children"];
-          for (const auto& c : n.children) node(c, kids, false, false);
-          runtime::appendRenderText(kids, " ");
-          expand(n.text, kids);
-          if (!tight) children.push_back(std::move(p));
+          // Markdoc has no underlined headings: the lines are a paragraph, and a "---" under
+          // them is a rule of its own.
+          MarkdownNode p;
+          p.kind = MarkdownKind::Paragraph;
+          p.children = n.children;
+          const bool rule = n.text.size() >= 3 && n.text.find_first_not_of('-') == std::string::npos;
+          if (!rule) {
+            MarkdownNode soft, underline;
+            soft.kind = MarkdownKind::SoftBreak;
+            underline.kind = MarkdownKind::Text;
+            underline.text = n.text;
+            p.children.push_back(std::move(soft));
+            p.children.push_back(std::move(underline));
+          }
+          paragraph(p, children, tight);
+          if (rule) children.push_back(Json{{"name", "hr"}, {"children", Json::array()}});
           return;
         }
         break;
@@ -396,7 +461,7 @@ class Builder {
     if (n.kind == MarkdownKind::TableCell && headRow) element["name"] = "th";
     switch (n.kind) {
       case MarkdownKind::CodeBlock:
-        expand(n.text, kids);
+        expand(n.open && !endsWithLine_ ? unfinishedFence(n.text) : n.text, kids);
         break;
       case MarkdownKind::Code:
         runtime::appendRenderText(kids, raw(n.text));
@@ -495,6 +560,7 @@ class Builder {
   }
 
   const std::vector<Piece>& pieces_;
+  bool endsWithLine_;
 
  public:
   mutable std::string error_;
@@ -515,7 +581,7 @@ AuthoredResult readAuthoredTree(std::string_view body, const AuthoredLimits& lim
   options.maxNodes = limits.maxNodes;
   auto parsed = runtime::parseMarkdown(scan.text, options);
   if (!parsed.tree) return {std::nullopt, parsed.error};
-  Builder builder(scan.pieces);
+  Builder builder(scan.pieces, !scan.text.empty() && (scan.text.back() == '\n' || scan.text.back() == '\r'));
   Json root = Json::array();
   builder.node(*parsed.tree, root, false, false);
   if (!builder.error_.empty()) return {std::nullopt, builder.error_};

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -95,6 +97,17 @@ const std::vector<std::string> kBodies = {
     "text with \xEE\x80\x80 private use",
     "",
     "   ",
+    // Markdoc has no underlined headings, and a tag alone on its line ends the block before it.
+    "text\n---\nmore",
+    "text\n===\n\n> q\n> ==",
+    "{% image src=\"/x.png\" /%}\n---",
+    "| a |\n|---|\n| 1 |\n{% devanagari text=\"t\" /%}\nafter",
+    "<div>\n{% devanagari text=\"h\" /%}\n</div>",
+    "1. a\n{% devanagari text=\"l\" /%}\n2. b",
+    // A fence left open at the end of the body.
+    "```\nopen {% devanagari text=\"f\" /%}\nlast",
+    "```\nopen\n ",
+    "```\nopen\n",
     // Refused by both: an unknown tag, a missing text, a wrong type, an unknown attribute,
     // unquoted and single-quoted strings, an unclosed tag, an unknown escape.
     "{% foo /%}",
@@ -136,6 +149,53 @@ const std::vector<std::pair<std::string, std::string>> kUrls = {
     {"mailto:é\"<>`#é\"<>`", "link"},
 };
 
+// Random bodies from pieces of Markdown and both tags, for a figure of agreement. The departures
+// listed in authored.cpp (and a few places where cmark-gfm and markdown-it read CommonMark
+// differently: empty list items, emphasis after a strike-through) keep it below all.
+std::vector<std::string> sweepBodies(std::size_t count) {
+  static const char* kPieces[] = {"text",
+                                  "more words",
+                                  "*em*",
+                                  "**strong**",
+                                  "~~del~~",
+                                  "`code`",
+                                  "[link](https://kirav.sh/a)",
+                                  "![alt](/i.png)",
+                                  "{% devanagari text=\"धर्म\" /%}",
+                                  "{% devanagari text=\"a*b*\" blockquote=true /%}",
+                                  "{% image src=\"/x.png\" alt=\"X\" width=3 /%}",
+                                  "<b>b</b>",
+                                  "&amp;",
+                                  "\\*",
+                                  "ṭīkā",
+                                  "_u_",
+                                  "  ",
+                                  "\"q\"",
+                                  "it's",
+                                  "(paren)",
+                                  "# ",
+                                  "> ",
+                                  "- ",
+                                  "1. ",
+                                  "\n",
+                                  "\n\n",
+                                  "\n\n",
+                                  "| a | b |\n|---|---|\n| 1 | 2 |\n",
+                                  "```\nfence {% devanagari text=\"f\" /%}\n```\n",
+                                  "***\n",
+                                  "  \n"};
+  static const char* kJoins[] = {" ", "", "\n"};
+  std::mt19937 rng(5);
+  std::vector<std::string> bodies;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string body;
+    const int n = 1 + static_cast<int>(rng() % 12);
+    for (int k = 0; k < n; ++k) body += std::string(kPieces[rng() % std::size(kPieces)]) + kJoins[rng() % 3];
+    bodies.push_back(body);
+  }
+  return bodies;
+}
+
 TEST(AuthoredOracle, TreesAndDestinationsEqualTheReference) {
   if (!haveOracle()) GTEST_SKIP() << "node or packages/literature/tests/node/markdoc/node_modules missing";
   std::vector<std::string> bodies = fixtureBodies();
@@ -171,6 +231,21 @@ TEST(AuthoredOracle, TreesAndDestinationsEqualTheReference) {
   }
   std::printf("authored trees equal to Markdoc: %d of %zu bodies; destinations: %zu\n", agreed, bodies.size(),
               kUrls.size());
+}
+
+TEST(AuthoredOracle, RandomBodiesMostlyReadAsTheReferenceReadsThem) {
+  if (!haveOracle()) GTEST_SKIP() << "node or packages/literature/tests/node/markdoc/node_modules missing";
+  const auto bodies = sweepBodies(400);
+  const json out = runOracle({{"bodies", bodies}, {"urls", json::array()}});
+  std::size_t same = 0;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    const auto ours = kl::readAuthoredTree(bodies[i]);
+    const json& theirs = out["trees"][i];
+    if (ours.tree.has_value() != theirs["ok"].get<bool>()) continue;
+    if (!ours.tree || plain(*ours.tree) == theirs["tree"]) ++same;
+  }
+  std::printf("random authored bodies read as Markdoc reads them: %zu of %zu\n", same, bodies.size());
+  EXPECT_GE(same * 100, bodies.size() * 90);
 }
 
 }  // namespace

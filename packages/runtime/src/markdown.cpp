@@ -63,6 +63,16 @@ class Converter {
   const std::string& error() const { return error_; }
 
  private:
+  // The number of lines of the source, as cmark counts them (a final line end ends the last).
+  int lineCount() const {
+    int lines = 0;
+    for (std::size_t i = 0; i < source_.size(); ++i) {
+      if (source_[i] == '\n' || (source_[i] == '\r' && (i + 1 >= source_.size() || source_[i + 1] != '\n'))) ++lines;
+    }
+    if (!source_.empty() && source_.back() != '\n' && source_.back() != '\r') ++lines;
+    return lines;
+  }
+
   static bool known(cmark_node* node) {
     const char* type = cmark_node_get_type_string(node);
     if (!type) return false;
@@ -121,6 +131,17 @@ class Converter {
         int length = 0, offset = 0;
         char fenceChar = 0;
         to.fenced = cmark_node_get_fenced(from, &length, &offset, &fenceChar) != 0;
+        if (to.fenced && cmark_node_get_end_line(from) >= lineCount()) {
+          // Closed only when its last line is a fence of the same kind, at least as long.
+          const std::string last = sourceLine(source_, cmark_node_get_end_line(from));
+          std::size_t at = 0;
+          while (at < last.size() && (last[at] == ' ' || last[at] == '\t' || last[at] == '>')) ++at;
+          const std::string mark = trimText(std::string_view(last).substr(at));
+          const bool closing = cmark_node_get_end_line(from) > cmark_node_get_start_line(from) &&
+                               mark.size() >= static_cast<std::size_t>(length) &&
+                               mark.find_first_not_of(fenceChar) == std::string::npos;
+          to.open = !closing;
+        }
         return;
       }
       case CMARK_NODE_HTML_BLOCK:
@@ -136,11 +157,19 @@ class Converter {
         const int first = cmark_node_get_start_line(from), last = cmark_node_get_end_line(from);
         if (last > first) {
           to.setext = true;
-          std::string line = sourceLine(source_, last);
-          // The underline inside a quotation carries the quotation's markers.
-          std::size_t at = 0;
-          while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '>')) ++at;
-          to.text = trimText(std::string_view(line).substr(at));
+          // The underline is the first line after the heading's first that is all "=" or all
+          // "-" (inside a quotation, after its markers); cmark's end line may lie past it.
+          for (int line = first + 1; line <= last; ++line) {
+            const std::string text = sourceLine(source_, line);
+            std::size_t at = 0;
+            while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '>')) ++at;
+            const std::string mark = trimText(std::string_view(text).substr(at));
+            if (!mark.empty() && (mark.find_first_not_of('=') == std::string::npos ||
+                                  mark.find_first_not_of('-') == std::string::npos)) {
+              to.text = mark;
+              break;
+            }
+          }
         }
         return;
       }

@@ -55,6 +55,7 @@ struct MarkdownNode {
   int level = 0;                              // Heading: 1 to 6
   bool setext = false;                        // Heading: underlined rather than marked with "#"
   bool fenced = false;                        // CodeBlock: fenced rather than indented
+  bool open = false;                          // CodeBlock: a fence never closed, running to the end of the text
   bool ordered = false;                       // List
   bool tight = false;                         // List: items without blank lines between them
   int start = 1;                              // List: the first number of an ordered list
