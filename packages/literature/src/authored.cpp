@@ -377,6 +377,9 @@ class Builder {
  public:
   Builder(const std::vector<Piece>& pieces, bool endsWithLine) : pieces_(pieces), endsWithLine_(endsWithLine) {}
 
+  // Why a tag in the body cannot be used; empty when every tag could.
+  const std::string& error() const { return error_; }
+
   std::string raw(std::string_view in) const {
     std::string out;
     eachPart(
@@ -561,9 +564,7 @@ class Builder {
 
   const std::vector<Piece>& pieces_;
   bool endsWithLine_;
-
- public:
-  mutable std::string error_;
+  mutable std::string error_;  // the first unusable tag met while building
 };
 
 }  // namespace
@@ -584,7 +585,7 @@ AuthoredResult readAuthoredTree(std::string_view body, const AuthoredLimits& lim
   Builder builder(scan.pieces, !scan.text.empty() && (scan.text.back() == '\n' || scan.text.back() == '\r'));
   Json root = Json::array();
   builder.node(*parsed.tree, root, false, false);
-  if (!builder.error_.empty()) return {std::nullopt, builder.error_};
+  if (!builder.error().empty()) return {std::nullopt, builder.error()};
   return {std::move(root.at(0)), {}};
 }
 

@@ -72,3 +72,8 @@ export function adishilaRuns(text: string): AdishilaRun[] {
   flush();
   return runs;
 }
+
+// The class an input field takes while its text holds an Adishila character.
+export function adishilaInputClass(value: string): string | undefined {
+  return hasAdishilaText(value) ? "ui-adishila-input" : undefined;
+}
