@@ -192,3 +192,33 @@ test("image sources follow the colour scheme and the width", async () => {
   assert.equal(await page.getByRole("button", { name: "Open image: Article illustration" }).count(), 1);
   await page.close();
 });
+
+test("runs keep whole characters: a base with its marks and joiners", async () => {
+  const page = await browser.newPage();
+  await page.goto(`${origin}/index.html`, { waitUntil: "load" });
+  const cases = [
+    ["", []],
+    ["plain", [["plain", false]]],
+    // A combining mark of the ranges takes its Latin base into the run; one outside them does not.
+    ["om\u0310 x", [["o", false], ["m\u0310", true], [" x", false]]],
+    ["e\u0312", [["e\u0312", false]]],
+    // A mark outside the ranges stays with a base inside them.
+    ["\u1e6d\u0312a", [["\u1e6d\u0312", true], ["a", false]]],
+    // Joiners bind the next character too: a conjunct with ZWJ is one run.
+    ["x\u0915\u094d\u200d\u0937y", [["x", false], ["\u0915\u094d\u200d\u0937", true], ["y", false]]],
+    // Range edges: U+0305 and U+0971 (a spacing sign, its own character) are outside, U+0304
+    // inside; the rupee sign; Kannada.
+    ["\u0905\u0971", [["\u0905", true], ["\u0971", false]]],
+    ["a\u0305", [["a\u0305", false]]],
+    ["a\u0304", [["a\u0304", true]]],
+    ["\u20b9 5", [["\u20b9", true], [" 5", false]]],
+    ["\u0c95\u0ccd\u0c95", [["\u0c95\u0ccd\u0c95", true]]],
+    // Outside the Basic Multilingual Plane nothing splits a surrogate pair.
+    ["\u{1F600}\u0915", [["\u{1F600}", false], ["\u0915", true]]],
+  ];
+  for (const [text, want] of cases) {
+    const got = await page.evaluate((t) => window.kiravRuns(t), text);
+    assert.deepEqual(got.map((r) => [r.text, r.adishila]), want, JSON.stringify(text));
+  }
+  await page.close();
+});

@@ -1,7 +1,7 @@
 // The AuthoredContent component alone, on the page's stylesheet, for the browser check: the
 // tree is what the core reads from a blog body with both tags, links and images.
 import { render } from "preact";
-import { AuthoredContent, type AuthoredElement } from "@kirav/web-ui";
+import { AuthoredContent, adishilaRuns, type AdishilaRun, type AuthoredElement } from "@kirav/web-ui";
 import "../../../src/styles.css";
 
 declare global {
@@ -9,9 +9,11 @@ declare global {
     kiravNavigations: string[];
     kiravOpened: string[];
     kiravRender: (tree: AuthoredElement, options?: { dark?: boolean; narrow?: boolean }) => void;
+    kiravRuns: (text: string) => AdishilaRun[];
   }
 }
 
+window.kiravRuns = adishilaRuns;
 window.kiravNavigations = [];
 window.kiravOpened = [];
 const texts = {
