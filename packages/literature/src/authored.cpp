@@ -752,9 +752,13 @@ AuthoredResult authoredContentTree(std::string_view body, const AuthoredContext&
                                    const AuthoredLimits& limits) {
   auto read = readAuthoredTree(body, limits);
   if (!read.tree) return read;
+  return {checkAuthoredDestinations(std::move(*read.tree), context), {}};
+}
+
+Json checkAuthoredDestinations(Json tree, const AuthoredContext& context) {
   Json out = Json::array();
-  Policy{context}.apply(*read.tree, out);
-  return {std::move(out.at(0)), {}};
+  Policy{context}.apply(tree, out);
+  return out.empty() ? Json{{"name", "article"}, {"children", Json::array()}} : std::move(out.at(0));
 }
 
 }  // namespace kirav::literature

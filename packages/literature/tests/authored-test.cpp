@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "kirav/runtime/markdown.hpp"
+
 namespace kl = kirav::literature;
 using kirav::runtime::writeJson;
 
@@ -53,6 +55,22 @@ TEST(AuthoredContent, DestinationsAreCheckedInTheTree) {
   EXPECT_EQ(
       checked("![far](https://example.org/a.png)", {"https://kirav.sh/blog/x", "https://kirav.sh", {}}),
       R"({"name":"article","children":[{"name":"p","children":[{"name":"img","attributes":{"src":"https://example.org/a.png","alt":"far"},"children":[]}]}]})");
+}
+
+TEST(AuthoredContent, AnswerMarkdownTakesTheSameRules) {
+  kirav::runtime::MarkdownOptions options;
+  options.footnotes = true;
+  options.autolinks = true;
+  const auto parsed = kirav::runtime::parseMarkdown(
+      "See [the verse](/bhagavad-gita/2/47), www.example.org, [x](javascript:alert(1)) and "
+      "[![cover](https://kirav.sh/c.png)](https://kirav.sh/c)[^1].\n\n[^1]: A note.",
+      options);
+  ASSERT_TRUE(parsed.tree);
+  const auto tree = kl::checkAuthoredDestinations(kirav::runtime::markdownRenderTree(*parsed.tree),
+                                                  {"https://kirav.sh/", "https://kirav.sh", {}});
+  EXPECT_EQ(
+      writeJson(tree),
+      R"({"name":"article","children":[{"name":"p","children":["See ",{"name":"a","attributes":{"href":"https://kirav.sh/bhagavad-gita/2/47","internal":"/bhagavad-gita/2/47"},"children":["the verse"]},", www.example.org, x and ",{"name":"a","attributes":{"href":"https://kirav.sh/c","internal":"/c"},"children":[{"name":"img","attributes":{"src":"https://kirav.sh/c.png","alt":"cover"},"children":[]}]},{"name":"sup","attributes":{"footnote":1},"children":["1"]},"."]},{"name":"footnote","attributes":{"number":1},"children":[{"name":"p","children":["A note."]}]}]})");
 }
 
 TEST(AuthoredContent, Destinations) {

@@ -77,4 +77,9 @@ std::optional<std::string> authoredDestination(std::string_view href, std::strin
 AuthoredResult authoredContentTree(std::string_view body, const AuthoredContext& context,
                                    const AuthoredLimits& limits = {});
 
+// The same destination rules over any tree in the page's form, such as an assistant answer's
+// Markdown (runtime::markdownRenderTree): links and images resolved against
+// `context.canonicalAddress` (the site's origin for answers) and refused ones made text.
+runtime::Json checkAuthoredDestinations(runtime::Json tree, const AuthoredContext& context);
+
 }  // namespace kirav::literature
