@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,6 +38,13 @@ json runOracle(const json& input) {
   json out = json::parse(in);
   std::filesystem::remove_all(dir);
   return out;
+}
+
+// A figure for the run's log and, when CTest collects them, the figures file.
+void figure(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  if (const char* path = std::getenv("KIRAV_FIGURES_FILE"); path && *path)
+    std::ofstream(path, std::ios::app) << line << "\n";
 }
 
 // Ours in the oracle's form: empty attribute sets left out.
@@ -205,7 +213,7 @@ TEST(AuthoredOracle, TreesAndDestinationsEqualTheReference) {
   const std::string base = "https://kirav.sh/blog/reading-the-gita";
   for (const auto& [target, kind] : kUrls) urls.push_back({{"target", target}, {"base", base}, {"kind", kind}});
   const json out = runOracle({{"bodies", bodies}, {"urls", urls}});
-  int agreed = 0;
+  std::size_t equal = 0, refused = 0, scriptLinks = 0;
   for (std::size_t i = 0; i < bodies.size(); ++i) {
     const auto ours = kl::readAuthoredTree(bodies[i]);
     const json& theirs = out["trees"][i];
@@ -213,15 +221,18 @@ TEST(AuthoredOracle, TreesAndDestinationsEqualTheReference) {
     ASSERT_EQ(ours.tree.has_value(), theirs["ok"].get<bool>()) << ours.error << " / " << theirs.dump();
     // Markdoc keeps the source of a link to a script address as text; ours drops the link and
     // keeps its content when destinations are checked. Both leave nothing to follow.
-    if (ours.tree && bodies[i].find("](javascript:") == std::string::npos) {
+    if (!ours.tree) {
+      ++refused;
+    } else if (bodies[i].find("](javascript:") == std::string::npos) {
       EXPECT_EQ(plain(*ours.tree).dump(), theirs["tree"].dump());
-    } else if (ours.tree) {
+      equal += plain(*ours.tree) == theirs["tree"];
+    } else {
+      ++scriptLinks;
       const auto checked =
           kl::authoredContentTree(bodies[i], {"https://kirav.sh/docs/about/1", "https://kirav.sh", {}});
       ASSERT_TRUE(checked.tree);
       EXPECT_EQ(checked.tree->dump().find("javascript"), std::string::npos) << checked.tree->dump();
     }
-    ++agreed;
   }
   for (std::size_t i = 0; i < kUrls.size(); ++i) {
     const auto ours = kl::authoredUrl(
@@ -229,8 +240,10 @@ TEST(AuthoredOracle, TreesAndDestinationsEqualTheReference) {
     SCOPED_TRACE("url: " + kUrls[i].first);
     EXPECT_EQ(ours ? json(*ours) : json(nullptr), out["urls"][i]);
   }
-  std::printf("authored trees equal to Markdoc: %d of %zu bodies; destinations: %zu\n", agreed, bodies.size(),
-              kUrls.size());
+  figure("authored bodies vs Markdoc: " + std::to_string(bodies.size()) + " bodies, " + std::to_string(equal) +
+         " equal trees, " + std::to_string(refused) + " refused by both, " + std::to_string(scriptLinks) +
+         " with a script link (no link left in ours); " + std::to_string(kUrls.size()) +
+         " destinations equal to WHATWG URL");
 }
 
 TEST(AuthoredOracle, RandomBodiesMostlyReadAsTheReferenceReadsThem) {
@@ -244,7 +257,8 @@ TEST(AuthoredOracle, RandomBodiesMostlyReadAsTheReferenceReadsThem) {
     if (ours.tree.has_value() != theirs["ok"].get<bool>()) continue;
     if (!ours.tree || plain(*ours.tree) == theirs["tree"]) ++same;
   }
-  std::printf("random authored bodies read as Markdoc reads them: %zu of %zu\n", same, bodies.size());
+  figure("random authored bodies read as Markdoc reads them: " + std::to_string(same) + " of " +
+         std::to_string(bodies.size()));
   EXPECT_GE(same * 100, bodies.size() * 90);
 }
 
