@@ -278,6 +278,11 @@ MarkdownResult parseMarkdown(std::string_view source, const MarkdownOptions& opt
     source = text;
   }
   registerExtensions();
+  // cmark-gfm keeps the inline parser's table of special characters in one global that each
+  // parser's extensions change while it reads: two parsers at once corrupt each other's
+  // reading (a strike-through read as text). One parser at a time, for its whole life.
+  static std::mutex cmarkLock;
+  const std::lock_guard<std::mutex> hold(cmarkLock);
   std::unique_ptr<cmark_parser, ParserFree> parser(
       cmark_parser_new(CMARK_OPT_DEFAULT | (options.footnotes ? CMARK_OPT_FOOTNOTES : 0)));
   if (!parser) return {std::nullopt, "Markdown reader unavailable"};
@@ -292,6 +297,8 @@ MarkdownResult parseMarkdown(std::string_view source, const MarkdownOptions& opt
   Converter converter(source, options);
   MarkdownNode root;
   if (!converter.convert(document.get(), root, 0)) return {std::nullopt, converter.error()};
+  document.reset();
+  parser.reset();
   return {std::move(root), {}};
 }
 

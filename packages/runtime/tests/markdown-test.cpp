@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace kr = kirav::runtime;
 
@@ -69,6 +72,20 @@ TEST(Markdown, FootnotesAreNumberedByFirstReference) {
   EXPECT_EQ(
       render("a[^x]\n\n[^x]: ex"),
       R"({"name":"article","children":[{"name":"p","children":["a",{"name":"a","attributes":{"href":"ex"},"children":["^x"]}]}]})");
+}
+
+// The core reads answers and bodies on several threads at once; the extensions' registry is
+// shared by every parser.
+TEST(Markdown, ParsersOnSeveralThreads) {
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 50; ++i)
+        if (render("| a |\n|---|\n| ~~b~~ |").find("\"s\"") != std::string::npos) ++good;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(good.load(), 200);
 }
 
 TEST(Markdown, LimitsAtTheirEdge) {
