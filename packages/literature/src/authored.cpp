@@ -10,9 +10,9 @@
 // Departures from Markdoc, each kept on purpose: paired tags ({% t %}...{% /t %}), attribute
 // shorthands (.class, #id), arrays, objects and variables as values are refused (the body is not
 // shown); a link to a "javascript:", "vbscript:", "file:" or "data:" address stays a link here
-// (Markdoc leaves its source as text) and the destination rules turn it into its content; an
-// indented code block is a paragraph of its trimmed lines
-// without inline markup; an HTML block is a paragraph of its trimmed lines.
+// (Markdoc leaves its source as text) and the destination rules turn it into its content; a
+// leading "---" block is a rule, not front matter. Markdoc reads HTML blocks and indented code
+// as paragraphs, and so do we.
 
 #include "kirav/literature/authored.hpp"
 
@@ -375,7 +375,8 @@ std::string unfinishedFence(std::string literal) {
 
 class Builder {
  public:
-  Builder(const std::vector<Piece>& pieces, bool endsWithLine) : pieces_(pieces), endsWithLine_(endsWithLine) {}
+  Builder(const std::vector<Piece>& pieces, bool endsWithLine, const AuthoredLimits& limits)
+      : pieces_(pieces), endsWithLine_(endsWithLine), limits_(limits) {}
 
   // Why a tag in the body cannot be used; empty when every tag could.
   const std::string& error() const { return error_; }
@@ -431,7 +432,7 @@ class Builder {
       case MarkdownKind::HtmlBlock:
       case MarkdownKind::CodeBlock:
         if (n.kind == MarkdownKind::HtmlBlock || !n.fenced) {
-          literalParagraph(n.text, children, tight);
+          literalParagraph(n.text, n.kind == MarkdownKind::HtmlBlock, children, tight);
           return;
         }
         break;
@@ -533,28 +534,90 @@ class Builder {
     flush();
   }
 
-  void literalParagraph(std::string_view literal, Json& children, bool tight) const {
-    MarkdownNode p;
-    p.kind = MarkdownKind::Paragraph;
+  // Markdoc reads HTML as text and has no indented code: an HTML block's lines are Markdown
+  // like any other (only an HTML start is kept from opening another HTML block), and an indented
+  // code block is paragraphs of its lines (split at blank lines) whose first characters are kept
+  // from opening blocks.
+  void literalParagraph(std::string_view literal, bool html, Json& children, bool tight) const {
+    std::string text;
+    const auto parse = [&](bool onlyParagraph) {
+      runtime::MarkdownOptions options;
+      options.maxDepth = limits_.maxDepth;
+      options.maxNodes = limits_.maxNodes;
+      options.maxBytes = std::max(options.maxBytes, text.size());
+      const auto parsed = runtime::parseMarkdown(text, options);
+      text.clear();
+      if (!parsed.tree) {
+        if (error_.empty()) error_ = parsed.error;
+        return;
+      }
+      const auto& blocks = parsed.tree->children;
+      if (onlyParagraph && (blocks.size() != 1 || blocks[0].kind != MarkdownKind::Paragraph)) return;
+      for (const auto& block : blocks) node(block, children, block.kind == MarkdownKind::Paragraph && tight, false);
+    };
     std::size_t at = 0;
     while (at < literal.size()) {
       std::size_t end = literal.find('\n', at);
       if (end == std::string_view::npos) end = literal.size();
-      const std::string line = runtime::trimText(literal.substr(at, end - at));
-      if (!line.empty()) {
-        if (!p.children.empty()) {
-          MarkdownNode soft;
-          soft.kind = MarkdownKind::SoftBreak;
-          p.children.push_back(std::move(soft));
-        }
-        MarkdownNode text;
-        text.kind = MarkdownKind::Text;
-        text.text = line;
-        p.children.push_back(std::move(text));
-      }
+      std::string_view line = literal.substr(at, end - at);
       at = end + 1;
+      std::size_t indent = 0;
+      while (indent < line.size() && (line[indent] == ' ' || line[indent] == '\t')) ++indent;
+      if (html) {
+        text.append(line.substr(0, indent));
+        if (indent < line.size() && line[indent] == '<') text += '\\';
+        text.append(line.substr(indent));
+        text += '\n';
+        continue;
+      }
+      line.remove_prefix(indent);
+      if (runtime::isBlank(line)) {
+        if (!text.empty()) parse(true);
+        continue;
+      }
+      if (!text.empty()) text += '\n';
+      text += blockSafe(line);
     }
-    if (!p.children.empty()) paragraph(p, children, tight);
+    if (!text.empty()) parse(!html);
+  }
+
+  // A paragraph line with its first character escaped where it would open a block (a heading,
+  // quotation, list, rule, fence, table, link definition or HTML), and left alone where it is
+  // inline Markdown ("*em*", "`code`", "[link](…)").
+  static std::string blockSafe(std::string_view line) {
+    const char c = line[0];
+    const auto followedBySpace = line.size() == 1 || line[1] == ' ' || line[1] == '\t';
+    const auto allSame = line.find_first_not_of(std::string(1, c) + " \t") == std::string_view::npos;
+    bool escape = false;
+    switch (c) {
+      case '#':
+      case '>':
+      case '=':
+      case '|':
+      case '<':
+        escape = true;
+        break;
+      case '*':
+      case '-':
+      case '+':
+      case '_':
+        escape = followedBySpace || allSame;
+        break;
+      case '`':
+      case '~':
+        escape = line.substr(0, 3) == std::string(3, c);
+        break;
+      case '[':
+        escape = line.find("]:") != std::string_view::npos;
+        break;
+      default:
+        break;
+    }
+    std::size_t digits = 0;
+    while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits]))) ++digits;
+    if (digits > 0 && digits < line.size() && (line[digits] == '.' || line[digits] == ')'))
+      return std::string(line.substr(0, digits)) + "\\" + std::string(line.substr(digits));
+    return escape ? "\\" + std::string(line) : std::string(line);
   }
 
   void use(const Piece& piece, Json& children) const {
@@ -564,6 +627,7 @@ class Builder {
 
   const std::vector<Piece>& pieces_;
   bool endsWithLine_;
+  const AuthoredLimits& limits_;
   mutable std::string error_;  // the first unusable tag met while building
 };
 
@@ -582,7 +646,7 @@ AuthoredResult readAuthoredTree(std::string_view body, const AuthoredLimits& lim
   options.maxNodes = limits.maxNodes;
   auto parsed = runtime::parseMarkdown(scan.text, options);
   if (!parsed.tree) return {std::nullopt, parsed.error};
-  Builder builder(scan.pieces, !scan.text.empty() && (scan.text.back() == '\n' || scan.text.back() == '\r'));
+  Builder builder(scan.pieces, !scan.text.empty() && (scan.text.back() == '\n' || scan.text.back() == '\r'), limits);
   Json root = Json::array();
   builder.node(*parsed.tree, root, false, false);
   if (!builder.error().empty()) return {std::nullopt, builder.error()};

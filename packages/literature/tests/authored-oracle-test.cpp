@@ -112,6 +112,12 @@ const std::vector<std::string> kBodies = {
     "| a |\n|---|\n| 1 |\n{% devanagari text=\"t\" /%}\nafter",
     "<div>\n{% devanagari text=\"h\" /%}\n</div>",
     "1. a\n{% devanagari text=\"l\" /%}\n2. b",
+    // HTML blocks and indented code are paragraphs of inline Markdown.
+    "    indented *em* `c`\n    1. x\n    # y\n\n    second {% devanagari text=\"i\" /%}",
+    "<div>\n*em* <b>x</b>\n\n</div>",
+    "<!-- c -->\n\ntext",
+    "<script>\n\nalert(1)\n</script>",
+    "text\n\n<pre>\n| a |\n|---|\n</pre>",
     // A fence left open at the end of the body.
     "```\nopen {% devanagari text=\"f\" /%}\nlast",
     "```\nopen\n ",
