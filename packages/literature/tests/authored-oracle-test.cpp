@@ -252,6 +252,55 @@ TEST(AuthoredOracle, TreesAndDestinationsEqualTheReference) {
          " destinations equal to WHATWG URL");
 }
 
+// Destinations put together from pieces: schemes in any case, relative forms, hosts with
+// credentials or ports, and paths, queries and fragments with the characters each part encodes.
+TEST(AuthoredOracle, RandomDestinationsEqualWhatwgUrl) {
+  if (!haveOracle()) GTEST_SKIP() << "node or packages/literature/tests/node/markdoc/node_modules missing";
+  static const char* kStarts[] = {
+      "https://", "HTTPS://", "http://", "mailto:", "MailTo:", "javascript:",  "data:",  "//",    "/",
+      "./",       "../",      "",        "?",       "#",       " \t https://", "ftp://", "https:"};
+  static const char* kHosts[] = {
+      "kirav.sh", "KIRAV.sh", "u:p@kirav.sh",         "@kirav.sh", "kirav.sh:443", "kirav.sh:8443",
+      "[::1]",    "127.1",    "xn--nxasmq6b.example", "",          "a@b.c",        "kirav.sh."};
+  static const char* kRests[] = {"/a b",
+                                 "/%7e/./x/../y",
+                                 "/é",
+                                 "?q=a b&c=\"<>\"",
+                                 "#f `x` é",
+                                 "/a\\b",
+                                 "\n/x",
+                                 "/\t?x",
+                                 "",
+                                 "/storage/a.pdf",
+                                 "?subject=hi%20there",
+                                 "/a#",
+                                 "/a?",
+                                 "/'{}|^"};
+  std::mt19937 rng(11);
+  std::vector<std::pair<std::string, std::string>> urls;
+  for (int i = 0; i < 600; ++i) {
+    std::string target = kStarts[rng() % std::size(kStarts)];
+    target += kHosts[rng() % std::size(kHosts)];
+    for (int k = static_cast<int>(rng() % 3); k > 0; --k) target += kRests[rng() % std::size(kRests)];
+    urls.emplace_back(target, rng() % 2 ? "link" : "image");
+  }
+  json input = json::array();
+  const std::string base = "https://kirav.sh/docs/reading-guide/1";
+  for (const auto& [target, kind] : urls) input.push_back({{"target", target}, {"base", base}, {"kind", kind}});
+  const json out = runOracle({{"bodies", json::array()}, {"urls", input}});
+  std::size_t same = 0, kept = 0;
+  for (std::size_t i = 0; i < urls.size(); ++i) {
+    const auto ours = kl::authoredUrl(
+        urls[i].first, base, urls[i].second == "link" ? kl::AuthoredUrlKind::Link : kl::AuthoredUrlKind::Image);
+    SCOPED_TRACE("url: " + urls[i].first + " (" + urls[i].second + ")");
+    EXPECT_EQ(ours ? json(*ours) : json(nullptr), out["urls"][i]);
+    same += (ours ? json(*ours) : json(nullptr)) == out["urls"][i];
+    kept += ours.has_value();
+  }
+  figure("authoredUrl vs WHATWG URL: " + std::to_string(same) + " of " + std::to_string(urls.size()) +
+         " random destinations equal (" + std::to_string(kept) + " kept)");
+}
+
 TEST(AuthoredOracle, RandomBodiesMostlyReadAsTheReferenceReadsThem) {
   if (!haveOracle()) GTEST_SKIP() << "node or packages/literature/tests/node/markdoc/node_modules missing";
   const auto bodies = sweepBodies(400);
