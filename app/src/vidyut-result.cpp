@@ -169,4 +169,10 @@ runtime::Json VidyutResult::snapshot() const {
   return j;
 }
 
+runtime::Json useVidyutResult(VidyutResult& result, std::optional<std::string> key, VidyutResult::Load load,
+                              std::uint64_t loadRevision, bool active) {
+  result.update(std::move(key), std::move(load), loadRevision, active);
+  return result.snapshot();
+}
+
 }  // namespace kirav::app

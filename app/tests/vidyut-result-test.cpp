@@ -45,7 +45,7 @@ TEST(VidyutResult, NoKeyIsIdleAndANewKeyLoadsThenSettles) {
   EXPECT_EQ(f.result->status(), AsyncStatus::Idle);
   EXPECT_EQ(f.calc.pending(), 0u);
 
-  f.result->update("rAmaH", returning("metre"), 1, true);
+  EXPECT_EQ(app::useVidyutResult(*f.result, "rAmaH", returning("metre"), 1, true)["status"], "loading");
   EXPECT_EQ(f.result->status(), AsyncStatus::Loading);
   EXPECT_EQ(f.result->data(), runtime::Json::array());  // empty until ready
   f.finishRun();

@@ -247,21 +247,26 @@ std::vector<Found> find(const Syllables& s) {
 
 Syllables syllabify(std::string_view text) {
   Syllables out;
-  std::string onset;  // consonants waiting for their vowel
+  std::string onset;        // consonants waiting for their vowel
+  std::size_t carried = 0;  // how many of them end the word before
   bool pendingMark = false;
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       std::size_t len = utf8Length(c);
       std::string_view ch = text.substr(i, len);
-      if (ch == "\u0964" || ch == "\u0965") pendingMark = true;
+      if (ch == "\u0964" || ch == "\u0965") {
+        pendingMark = true;
+        carried = onset.size();
+      }
       i += len;
       continue;
     }
     const char ch = static_cast<char>(c);
     ++i;
-    if (ch == '|' || ch == '\n') {
-      pendingMark = true;
+    if (ch == '|' || ch == '\n') pendingMark = true;
+    if (ch == '|' || ch == '\n' || ch == ' ' || ch == '\t') {
+      carried = onset.size();
       continue;
     }
     if (isConsonant(ch)) {
@@ -274,8 +279,9 @@ Syllables syllabify(std::string_view text) {
       pendingMark = false;
       // Two or more consonants after the previous vowel make its syllable heavy.
       if (!out.aksharas.empty() && onset.size() >= 2) out.aksharas.back().weight = Weight::Guru;
-      Akshara a{onset + ch, isLongVowel(ch) ? Weight::Guru : Weight::Laghu};
+      Akshara a{onset + ch, isLongVowel(ch) ? Weight::Guru : Weight::Laghu, carried};
       onset.clear();
+      carried = 0;
       out.aksharas.push_back(std::move(a));
       continue;
     }
@@ -325,6 +331,15 @@ Classified classify(std::string_view slp1) {
     bounds = s.marks;
   }
   if (bounds.empty() || bounds.back() != s.aksharas.size()) bounds.push_back(s.aksharas.size());
+  // A pada keeps its word's final consonants.
+  for (std::size_t b : bounds) {
+    if (b == 0 || b >= s.aksharas.size()) continue;
+    Akshara& next = s.aksharas[b];
+    if (next.carried == 0) continue;
+    s.aksharas[b - 1].text += next.text.substr(0, next.carried);
+    next.text.erase(0, next.carried);
+    next.carried = 0;
+  }
   std::size_t at = 0;
   for (std::size_t b : bounds) {
     if (b <= at) continue;

@@ -92,4 +92,9 @@ class VidyutResult {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// One render of a view's analysis (`useVidyutResult` (key, load, stage)): updates the holder
+// and answers its snapshot.
+runtime::Json useVidyutResult(VidyutResult& result, std::optional<std::string> key, VidyutResult::Load load,
+                              std::uint64_t loadRevision, bool active);
+
 }  // namespace kirav::app

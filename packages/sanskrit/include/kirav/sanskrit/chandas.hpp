@@ -37,6 +37,9 @@ enum class Weight : unsigned char { Laghu, Guru };
 struct Akshara {
   std::string text;  // its SLP1 letters
   Weight weight = Weight::Laghu;
+  // How many of its first consonants end the word before it (the t of "kadAcit BavitA" begins
+  // "tBa"); classify hands them back to the pada before when a pada begins here.
+  std::size_t carried = 0;
   friend bool operator==(const Akshara&, const Akshara&) = default;
 };
 
