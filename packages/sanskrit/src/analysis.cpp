@@ -40,6 +40,13 @@ void boundText(std::string_view text) {
     throw AnalysisInputTooLong("The Sanskrit text is longer than 16,000 characters; analyse it in parts.");
 }
 
+// A conversion may grow (Devanagari to a romanisation): its result is bounded as well.
+const std::string& boundConverted(const std::string& text) {
+  if (runtime::utf16Length(text) > kMaxAnalysisTextChars)
+    throw AnalysisInputTooLong("The converted text is longer than 16,000 characters; convert the text in parts.");
+  return text;
+}
+
 std::vector<std::string> spaceWords(std::string_view s) {
   std::vector<std::string> out;
   std::size_t at = 0;
@@ -227,7 +234,7 @@ void VidyutOperationSteps::prepare() {
     return;
   }
   slp1_ = engine_->transliterate(request_.text, request_.inputScheme, Scheme::Slp1);
-  transliteration_ = engine_->transliterate(slp1_, Scheme::Slp1, Scheme::Iast);
+  transliteration_ = boundConverted(engine_->transliterate(slp1_, Scheme::Slp1, Scheme::Iast));
   if (request_.operation == VidyutOperation::Sandhi) {
     words_ = spaceWords(slp1_);
     if (words_.size() > kMaxWordSplits)
@@ -248,7 +255,7 @@ void VidyutOperationSteps::step() {
     case VidyutOperation::Transliterate:
       result_ = {{"input", input_},
                  {"operation", op},
-                 {"text", e.transliterate(slp1_, Scheme::Slp1, request_.outputScheme)},
+                 {"text", boundConverted(e.transliterate(slp1_, Scheme::Slp1, request_.outputScheme))},
                  {"transliteration", transliteration_}};
       done_ = true;
       return;

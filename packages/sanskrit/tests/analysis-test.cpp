@@ -361,6 +361,17 @@ TEST(OperationSteps, EveryResultShape) {
   EXPECT_EQ(vy["basis"], "nominative singular; provide a stem rather than a full sentence");
 }
 
+TEST(OperationSteps, TextsAndTheirConversionsAreBounded) {
+  // 9,000 Devanagari letters become 18,000 characters of IAST.
+  std::string devanagari;
+  for (int i = 0; i < 9000; ++i) devanagari += "\u0915";
+  EXPECT_THROW(runAll({devanagari, Scheme::Devanagari, Scheme::Devanagari, VidyutOperation::Transliterate}),
+               AnalysisInputTooLong);
+  EXPECT_THROW(runAll({std::string(16001, 'k'), Scheme::Slp1, Scheme::Slp1, VidyutOperation::Chandas}),
+               AnalysisInputTooLong);
+  EXPECT_NO_THROW(runAll({std::string(4000, 'k') + "a", Scheme::Slp1, Scheme::Slp1, VidyutOperation::Sandhi}));
+}
+
 TEST(OperationSteps, SandhiTakesOneStepAWord) {
   auto steps = vidyutOperationSteps(loadEngine(), {"a b c d", Scheme::Slp1, Scheme::Slp1, VidyutOperation::Sandhi});
   while (!steps.done()) steps.step();
