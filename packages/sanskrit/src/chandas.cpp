@@ -91,6 +91,7 @@ bool anushtubhPadaOk(std::span<const Weight> p, bool odd) {
 struct Fit {
   MatchType type;
   std::vector<std::size_t> boundaries;  // pada ends, within the text
+  std::size_t verses = 1;               // whole verses read (a prefix none)
 };
 
 std::vector<std::size_t> cycleBoundaries(std::span<const std::size_t> lengths, std::size_t n) {
@@ -111,12 +112,12 @@ std::optional<Fit> fitAnushtubh(const std::vector<Weight>& w, const Syllables& s
   std::size_t good = 0, padas = n / 8;
   for (std::size_t p = 0; p < padas; ++p) good += anushtubhPadaOk(std::span(w).subspan(p * 8, 8), p % 2 == 0);
   if (n % 32 == 0 && n > 0) {
-    if (good == padas) return Fit{MatchType::Full, b};
-    if (good * 4 >= padas * 3) return Fit{MatchType::Partial, b};
+    if (good == padas) return Fit{MatchType::Full, b, n / 32};
+    if (good * 4 >= padas * 3) return Fit{MatchType::Partial, b, n / 32};
     return std::nullopt;
   }
   if (n < 32 && padas >= 1 && good == padas && anushtubhPadaOk(std::span(w).subspan(padas * 8), padas % 2 == 0))
-    return Fit{MatchType::Prefix, b};
+    return Fit{MatchType::Prefix, b, 0};
   return std::nullopt;
 }
 
@@ -137,11 +138,11 @@ std::optional<Fit> fitPatterns(const Metre& m, const std::vector<Weight>& w, con
     }
   }
   if (n < verse) {
-    if (agree == compared) return Fit{MatchType::Prefix, b};
+    if (agree == compared) return Fit{MatchType::Prefix, b, 0};
     return std::nullopt;
   }
-  if (agree == compared) return Fit{MatchType::Full, b};
-  if (agree * 4 >= compared * 3) return Fit{MatchType::Partial, b};
+  if (agree == compared) return Fit{MatchType::Full, b, n / verse};
+  if (agree * 4 >= compared * 3) return Fit{MatchType::Partial, b, n / verse};
   return std::nullopt;
 }
 
@@ -209,7 +210,7 @@ std::optional<Fit> fitMatra(const Metre& m, const std::vector<Weight>& w, const 
   HalfParse a = parseHalf(w, first);
   if (a.ok) {
     std::vector<std::size_t> bounds = {a.padaEnd, n};
-    if (marksFit(s.marks, bounds)) return Fit{MatchType::Prefix, bounds};
+    if (marksFit(s.marks, bounds)) return Fit{MatchType::Prefix, bounds, 0};
   }
   return std::nullopt;
 }
@@ -230,6 +231,7 @@ std::optional<Fit> fitMetre(const Metre& m, const std::vector<Weight>& w, const 
 struct Found {
   MetreMatch match;
   std::vector<std::size_t> boundaries;
+  std::size_t verses;
 };
 
 std::vector<Found> find(const Syllables& s) {
@@ -237,9 +239,14 @@ std::vector<Found> find(const Syllables& s) {
   if (s.aksharas.empty()) return out;
   auto w = weightsOf(s);
   for (const Metre& m : kMetres)
-    if (auto f = fitMetre(m, w, s)) out.push_back({{std::string(m.name), f->type}, std::move(f->boundaries)});
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Found& a, const Found& b) { return a.match.matchType < b.match.matchType; });
+    if (auto f = fitMetre(m, w, s))
+      out.push_back({{std::string(m.name), f->type}, std::move(f->boundaries), f->verses});
+  // Within a kind, the reading as fewer verses of a longer metre comes first (sixteen LG pairs
+  // are one pancacamara pada, not two of pramanika).
+  std::stable_sort(out.begin(), out.end(), [](const Found& a, const Found& b) {
+    if (a.match.matchType != b.match.matchType) return a.match.matchType < b.match.matchType;
+    return a.verses < b.verses;
+  });
   return out;
 }
 

@@ -118,6 +118,46 @@ TEST(Metres, TheFixtureVersesInFourSchemesAreTheirStatedMetres) {
          " fixture verses give their stated metre as the first full match in all four schemes");
 }
 
+namespace {
+// A verse of light "ka" and heavy "kA" syllables following the patterns (X as `anceps`).
+std::string patternVerse(std::string_view odd, std::string_view even, char anceps = 'L') {
+  std::string text;
+  for (int pada = 0; pada < 4; ++pada) {
+    for (char c : pada % 2 == 0 ? odd : even) text += (c == 'G' || (c == 'X' && anceps == 'G')) ? "kA" : "ka";
+    text += ' ';
+  }
+  return text;
+}
+}  // namespace
+
+TEST(Metres, EveryTableMetreIsFoundInAVerseOfItsOwnPattern) {
+  for (const Metre& m : metreTable()) {
+    std::string text;
+    if (m.kind == MetreKind::Sama || m.kind == MetreKind::Ardhasama) {
+      text = patternVerse(m.odd, m.even.empty() ? m.odd : m.even);
+      // Upajati mixes its two padas; all of one kind is that metre, which comes first.
+      if (m.name == "upajAti") text = patternVerse("GGLGGLLGLGG", "LGLGGLLGLGG");
+    } else if (m.kind == MetreKind::Matra) {
+      // Half A: five spondees, ja, a spondee and the final; half B: five spondees, a light, a
+      // spondee and the final.
+      const std::string a = "kAkA kAkA kAkA kAkA kAkA kakAka kAkA kA ", b = "kAkA kAkA kAkA kAkA kAkA ka kAkA kA ";
+      text = (m.odd == "A" ? a : b) + (m.even == "A" ? a : b);
+    } else {
+      continue;  // anustubh: the fixture's slokas
+    }
+    auto found = findMeters(text);
+    ASSERT_FALSE(found.empty()) << m.name;
+    EXPECT_EQ(found[0].name, m.name);
+    EXPECT_EQ(found[0].matchType, MatchType::Full) << m.name;
+    // Two verses of the metre are still the metre (two of pramanika read as one pancacamara,
+    // whose pada is two of its own).
+    if (m.kind != MetreKind::Matra) {
+      const std::string twice = findMeters(text + text)[0].name;
+      EXPECT_TRUE(twice == m.name || (m.name == "pramARikA" && twice == "paYcacAmara")) << m.name << ": " << twice;
+    }
+  }
+}
+
 TEST(Metres, IrregularEpicTristubhsArePartialElevenSyllableMetres) {
   const char* verses[] = {
       // Bhagavadgita 2.20 and 2.5.

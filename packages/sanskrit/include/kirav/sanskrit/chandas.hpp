@@ -21,7 +21,9 @@
 //           weights agree (anustubh: at least three padas of four keep its rules);
 //   prefix  the text is shorter than a verse, covers at least one whole pada, and every
 //           syllable it has matches the start of the metre.
-// Candidates come full first, then partial, then prefix, each kind in table order.
+// Candidates come full first, then partial, then prefix; within a kind the reading as fewer
+// verses first (an unmarked text of sixteen LG pairs is one pancacamara verse before it is two
+// of pramanika), then table order.
 
 #include <cstddef>
 #include <optional>
