@@ -67,7 +67,9 @@ std::vector<VidyutMetre> analyseVidyutChandas(const Engine& engine, Scheme input
 // The padas' texts in the output scheme (default the input scheme); empty below 8 letters.
 std::vector<std::string> classifyVidyutPadas(const Engine& engine, Scheme inputScheme, std::string_view text,
                                              std::optional<Scheme> outputScheme = std::nullopt);
-// One word split per word, in order; a repeated word repeats the first result.
+// One word split per word, in order; a repeated word repeats the first result. Candidates are
+// the valid splits of splitAll with neither part empty nor equal to the word; a "word" longer
+// than 256 letters (no grammar's compound is) is not searched.
 std::vector<VidyutWordSplit> analyseVidyutSandhi(const Engine& engine, Scheme inputScheme, std::string_view text,
                                                  std::optional<Scheme> outputScheme = std::nullopt);
 // The first form of each case and number, case then number, in the stem's scheme; at most 24.
