@@ -93,7 +93,9 @@ TEST(Metres, TheFixtureVersesInFourSchemesAreTheirStatedMetres) {
       allSchemes = allSchemes && ok;
       EXPECT_TRUE(ok) << v["source"] << " in " << scheme << ": "
                       << (metres.empty() ? "none" : metres[0].matchType + " " + metres[0].name);
-      if (ok) EXPECT_EQ(metres[0].nameDevanagari, engine->transliterate(metre, Scheme::Slp1, Scheme::Devanagari));
+      if (ok) {
+        EXPECT_EQ(metres[0].nameDevanagari, engine->transliterate(metre, Scheme::Slp1, Scheme::Devanagari));
+      }
     }
     firstFull += allSchemes;
     // The padas' syllables join back to the verse's letters, in every scheme.
@@ -102,7 +104,7 @@ TEST(Metres, TheFixtureVersesInFourSchemesAreTheirStatedMetres) {
     std::string joined;
     for (const auto& p : padas) joined += p;
     EXPECT_EQ(joined, letters(sanitizeTransliteration(slp1))) << v["source"];
-    EXPECT_EQ(padas.size(), metre == "AryA" ? 4u : 4u) << v["source"];
+    EXPECT_EQ(padas.size(), 4u) << v["source"];
     auto devanagariPadas =
         classifyVidyutPadas(*engine, Scheme::Devanagari, v["Devanagari"].get<std::string>(), Scheme::Slp1);
     EXPECT_EQ(devanagariPadas, padas) << v["source"];
