@@ -84,4 +84,24 @@ void BM_RunnerLongestStep(benchmark::State& state) {
 }
 BENCHMARK(BM_RunnerLongestStep)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// The worst words for a sandhi step: seven of 256 letters (the longest searched), 1,800
+// characters.
+void BM_RunnerLongestStepLongWords(benchmark::State& state) {
+  auto engine = loadEngine();
+  std::string word;
+  while (word.size() < 256) word += "rAmeti";
+  word.resize(256);
+  std::string text;
+  for (int i = 0; i < 7; ++i) text += word.substr(0, 255) + std::string(1, "aiueoAI"[i]) + " ";
+  double longest = 0;
+  VidyutToolOptions options;
+  options.onStep = [&](double ms) { longest = std::max(longest, ms); };
+  auto tools = createVidyutTools([engine] { return engine; }, options);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        tools.runVidyutTool({text, Scheme::Slp1, Scheme::Slp1, VidyutOperation::Sandhi, Linga::Pum}, {}));
+  state.counters["max_step_ms"] = longest;
+}
+BENCHMARK(BM_RunnerLongestStepLongWords)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -59,13 +59,17 @@ std::vector<std::string> spaceWords(std::string_view s) {
   return out;
 }
 
+// SLP1 to a scheme; SLP1 itself is copied.
+std::string fromSlp1(const Engine& engine, const std::string& text, Scheme out) {
+  return out == Scheme::Slp1 ? text : engine.transliterate(text, Scheme::Slp1, out);
+}
+
 std::vector<VidyutSplit> wordCandidates(const Engine& engine, const std::string& word, Scheme out) {
   std::vector<VidyutSplit> splits;
   if (word.size() > kMaxSplitWordBytes) return splits;
   for (const auto& s : splitAll(word)) {
     if (!s.isValid || s.first.empty() || s.second.empty() || s.first == word || s.second == word) continue;
-    splits.push_back(
-        {engine.transliterate(s.first, Scheme::Slp1, out), engine.transliterate(s.second, Scheme::Slp1, out)});
+    splits.push_back({fromSlp1(engine, s.first, out), fromSlp1(engine, s.second, out)});
     if (splits.size() == kMaxResultItems) break;
   }
   return splits;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
 #include <unordered_set>
 
 namespace kirav::sanskrit {
@@ -247,13 +246,19 @@ bool isValidSplit(std::string_view first, std::string_view second) {
 bool isKnownWord(std::string_view s) { return knownWords().contains(s); }
 
 std::vector<SandhiSplit> splitAll(std::string_view w) {
-  std::vector<SandhiSplit> out;
-  std::set<std::pair<std::string, std::string>> seen;
+  struct Candidate {
+    SandhiSplit split;
+    int score;  // how many of its parts are known words
+  };
+  std::vector<Candidate> out;
+  std::unordered_set<std::string> seen;
   auto add = [&](std::string first, std::string second) {
     if (first.empty() || second.empty()) return;
-    if (!seen.insert({first, second}).second) return;
-    bool valid = isValidSplit(first, second);
-    out.push_back({std::move(first), std::move(second), valid});
+    std::string key = first + '+' + second;
+    if (!seen.insert(std::move(key)).second) return;
+    const bool valid = isValidSplit(first, second);
+    const int score = int(isKnownWord(first)) + int(isKnownWord(second));
+    out.push_back({{std::move(first), std::move(second), valid}, score});
   };
   for (std::size_t i = 1; i < w.size(); ++i) {
     std::string_view before = w.substr(0, i);
@@ -272,11 +277,14 @@ std::vector<SandhiSplit> splitAll(std::string_view w) {
     }
   }
   // Known words first, the rest in site order.
-  auto score = [](const SandhiSplit& s) { return int(isKnownWord(s.first)) + int(isKnownWord(s.second)); };
-  std::stable_sort(out.begin(), out.end(),
-                   [&](const SandhiSplit& a, const SandhiSplit& b) { return score(a) > score(b); });
-  if (out.size() > kMaxSplits) out.resize(kMaxSplits);
-  return out;
+  std::stable_sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+  std::vector<SandhiSplit> result;
+  result.reserve(std::min(out.size(), kMaxSplits));
+  for (auto& c : out) {
+    if (result.size() == kMaxSplits) break;
+    result.push_back(std::move(c.split));
+  }
+  return result;
 }
 
 }  // namespace kirav::sanskrit
