@@ -239,6 +239,7 @@ constexpr Message kTexts[] = {
     {"route.jyotish-charts", "Charts", "कुंडलियाँ"},
     {"route.jyotish-partner-study", "Partner study", "साथी अध्ययन"},
     {"route.reader", "The scripture reader", "शास्त्र पाठक"},
+    {"error.reader-access", "Reader access is unavailable.", "पाठ की पहुँच अभी उपलब्ध नहीं है।"},
     {"recovery.title", "Something went wrong", "कुछ गड़बड़ हो गई"},
     {"recovery.retry", "Try again", "फिर से प्रयास करें"},
     {"recovery.copy", "Copy link", "लिंक कॉपी करें"},

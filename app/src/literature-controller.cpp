@@ -1,0 +1,764 @@
+#include "kirav/app/literature-controller.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+#include "kirav/literature/documents.hpp"
+#include "kirav/literature/reader.hpp"
+#include "kirav/runtime/js-string.hpp"
+
+namespace kirav::app {
+
+namespace {
+
+using runtime::Json;
+namespace lit = literature;
+
+constexpr std::int64_t kFavouritesPage = 4;
+constexpr std::size_t kMaxQueryUnits = lit::MAX_LIBRARY_QUERY_UNITS;
+
+// The tokens the GraphQL client reads on the calculation pool; set on the core thread before
+// each request goes out.
+class TokenBox {
+ public:
+  void set(std::optional<std::string> account, std::optional<std::string> anonymous) {
+    std::lock_guard lock(mutex_);
+    account_ = std::move(account);
+    anonymous_ = std::move(anonymous);
+  }
+  std::optional<std::string> account() const {
+    std::lock_guard lock(mutex_);
+    return account_;
+  }
+  std::optional<std::string> anonymous() const {
+    std::lock_guard lock(mutex_);
+    return anonymous_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::string> account_, anonymous_;
+};
+
+// The message id of a failed query.
+std::string failureId(const lit::GraphqlError& e) {
+  switch (e.code()) {
+    case lit::GraphqlErrorCode::Unavailable:
+      return "error.reader-access";
+    case lit::GraphqlErrorCode::Timeout:
+      return "error.reader-timeout";
+    case lit::GraphqlErrorCode::Network:
+    case lit::GraphqlErrorCode::Refused:
+      return "error.reader-unreachable";
+    default:
+      return "error.something-went-wrong";
+  }
+}
+
+const Json& firstRow(const Json& data, std::string_view key) {
+  static const Json kNull;
+  if (!data.is_object()) return kNull;
+  const auto it = data.find(key);
+  if (it == data.end()) return kNull;
+  if (it->is_array()) return it->empty() ? kNull : it->front();
+  return *it;
+}
+
+std::optional<std::string> textOf(const Json& j, std::string_view a, std::string_view b = {}) {
+  if (!j.is_object()) return std::nullopt;
+  auto it = j.find(a);
+  if (it == j.end()) return std::nullopt;
+  const Json* at = &*it;
+  if (!b.empty()) {
+    if (!at->is_object()) return std::nullopt;
+    auto jt = at->find(b);
+    if (jt == at->end()) return std::nullopt;
+    at = &*jt;
+  }
+  if (!at->is_string() || runtime::isBlank(at->get<std::string>())) return std::nullopt;
+  return runtime::truncateUtf16(at->get<std::string>(), kMaxViewText);
+}
+
+// Where a slot's work stands.
+struct Slot {
+  std::uint64_t generation = 0;
+  std::uint64_t revision = 0;
+  bool busy = false;
+  std::stop_source stop{std::nostopstate};
+  std::vector<LiteratureController::Done> waiting;
+};
+
+struct Outcome {
+  Json value;
+  std::string errorId;
+};
+
+}  // namespace
+
+struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
+  LiteratureServices services;
+  CoreThreads threads;
+  Publish publish;
+  std::shared_ptr<TokenBox> tokens = std::make_shared<TokenBox>();
+  std::shared_ptr<lit::GraphqlClient> client;
+
+  // The library.
+  Slot library;
+  std::string libraryView = "library";
+  std::string libraryStatus = "idle";
+  std::string libraryError;
+  std::vector<lit::LibraryItem> items;
+  Json blogs = Json::array();
+  std::string libraryQuery;
+  std::vector<std::string> selectedTags;
+  std::string sortColumn;
+  bool sortDescending = false;
+  bool itemsLoaded = false, blogsLoaded = false;
+
+  // The reader.
+  Slot reader;
+  std::string readerPath;
+  std::string readerStatus = "idle";
+  std::string readerError;
+  bool readerRetry = false;
+  Json readerView;
+
+  // Documents and blog posts.
+  Slot document;
+  std::string documentStatus = "idle";
+  std::string documentError;
+  bool documentRetry = false;
+  Json documentView;
+
+  // Favourites.
+  Slot favourites;
+  std::shared_ptr<lit::FavoriteStore> favoriteStore;
+  std::string favouritesStatus = "idle";
+  std::string favouritesError;
+  std::string notice;
+  Json favouriteRows = Json::array();
+  bool favouritesMore = false;
+  std::map<std::string, lit::FavoriteState, std::less<>> favoriteStates;
+
+  Impl(LiteratureServices s, CoreThreads t, Publish p)
+      : services(std::move(s)), threads(std::move(t)), publish(std::move(p)) {
+    if (!services.graphqlEndpoint.empty() && services.http) {
+      lit::GraphqlClientOptions o;
+      o.http = services.http;
+      o.endpoint = services.graphqlEndpoint;
+      o.timeout = std::chrono::milliseconds(services.queryTimeoutMs);
+      o.tokens.account = [tokens = tokens] { return tokens->account(); };
+      o.tokens.anonymous = [tokens = tokens] { return tokens->anonymous(); };
+      // The executor outlives the controllers (the bridge stops it first): held, not owned.
+      if (threads.core) o.timers = std::shared_ptr<runtime::Executor>(threads.core, [](runtime::Executor*) {});
+      client = std::make_shared<lit::GraphqlClient>(std::move(o));
+    }
+  }
+
+  std::optional<LiteratureAccount> account() const { return services.account ? services.account() : std::nullopt; }
+
+  using Work = std::function<Json(lit::GraphqlClient&, std::stop_token)>;
+  using Land = std::function<void(Impl&, Outcome)>;
+
+  // Runs `work` on the pool once the reading token has settled; `land` runs on the core thread
+  // unless a later request on the same slot has begun.
+  void query(Slot Impl::*which, std::string_view topic, Work work, Land land) {
+    Slot& slot = this->*which;
+    const std::uint64_t mine = ++slot.generation;
+    slot.busy = true;
+    slot.stop.request_stop();
+    if (!client) {
+      land(*this, {nullptr, "error.reader-unreachable"});
+      return settle(which, topic);
+    }
+    auto weak = weak_from_this();
+    auto go = [weak, which, topic, mine, work = std::move(work),
+               land = std::move(land)](std::optional<std::string> anonymous) mutable {
+      auto self = weak.lock();
+      if (!self || (self.get()->*which).generation != mine) return;
+      const auto acct = self->account();
+      self->tokens->set(acct ? std::optional(acct->graphqlToken) : std::nullopt, std::move(anonymous));
+      (self.get()->*which).stop =
+          self->threads.calc->submit([client = self->client, core = self->threads.core, weak, which, topic, mine,
+                                      work = std::move(work), land = std::move(land)](std::stop_token stop) mutable {
+            Outcome outcome;
+            try {
+              outcome.value = work(*client, stop);
+            } catch (const lit::GraphqlError& e) {
+              if (e.code() == lit::GraphqlErrorCode::Cancelled) return;
+              outcome.errorId = failureId(e);
+            } catch (const std::exception&) {
+              outcome.errorId = "error.something-went-wrong";
+            }
+            if (stop.stop_requested()) return;
+            core->post([weak, which, topic, mine, land = std::move(land), outcome = std::move(outcome)]() mutable {
+              auto self = weak.lock();
+              if (!self || (self.get()->*which).generation != mine) return;
+              land(*self, std::move(outcome));
+              self->settle(which, topic);
+            });
+          });
+    };
+    if (services.readingToken)
+      services.readingToken(std::move(go));
+    else
+      go(std::nullopt);
+  }
+
+  void settle(Slot Impl::*which, std::string_view topic) {
+    Slot& slot = this->*which;
+    slot.busy = false;
+    changed(which, topic);
+  }
+
+  void changed(Slot Impl::*which, std::string_view topic) {
+    Slot& slot = this->*which;
+    ++slot.revision;
+    const Json s = snapshotOf(which);
+    if (publish) publish(topic, s, slot.revision);
+    if (slot.busy) return;
+    auto waiting = std::move(slot.waiting);
+    slot.waiting.clear();
+    for (auto& done : waiting) done(s);
+  }
+
+  void whenSettled(Slot Impl::*which, Done done) {
+    if (!done) return;
+    Slot& slot = this->*which;
+    if (!slot.busy) return done(snapshotOf(which));
+    slot.waiting.push_back(std::move(done));
+  }
+
+  Json snapshotOf(Slot Impl::*which) const {
+    if (which == &Impl::library) return librarySnapshot();
+    if (which == &Impl::reader) return readerSnapshot();
+    if (which == &Impl::document) return documentSnapshot();
+    return favouritesSnapshot();
+  }
+
+  // --- library ---------------------------------------------------------------------------
+
+  void openLibrary(std::string_view view, bool retry) {
+    libraryView = view == "blog" ? "blog" : "library";
+    const bool blog = libraryView == "blog";
+    if (!retry && (blog ? blogsLoaded : itemsLoaded)) return changed(&Impl::library, kLibraryTopic);
+    libraryStatus = "loading";
+    libraryError.clear();
+    const auto policy = retry ? lit::FetchPolicy::NetworkOnly : lit::FetchPolicy::CacheFirst;
+    query(
+        &Impl::library, kLibraryTopic,
+        [blog, policy](lit::GraphqlClient& c, std::stop_token stop) {
+          return c.request(blog ? "ExpoPublishedBlogs" : "Tabs_Query", Json::object(), policy, stop);
+        },
+        [blog](Impl& self, Outcome o) {
+          if (!o.errorId.empty()) {
+            self.libraryStatus = "error";
+            self.libraryError = o.errorId;
+            return;
+          }
+          self.libraryStatus = "ready";
+          if (blog) {
+            self.blogs = blogListView(o.value);
+            self.blogsLoaded = true;
+          } else {
+            self.items = libraryItemsFromAnswer(o.value);
+            self.itemsLoaded = true;
+          }
+        });
+  }
+
+  static Json blogListView(const Json& data) {
+    Json out = Json::array();
+    const Json& rows = data.is_object() && data.contains("blog") ? data["blog"] : Json();
+    if (!rows.is_array()) return out;
+    for (const Json& row : rows) {
+      const auto name = textOf(row, "blog_name");
+      if (!name || !lit::parseBlogRoute(*name) || out.size() >= kMaxViewList) continue;
+      const std::string created = textOf(row, "created_at").value_or("");
+      out.push_back({{"name", *name},
+                     {"path", lit::blogPath(*name)},
+                     {"title", textOf(row, "name", "original").value_or(*name)},
+                     {"summary", textOf(row, "description", "original") ? Json(*textOf(row, "description", "original"))
+                                                                        : Json(nullptr)},
+                     {"date", lit::blogPublicationDate(created)},
+                     {"shortDate", lit::blogNavigationDate(created)}});
+    }
+    return out;
+  }
+
+  Json librarySnapshot() const {
+    const Language language = Language::English;
+    Json s = Json::object();
+    s["generation"] = library.revision;
+    s["view"] = libraryView;
+    s["status"] = libraryStatus;
+    addScreenMessage(s, "error", libraryError, language);
+    s["query"] = libraryQuery;
+    Json tags = Json::array();
+    for (const auto& tag : lit::libraryTags(items))
+      if (tags.size() < 200)
+        tags.push_back({{"name", runtime::truncateUtf16(tag, 200)},
+                        {"selected", std::find(selectedTags.begin(), selectedTags.end(), tag) != selectedTags.end()}});
+    s["tags"] = std::move(tags);
+    s["sort"] = {{"column", sortColumn.empty() ? Json(nullptr) : Json(sortColumn)}, {"descending", sortDescending}};
+    std::vector<lit::LibraryItem> shown = lit::filterLibraryTags(items, selectedTags);
+    if (!runtime::isBlank(libraryQuery)) {
+      const lit::FuzzyLibraryIndex index(shown);
+      std::vector<lit::LibraryItem> ranked;
+      for (const auto& hit : index.search(libraryQuery)) ranked.push_back(shown[hit.index]);
+      shown = std::move(ranked);
+    }
+    if (!sortColumn.empty()) {
+      const lit::LibraryColumn column = sortColumn == "original"          ? lit::LibraryColumn::Original
+                                        : sortColumn == "transliteration" ? lit::LibraryColumn::Transliteration
+                                        : sortColumn == "translation"     ? lit::LibraryColumn::Translation
+                                                                          : lit::LibraryColumn::Name;
+      shown = lit::sortLibraryItems(shown, column, sortDescending);
+    }
+    s["items"] = libraryItemsView(shown);
+    s["total"] = items.size();
+    s["blogs"] = blogs;
+    return s;
+  }
+
+  // --- reader ----------------------------------------------------------------------------
+
+  void openReader(std::string_view path, bool retry) {
+    readerPath = runtime::truncateUtf16(path, 2048);
+    readerError.clear();
+    readerRetry = false;
+    auto parts = lit::readerPathParts(readerPath);
+    if (!parts || parts->empty()) {
+      ++reader.generation;
+      readerStatus = "not-found";
+      readerView = nullptr;
+      return changed(&Impl::reader, kReaderViewTopic);
+    }
+    readerStatus = "loading";
+    const auto policy = retry ? lit::FetchPolicy::NetworkOnly : lit::FetchPolicy::CacheFirst;
+    query(
+        &Impl::reader, kReaderViewTopic,
+        [parts = *parts, policy](lit::GraphqlClient& c, std::stop_token stop) -> Json {
+          const Json found = c.request("literature_Query", {{"literature_name", parts[0]}}, policy, stop);
+          const auto typeName = textOf(firstRow(found, "literature"), "literature_type");
+          const auto type = typeName ? lit::literatureTypeFromName(*typeName) : std::nullopt;
+          if (!type || !lit::validReaderPath(parts, *type)) return nullptr;
+          auto route = lit::dispatchReaderRoute(parts, type);
+          if (route.view == lit::ReaderView::NeedsChapterType) {
+            const Json chapter = c.request(route.operation, lit::readerQueryVariables(route), policy, stop);
+            const auto chapterType = textOf(firstRow(chapter, "chapter"), "chapter_type");
+            if (!chapterType) return nullptr;
+            const bool sectioned = *chapterType == "sectioned";
+            if (!lit::validReaderPath(parts, *type, sectioned)) return nullptr;
+            route = lit::dispatchReaderRoute(parts, type, sectioned);
+          }
+          if (route.view == lit::ReaderView::NotFound || route.operation.empty()) return nullptr;
+          const Json data = c.request(route.operation, lit::readerQueryVariables(route), policy, stop);
+          Json view = readerViewFromAnswer(route, parts, data, Language::English);
+          // The next and previous windows go into the cache now, so that moving on is instant.
+          if (view["kind"] == "verses" && view["navigation"].is_object()) {
+            for (const char* link : {"next", "previous"}) {
+              const Json& to = view["navigation"][link];
+              if (!to.is_string()) continue;
+              const auto next = lit::readerPathParts(to.get<std::string>());
+              if (!next) continue;
+              const auto r = lit::dispatchReaderRoute(*next, type, route.view == lit::ReaderView::SectionVerses);
+              if (r.operation == route.operation) view["preload"].push_back(to);
+            }
+          }
+          return view;
+        },
+        [](Impl& self, Outcome o) {
+          if (!o.errorId.empty()) {
+            self.readerStatus = "error";
+            self.readerError = o.errorId;
+            self.readerRetry = true;
+            self.readerView = nullptr;
+            return;
+          }
+          if (o.value.is_null() || o.value["kind"] == "not-found") {
+            self.readerStatus = "not-found";
+            self.readerView = nullptr;
+            return;
+          }
+          self.readerStatus = "ready";
+          Json preload = o.value.contains("preload") ? o.value["preload"] : Json::array();
+          o.value.erase("preload");
+          self.readerView = std::move(o.value);
+          self.addFavouriteStates();
+          self.preload(preload);
+        });
+  }
+
+  // Neighbouring windows into the cache, on the pool; nothing is published.
+  void preload(const Json& paths) {
+    if (!client || !paths.is_array()) return;
+    std::vector<std::string> list;
+    for (const Json& p : paths)
+      if (p.is_string()) list.push_back(p.get<std::string>());
+    if (list.empty()) return;
+    threads.calc->submit([client = client, list](std::stop_token stop) {
+      for (const auto& path : list) {
+        const auto parts = lit::readerPathParts(path);
+        if (!parts || stop.stop_requested()) continue;
+        try {
+          const Json found = client->request("literature_Query", {{"literature_name", (*parts)[0]}},
+                                             lit::FetchPolicy::CacheFirst, stop);
+          const auto typeName = textOf(firstRow(found, "literature"), "literature_type");
+          const auto type = typeName ? lit::literatureTypeFromName(*typeName) : std::nullopt;
+          if (!type) continue;
+          auto route = lit::dispatchReaderRoute(*parts, type);
+          if (route.view == lit::ReaderView::NeedsChapterType) {
+            const Json chapter =
+                client->request(route.operation, lit::readerQueryVariables(route), lit::FetchPolicy::CacheFirst, stop);
+            const auto chapterType = textOf(firstRow(chapter, "chapter"), "chapter_type");
+            if (!chapterType) continue;
+            route = lit::dispatchReaderRoute(*parts, type, *chapterType == "sectioned");
+          }
+          lit::preloadReaderRoute(*client, route, stop);
+        } catch (const std::exception&) {
+          // A failed preload costs nothing: the view asks again when it is opened.
+        }
+      }
+    });
+  }
+
+  Json readerSnapshot() const {
+    const Language language = Language::English;
+    Json s = Json::object();
+    s["generation"] = reader.revision;
+    s["path"] = readerPath;
+    s["status"] = readerStatus;
+    addScreenMessage(s, "error", readerError, language);
+    s["retry"] = readerRetry;
+    s["view"] = readerView.is_null() ? Json(nullptr) : readerView;
+    s["signedIn"] = account().has_value();
+    s["notice"] = notice.empty() ? Json(nullptr) : Json(notice);
+    return s;
+  }
+
+  void addFavouriteStates() {
+    if (!readerView.is_object() || !readerView.contains("verses")) return;
+    for (Json& v : readerView["verses"]) {
+      const std::string id = v.value("id", "");
+      const auto it = favoriteStates.find(id);
+      const lit::FavoriteState state = it == favoriteStates.end() ? lit::FavoriteState{} : it->second;
+      v["favourite"] = {{"loaded", state.loaded},
+                        {"saved", state.saved},
+                        {"pending", state.pending},
+                        {"error", state.error},
+                        {"message", state.message}};
+    }
+  }
+
+  // --- documents and blog posts -------------------------------------------------------------
+
+  void openDocuments(std::optional<std::string> name, std::optional<std::string> chapter, bool retry) {
+    documentStatus = "loading";
+    documentError.clear();
+    documentRetry = false;
+    const auto policy = retry ? lit::FetchPolicy::NetworkOnly : lit::FetchPolicy::CacheFirst;
+    if (!name) {
+      return query(
+          &Impl::document, kDocumentsTopic,
+          [policy](lit::GraphqlClient& c, std::stop_token stop) {
+            const Json data = c.request("DocsDocuments", Json::object(), policy, stop);
+            Json list = Json::array();
+            if (data.contains("document") && data["document"].is_array())
+              for (const Json& row : data["document"]) {
+                const auto n = textOf(row, "document_name");
+                // A name whose address would collapse ("." or "..") is not listed.
+                if (!n || !lit::parseDocumentRoute(*n) || list.size() >= kMaxViewList) continue;
+                list.push_back({{"name", *n},
+                                {"title", textOf(row, "name", "original").value_or(*n)},
+                                {"path", "/profile/docs/" + lit::encodeUriComponent(*n) + "/1"}});
+              }
+            return Json{{"kind", "documents"}, {"documents", std::move(list)}};
+          },
+          landDocument);
+    }
+    const auto route =
+        lit::parseDocumentRoute(*name, chapter ? std::optional<std::string_view>(*chapter) : std::nullopt);
+    if (!route) {
+      ++document.generation;
+      documentStatus = "not-found";
+      documentView = nullptr;
+      return changed(&Impl::document, kDocumentsTopic);
+    }
+    query(
+        &Impl::document, kDocumentsTopic,
+        [route = *route, policy](lit::GraphqlClient& c, std::stop_token stop) -> Json {
+          const std::int64_t number = route.chapter.value_or(1);
+          const Json data = c.request("DocDocumentReaderQuery",
+                                      {{"document_name", route.name}, {"chapter_number", number}}, policy, stop);
+          const Json& doc = firstRow(data, "document");
+          if (!doc.is_object()) return nullptr;
+          const Json& chapter = firstRow(doc, "chapter");
+          const auto content = textOf(chapter, "content", "original");
+          if (!chapter.is_object() || !content) return nullptr;
+          const std::string title = textOf(doc, "name", "original").value_or(route.name);
+          const std::string base = "/profile/docs/" + lit::encodeUriComponent(route.name) + "/";
+          std::vector<lit::DocumentChapterEntry> entries;
+          Json chapters = Json::array();
+          if (doc.contains("chapters") && doc["chapters"].is_array())
+            for (const Json& row : doc["chapters"]) {
+              const std::int64_t n = row.value("number", std::int64_t{0});
+              if (n <= 0 || chapters.size() >= kMaxViewList) continue;
+              const std::string t = textOf(row, "name", "original").value_or("Chapter " + std::to_string(n));
+              entries.push_back({n, t});
+              chapters.push_back({{"number", n}, {"title", t}, {"path", base + std::to_string(n)}});
+            }
+          const auto neighbours = lit::documentNeighbors(entries, number);
+          const auto link = [&](std::optional<std::size_t> at) -> Json {
+            if (!at) return nullptr;
+            return chapters[*at];
+          };
+          Json previous = link(neighbours.previous), next = link(neighbours.next);
+          return Json{{"kind", "document"},
+                      {"name", route.name},
+                      {"title", title},
+                      {"chapter",
+                       {{"number", number},
+                        {"title", textOf(chapter, "name", "original").value_or("Chapter " + std::to_string(number))},
+                        {"content", *content}}},
+                      {"chapters", std::move(chapters)},
+                      {"previous", std::move(previous)},
+                      {"next", std::move(next)},
+                      {"canonical", lit::publicDocumentPath(route.name, number)}};
+        },
+        landDocument);
+  }
+
+  void openBlog(std::string_view name, bool retry) {
+    documentStatus = "loading";
+    documentError.clear();
+    documentRetry = false;
+    const auto parsed = lit::parseBlogRoute(name);
+    if (!parsed) {
+      ++document.generation;
+      documentStatus = "not-found";
+      documentView = nullptr;
+      return changed(&Impl::document, kDocumentsTopic);
+    }
+    const auto policy = retry ? lit::FetchPolicy::NetworkOnly : lit::FetchPolicy::CacheFirst;
+    query(
+        &Impl::document, kDocumentsTopic,
+        [name = *parsed, policy](lit::GraphqlClient& c, std::stop_token stop) -> Json {
+          const Json data = c.request("ExpoPublishedBlogReader", {{"blog_name", name}}, policy, stop);
+          const Json& post = firstRow(data, "blog");
+          const auto content = textOf(post, "content", "original");
+          if (!post.is_object() || !content) return nullptr;
+          Json list = blogListView(Json{{"blog", data.contains("blogs") ? data["blogs"] : Json::array()}});
+          std::vector<std::string> names;
+          std::string date;
+          for (const Json& b : list) {
+            names.push_back(b["name"].get<std::string>());
+            if (names.back() == name) date = b["date"].get<std::string>();
+          }
+          const auto neighbours = lit::blogNeighbors(names, name);
+          const auto link = [&](std::optional<std::size_t> at) -> Json {
+            if (!at) return nullptr;
+            return list[*at];
+          };
+          return Json{{"kind", "blog"},
+                      {"name", name},
+                      {"title", textOf(post, "name", "original").value_or(name)},
+                      {"date", date},
+                      {"content", *content},
+                      {"previous", link(neighbours.previous)},
+                      {"next", link(neighbours.next)},
+                      {"canonical", lit::blogPath(name)}};
+        },
+        landDocument);
+  }
+
+  static void landDocument(Impl& self, Outcome o) {
+    if (!o.errorId.empty()) {
+      self.documentStatus = "error";
+      self.documentError = o.errorId;
+      self.documentRetry = true;
+      self.documentView = nullptr;
+      return;
+    }
+    if (o.value.is_null()) {
+      // A missing or empty chapter or post: the notice, with a retry.
+      self.documentStatus = "error";
+      self.documentError = "error.something-went-wrong";
+      self.documentRetry = true;
+      self.documentView = nullptr;
+      return;
+    }
+    self.documentStatus = "ready";
+    self.documentView = std::move(o.value);
+  }
+
+  Json documentSnapshot() const {
+    Json s = Json::object();
+    s["generation"] = document.revision;
+    s["status"] = documentStatus;
+    addScreenMessage(s, "error", documentError, Language::English);
+    s["retry"] = documentRetry;
+    s["view"] = documentView.is_null() ? Json(nullptr) : documentView;
+    return s;
+  }
+
+  // --- favourites --------------------------------------------------------------------------
+
+  // The store of the signed-in account (a new one when the account changed), or none.
+  std::shared_ptr<lit::FavoriteStore> storeFor(const std::optional<LiteratureAccount>& acct) {
+    if (!acct || !client) {
+      favoriteStore.reset();
+      favoriteStates.clear();
+      return nullptr;
+    }
+    if (!favoriteStore || favoriteStore->userId() != acct->userId) {
+      favoriteStates.clear();
+      notice.clear();
+      // Announcements come from the pool: each is carried to the core thread.
+      favoriteStore = std::make_shared<lit::FavoriteStore>(
+          client, acct->userId, [core = threads.core, weak = weak_from_this()](lit::FavoriteNotice n) {
+            core->post([weak, n] {
+              if (auto self = weak.lock())
+                self->notice = n == lit::FavoriteNotice::Added     ? "Added to favourites"
+                               : n == lit::FavoriteNotice::Removed ? "Removed from favourites"
+                                                                   : "Something went wrong";
+            });
+          });
+    }
+    return favoriteStore;
+  }
+
+  void favouriteAction(std::string verseId, bool toggle) {
+    const auto acct = account();
+    auto store = storeFor(acct);
+    if (!store || !lit::isUuid(verseId)) return changed(&Impl::reader, kReaderViewTopic);
+    auto& state = favoriteStates[verseId];
+    if (state.pending) return changed(&Impl::reader, kReaderViewTopic);  // a second tap while pending acts once
+    state.pending = true;
+    if (toggle && state.loaded && !state.error) state.saved = !state.saved;  // shown at once
+    addFavouriteStates();
+    changed(&Impl::reader, kReaderViewTopic);
+    tokens->set(acct->graphqlToken, std::nullopt);
+    threads.calc->submit([store, verseId, toggle, core = threads.core, weak = weak_from_this()](std::stop_token) {
+      try {
+        if (toggle)
+          store->toggle(verseId);
+        else
+          store->load(verseId);
+      } catch (const std::exception&) {
+      }
+      const lit::FavoriteState after = store->get(verseId);
+      core->post([weak, verseId, after] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->favoriteStates[verseId] = after;
+        self->addFavouriteStates();
+        self->changed(&Impl::reader, kReaderViewTopic);
+      });
+    });
+  }
+
+  void openFavourites(bool more, bool refresh) {
+    const auto acct = account();
+    if (!acct) {
+      ++favourites.generation;
+      favouritesStatus = "signed-out";
+      return changed(&Impl::favourites, kFavouritesTopic);
+    }
+    if (!more || refresh) favouriteRows = Json::array();
+    const std::int64_t offset = static_cast<std::int64_t>(favouriteRows.size());
+    favouritesStatus = "loading";
+    favouritesError.clear();
+    query(
+        &Impl::favourites, kFavouritesTopic,
+        [user = acct->userId, offset, refresh](lit::GraphqlClient& c, std::stop_token stop) {
+          return c.request("profileFavouritesQuery",
+                           {{"user_id", user}, {"limit", kFavouritesPage}, {"offset", offset}},
+                           refresh || offset == 0 ? lit::FetchPolicy::NetworkOnly : lit::FetchPolicy::CacheFirst, stop);
+        },
+        [](Impl& self, Outcome o) {
+          if (!o.errorId.empty()) {
+            self.favouritesStatus = "error";
+            self.favouritesError = o.errorId;
+            return;
+          }
+          self.favouritesStatus = "ready";
+          std::size_t got = 0;
+          if (o.value.contains("user_fav_verse") && o.value["user_fav_verse"].is_array())
+            for (const Json& row : o.value["user_fav_verse"]) {
+              ++got;
+              const auto facts = verseFacts(row.contains("verse") ? row["verse"] : Json());
+              if (!facts || self.favouriteRows.size() >= 1000) continue;
+              self.favouriteRows.push_back({{"id", facts->id},
+                                            {"number", facts->number},
+                                            {"location", facts->location},
+                                            {"path", encodeLocationPath(facts->location)},
+                                            {"original", facts->original},
+                                            {"english", facts->english}});
+              // The list knows these are saved for this account.
+              auto& st = self.favoriteStates[facts->id];
+              st.loaded = st.saved = true;
+            }
+          self.favouritesMore = got == static_cast<std::size_t>(kFavouritesPage);
+        });
+  }
+
+  Json favouritesSnapshot() const {
+    Json s = Json::object();
+    s["generation"] = favourites.revision;
+    s["status"] = favouritesStatus;
+    addScreenMessage(s, "error", favouritesError, Language::English);
+    s["items"] = favouriteRows;
+    s["more"] = favouritesMore;
+    s["redirect"] = favouritesStatus == "signed-out" ? Json("/profile") : Json(nullptr);
+    return s;
+  }
+};
+
+LiteratureController::LiteratureController(LiteratureServices services, CoreThreads threads, Publish publish)
+    : impl_(std::make_shared<Impl>(std::move(services), std::move(threads), std::move(publish))) {}
+
+LiteratureController::~LiteratureController() {
+  for (Slot* s : {&impl_->library, &impl_->reader, &impl_->document, &impl_->favourites}) s->stop.request_stop();
+}
+
+void LiteratureController::openLibrary(std::string_view view, bool retry) { impl_->openLibrary(view, retry); }
+void LiteratureController::searchLibrary(std::string_view q) {
+  impl_->libraryQuery = runtime::truncateUtf16(q, kMaxQueryUnits);
+  impl_->changed(&Impl::library, kLibraryTopic);
+}
+void LiteratureController::toggleLibraryTag(std::string_view tag) {
+  impl_->selectedTags = lit::toggleLibraryTag(impl_->selectedTags, std::string(tag));
+  impl_->changed(&Impl::library, kLibraryTopic);
+}
+void LiteratureController::sortLibrary(std::string_view column, bool descending) {
+  impl_->sortColumn = std::string(column);
+  impl_->sortDescending = descending;
+  impl_->changed(&Impl::library, kLibraryTopic);
+}
+void LiteratureController::whenLibrarySettled(Done done) { impl_->whenSettled(&Impl::library, std::move(done)); }
+runtime::Json LiteratureController::librarySnapshot() const { return impl_->librarySnapshot(); }
+
+void LiteratureController::openReader(std::string_view path, bool retry) { impl_->openReader(path, retry); }
+void LiteratureController::whenReaderSettled(Done done) { impl_->whenSettled(&Impl::reader, std::move(done)); }
+runtime::Json LiteratureController::readerSnapshot() const { return impl_->readerSnapshot(); }
+
+void LiteratureController::openDocuments(std::optional<std::string> name, std::optional<std::string> chapter,
+                                         bool retry) {
+  impl_->openDocuments(std::move(name), std::move(chapter), retry);
+}
+void LiteratureController::openBlog(std::string_view name, bool retry) { impl_->openBlog(name, retry); }
+void LiteratureController::whenDocumentSettled(Done done) { impl_->whenSettled(&Impl::document, std::move(done)); }
+runtime::Json LiteratureController::documentSnapshot() const { return impl_->documentSnapshot(); }
+
+void LiteratureController::openFavourites(bool more, bool refresh) { impl_->openFavourites(more, refresh); }
+void LiteratureController::toggleFavourite(std::string_view verseId) {
+  impl_->favouriteAction(std::string(verseId), true);
+}
+void LiteratureController::loadFavourite(std::string_view verseId) {
+  impl_->favouriteAction(std::string(verseId), false);
+}
+void LiteratureController::whenFavouritesSettled(Done done) { impl_->whenSettled(&Impl::favourites, std::move(done)); }
+runtime::Json LiteratureController::favouritesSnapshot() const { return impl_->favouritesSnapshot(); }
+
+}  // namespace kirav::app
