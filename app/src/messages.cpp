@@ -7,6 +7,7 @@
 
 #include "kirav/app/jyotish-study-views.hpp"
 #include "kirav/app/jyotish-study.hpp"
+#include "kirav/app/literature-views.hpp"
 #include "kirav/app/panchang-controller.hpp"
 #include "kirav/app/place-search.hpp"
 #include "kirav/app/session.hpp"
@@ -402,7 +403,7 @@ std::string camelCase(std::string_view id) {
 
 const runtime::MessageCatalogue& messages() {
   static const runtime::MessageCatalogue catalogue(
-      {engine::localeMessages(), kTexts, jyotishMessages(), jyotishStudyMessages()});
+      {engine::localeMessages(), kTexts, jyotishMessages(), jyotishStudyMessages(), literatureMessages()});
   return catalogue;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,12 @@
 #include "kirav/literature/library.hpp"
 #include "kirav/literature/paths.hpp"
 #include "kirav/runtime/json-text.hpp"
+#include "kirav/runtime/messages.hpp"
 
 namespace kirav::app {
+
+// The literature screens' texts, part of the app's catalogue.
+std::span<const runtime::Message> literatureMessages();
 
 // Bounds of what a view carries to the page.
 inline constexpr std::size_t kMaxViewText = 24'000;  // UTF-16 units of one text
