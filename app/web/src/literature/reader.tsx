@@ -1,8 +1,8 @@
 // The scripture reader of one address: an index list (books, chapters, sections) or a verse view
-import "./literature.css";
 // with its windows, previous/next links and verse cards. The core resolves the address, loads it
 // and preloads the neighbouring windows; the page draws what it answers.
 import { useEffect, useRef, useState } from "preact/hooks";
+import "./literature.css";
 import { invoke, type CommandResult } from "../bridge";
 import { offer, useTopic } from "../events";
 import { navigate } from "../router";
