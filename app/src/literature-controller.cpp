@@ -4,8 +4,10 @@
 #include <mutex>
 
 #include "kirav/literature/documents.hpp"
+#include "kirav/literature/reader-workspace.hpp"
 #include "kirav/literature/reader.hpp"
 #include "kirav/runtime/js-string.hpp"
+#include "kirav/sanskrit/transliterate.hpp"
 
 namespace kirav::app {
 
@@ -123,6 +125,13 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
   bool readerRetry = false;
   Json readerView;
 
+  // The reader's preferences and layers, loaded with the first reader view.
+  std::shared_ptr<runtime::KeyValueStore> storage;
+  std::unique_ptr<runtime::PreferenceStore<lit::ReaderPreferences>> preferences;
+  std::unique_ptr<runtime::PreferenceStore<lit::ReaderLayerConfig>> layers;
+  std::vector<lit::LayerOption> schemes;
+  bool expanded = false;  // the expanded view lasts for this run only
+
   // Documents and blog posts.
   Slot document;
   std::string documentStatus = "idle";
@@ -153,6 +162,21 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
       if (threads.core) o.timers = std::shared_ptr<runtime::Executor>(threads.core, [](runtime::Executor*) {});
       client = std::make_shared<lit::GraphqlClient>(std::move(o));
     }
+  }
+
+  void ensureReaderStores() {
+    if (preferences || !threads.core) return;
+    storage = services.store ? services.store : std::make_shared<runtime::MemoryKeyValueStore>();
+    for (const auto& o : sanskrit::transliterationOptions()) schemes.push_back({o.value, o.label});
+    preferences = lit::createReaderPreferencesStore(*threads.core, storage);
+    layers = lit::createReaderLayersStore(*threads.core, storage, schemes);
+    const auto weak = weak_from_this();
+    const auto told = [weak] {
+      if (auto self = weak.lock())
+        if (self->preferences && self->layers) self->changed(&Impl::reader, kReaderViewTopic);
+    };
+    preferences->subscribe(told);
+    layers->subscribe(told);
   }
 
   std::optional<LiteratureAccount> account() const { return services.account ? services.account() : std::nullopt; }
@@ -324,6 +348,7 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
   // --- reader ----------------------------------------------------------------------------
 
   void openReader(std::string_view path, bool retry) {
+    ensureReaderStores();
     readerPath = runtime::truncateUtf16(path, 2048);
     readerError.clear();
     readerRetry = false;
@@ -431,10 +456,179 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
     s["status"] = readerStatus;
     addScreenMessage(s, "error", readerError, language);
     s["retry"] = readerRetry;
-    s["view"] = readerView.is_null() ? Json(nullptr) : readerView;
+    s["view"] = readerView.is_null() ? Json(nullptr) : withLayers(readerView);
+    s["preferences"] = preferencesView();
+    s["layers"] = layersView();
     s["signedIn"] = account().has_value();
     s["notice"] = notice.empty() ? Json(nullptr) : Json(notice);
     return s;
+  }
+
+  Json preferencesView() const {
+    lit::ReaderPreferences p;
+    bool ready = false;
+    std::string error;
+    if (preferences) {
+      const auto& snap = preferences->getSnapshot();
+      p = snap.config;
+      ready = snap.ready;
+      error = runtime::preferenceErrorName(snap.error);
+    }
+    return Json{{"focus", p.focus},
+                {"monochrome", p.monochrome},
+                {"expanded", expanded},
+                {"fontSize", p.fontSize},
+                {"translation", p.translation == "hindi" ? "hindi" : "english"},
+                {"ready", ready},
+                {"error", error.empty() ? Json(nullptr) : Json(error)}};
+  }
+
+  Json optionsView(const std::vector<lit::LayerOption>& options) const {
+    Json out = Json::array();
+    for (const auto& o : options) out.push_back({{"value", o.value}, {"label", o.label}});
+    return out;
+  }
+
+  Json layersView() const {
+    lit::ReaderLayerConfig config = lit::defaultReaderLayers();
+    bool ready = false;
+    std::string error;
+    if (layers) {
+      const auto& snap = layers->getSnapshot();
+      config = snap.config;
+      ready = snap.ready;
+      error = runtime::preferenceErrorName(snap.error);
+    }
+    Json items = Json::array();
+    for (const auto& layer : config.layers) {
+      const auto options = lit::readerLayerOptions(layer.name, config.source, schemes);
+      std::string label(layer.value);
+      for (const auto& o : options)
+        if (o.value == layer.value) label = o.label;
+      items.push_back({{"key", layer.key},
+                       {"name", std::string(lit::layerNameText(layer.name))},
+                       {"value", layer.value},
+                       {"label", label},
+                       {"enabled", layer.enabled},
+                       {"options", optionsView(options)}});
+    }
+    Json names = Json::array();
+    for (auto n : {lit::LayerName::Transliteration, lit::LayerName::Translation, lit::LayerName::DuzeziriContext,
+                   lit::LayerName::Google, lit::LayerName::Dharmamitra})
+      names.push_back({{"value", std::string(lit::layerNameText(n))}, {"label", std::string(lit::layerNameLabel(n))}});
+    return Json{{"source", config.source},
+                {"items", std::move(items)},
+                {"names", std::move(names)},
+                {"canAdd", ready && config.layers.size() < lit::READER_LAYER_LIMIT},
+                {"ready", ready},
+                {"error", error.empty() ? Json(nullptr) : Json(error)}};
+  }
+
+  // The verse cards with the text of every enabled layer: transliterations are worked out here
+  // (a few microseconds a verse); translations arrive from their providers.
+  Json withLayers(Json view) const {
+    if (!layers || !view.contains("verses")) return view;
+    const auto& config = layers->getSnapshot().config;
+    std::shared_ptr<const sanskrit::Engine> engine;
+    for (Json& verse : view["verses"]) {
+      Json list = Json::array();
+      const std::string original = verse.value("original", "");
+      const auto from = sourceLanguageScheme(verse.value("language", ""));
+      for (const auto& layer : config.layers) {
+        if (!layer.enabled) continue;
+        Json l = {{"key", layer.key},     {"name", std::string(lit::layerNameText(layer.name))},
+                  {"label", layer.value}, {"caption", nullptr},
+                  {"status", "hidden"},   {"text", nullptr},
+                  {"message", nullptr}};
+        if (layer.name == lit::LayerName::Transliteration) {
+          const auto to = sanskrit::schemeFromName(layer.value);
+          l["label"] = to ? sanskrit::schemeOptionLabel(*to) : layer.value;
+          l["caption"] = l["label"];
+          if (!from || !to) {
+            l["status"] = "error";
+            l["message"] = "Unsupported reader script";
+          } else {
+            try {
+              if (!engine) engine = sanskrit::loadEngine();
+              l["status"] = "ready";
+              l["text"] =
+                  runtime::truncateUtf16(engine->transliterate(runtime::trimText(original), *from, *to), kMaxViewText);
+            } catch (const std::exception&) {
+              l["status"] = "error";
+              l["message"] = "Something went wrong";
+            }
+          }
+        } else {
+          const auto it = translations.find(verse.value("id", "") + "\n" + layer.key);
+          if (it != translations.end()) {
+            l["status"] = it->second.value("status", "error");
+            l["text"] = it->second.contains("text") ? it->second["text"] : Json(nullptr);
+            l["caption"] = it->second.contains("caption") ? it->second["caption"] : Json(nullptr);
+            l["message"] = it->second.contains("message") ? it->second["message"] : Json(nullptr);
+          }
+        }
+        list.push_back(std::move(l));
+      }
+      verse["layers"] = std::move(list);
+    }
+    return view;
+  }
+
+  // Layer texts from the translation providers, by verse id and layer key.
+  std::map<std::string, Json, std::less<>> translations;
+
+  void setReaderPreferences(const LiteratureController::PreferencePatch& patch) {
+    ensureReaderStores();
+    if (patch.expanded) expanded = *patch.expanded;
+    preferences->change([&](const lit::ReaderPreferences& p) {
+      lit::ReaderPreferences next = p;
+      if (patch.focus) next.focus = *patch.focus;
+      if (patch.monochrome) next.monochrome = *patch.monochrome;
+      if (patch.fontSize) next.fontSize = *patch.fontSize;
+      if (patch.translation) next.translation = *patch.translation;
+      return next;
+    });
+    changed(&Impl::reader, kReaderViewTopic);
+  }
+
+  void editReaderLayers(const LiteratureController::LayerEdit& e) {
+    ensureReaderStores();
+    if (e.action == "retry") {
+      layers->retry();
+      preferences->retry();
+      return changed(&Impl::reader, kReaderViewTopic);
+    }
+    const auto schemesCopy = schemes;
+    layers->change([&](const lit::ReaderLayerConfig& c) {
+      if (e.action == "add") {
+        // The first free "layer-<n>" key.
+        for (int n = 1; n <= 64; ++n) {
+          const std::string key = "layer-" + std::to_string(n);
+          if (std::none_of(c.layers.begin(), c.layers.end(), [&](const auto& l) { return l.key == key; }))
+            return lit::newReaderLayer(c, key, schemesCopy);
+        }
+        return c;
+      }
+      if (e.action == "remove") return lit::removeReaderLayer(c, e.key);
+      if (e.action == "move") return lit::moveReaderLayer(c, e.key, e.delta);
+      if (e.action == "source" && e.source) return lit::changeReaderLayerSource(c, *e.source, schemesCopy);
+      if (e.action == "change") {
+        lit::ReaderLayerPatch patch;
+        if (e.name) patch.name = lit::layerNameFromText(*e.name);
+        if (e.name && !patch.name) return c;
+        if (e.name && !e.value) {
+          // A new type starts on its first option.
+          const auto options = lit::readerLayerOptions(*patch.name, c.source, schemesCopy);
+          if (options.empty()) return c;
+          patch.value = options.front().value;
+        }
+        if (e.value) patch.value = *e.value;
+        patch.enabled = e.enabled;
+        return lit::changeReaderLayer(c, e.key, patch, schemesCopy);
+      }
+      return c;
+    });
+    changed(&Impl::reader, kReaderViewTopic);
   }
 
   void addFavouriteStates() {
@@ -740,6 +934,8 @@ void LiteratureController::whenLibrarySettled(Done done) { impl_->whenSettled(&I
 runtime::Json LiteratureController::librarySnapshot() const { return impl_->librarySnapshot(); }
 
 void LiteratureController::openReader(std::string_view path, bool retry) { impl_->openReader(path, retry); }
+void LiteratureController::setReaderPreferences(const PreferencePatch& patch) { impl_->setReaderPreferences(patch); }
+void LiteratureController::editReaderLayers(const LayerEdit& edit) { impl_->editReaderLayers(edit); }
 void LiteratureController::whenReaderSettled(Done done) { impl_->whenSettled(&Impl::reader, std::move(done)); }
 runtime::Json LiteratureController::readerSnapshot() const { return impl_->readerSnapshot(); }
 

@@ -120,6 +120,26 @@ std::string sourceLanguageCode(std::string_view value) {
   return "und";
 }
 
+std::optional<sanskrit::Scheme> sourceLanguageScheme(std::string_view value) {
+  using sanskrit::Scheme;
+  const std::string code = sourceLanguageCode(value);
+  if (code == "sa" || code == "awa" || code == "hi" || code == "mr") return Scheme::Devanagari;
+  if (code == "en") return Scheme::HarvardKyoto;
+  if (code == "bn") return Scheme::Bengali;
+  if (code == "gu") return Scheme::Gujarati;
+  if (code == "pa") return Scheme::Gurmukhi;
+  if (code == "kn") return Scheme::Kannada;
+  if (code == "ml") return Scheme::Malayalam;
+  if (code == "or") return Scheme::Odia;
+  if (code == "te") return Scheme::Telugu;
+  if (code == "ta") return Scheme::Tamil;
+  const std::string v = runtime::trimText(value);
+  std::string lower;
+  for (char c : v) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  if (lower == "devanagari" || lower == "devnagari") return Scheme::Devanagari;
+  return std::nullopt;
+}
+
 std::vector<lit::LibraryItem> libraryItemsFromAnswer(const Json& data) {
   std::vector<lit::LibraryItem> items;
   const std::pair<std::string_view, std::string_view> kinds[] = {

@@ -50,6 +50,36 @@ std::vector<CommandRow> rows() {
       row(kReaderOpen, object({required("path", text({.min = 1, .max = 2048})), withDefault("retry", retry, false)}),
           reader, R,
           [](LiteratureController& c, const Json& a) { c.openReader(textArg(a, "path"), a.at("retry").get<bool>()); }));
+  out.push_back(row(kReaderSetPreferences,
+                    object({optional("focus", boolean()), optional("monochrome", boolean()),
+                            optional("expanded", boolean()), optional("fontSize", number({.min = 12, .max = 64})),
+                            optional("translation", oneOf({"english", "hindi"}))}),
+                    reader, R, [](LiteratureController& c, const Json& a) {
+                      LiteratureController::PreferencePatch p;
+                      if (a.contains("focus")) p.focus = a.at("focus").get<bool>();
+                      if (a.contains("monochrome")) p.monochrome = a.at("monochrome").get<bool>();
+                      if (a.contains("expanded")) p.expanded = a.at("expanded").get<bool>();
+                      if (a.contains("fontSize")) p.fontSize = a.at("fontSize").get<double>();
+                      if (a.contains("translation")) p.translation = textArg(a, "translation");
+                      c.setReaderPreferences(p);
+                    }));
+  out.push_back(
+      row(kReaderEditLayers,
+          object({required("action", oneOf({"add", "remove", "move", "change", "source", "retry"})),
+                  withDefault("key", text({.max = 80}), ""), withDefault("delta", integer(-1, 1), 0),
+                  optional("name", text({.min = 1, .max = 40})), optional("value", text({.min = 1, .max = 64})),
+                  optional("enabled", boolean()), optional("source", oneOf({"en", "sa"}))}),
+          reader, R, [](LiteratureController& c, const Json& a) {
+            LiteratureController::LayerEdit e;
+            e.action = textArg(a, "action");
+            e.key = textArg(a, "key");
+            e.delta = a.at("delta").get<int>();
+            e.name = optionalText(a, "name");
+            e.value = optionalText(a, "value");
+            e.source = optionalText(a, "source");
+            if (a.contains("enabled")) e.enabled = a.at("enabled").get<bool>();
+            c.editReaderLayers(e);
+          }));
   const Schema verseId = object({required("verseId", text({.min = 1, .max = 64}))});
   out.push_back(row(kFavouriteToggle, verseId, reader, R,
                     [](LiteratureController& c, const Json& a) { c.toggleFavourite(textArg(a, "verseId")); }));

@@ -101,6 +101,29 @@ Schema readerView() {
   });
 }
 
+Schema preferencesView() {
+  return object({required("focus", boolean()), required("monochrome", boolean()), required("expanded", boolean()),
+                 required("fontSize", number({.min = 12, .max = 64})),
+                 required("translation", oneOf({"english", "hindi"})), required("ready", boolean()),
+                 required("error", nullable(oneOf({"load", "save"})))});
+}
+
+Schema optionsList() { return list(object({required("value", t(64)), required("label", t(200))}), {.max = 128}); }
+
+Schema layersView() {
+  return object({
+      required("source", oneOf({"en", "sa"})),
+      required("items", list(object({required("key", t(80)), required("name", t(40)), required("value", t(64)),
+                                     required("label", t(200)), required("enabled", boolean()),
+                                     required("options", optionsList())}),
+                             {.max = 13})),
+      required("names", optionsList()),
+      required("canAdd", boolean()),
+      required("ready", boolean()),
+      required("error", nullable(oneOf({"load", "save"}))),
+  });
+}
+
 Schema blogEntry() {
   return object({required("name", t(512)), required("path", path()), required("title", t(kMaxViewText)),
                  required("summary", nt(kMaxViewText)), required("date", t(100)), required("shortDate", t(100))});
@@ -132,6 +155,7 @@ const Schema& readerSnapshotSchema() {
   static const Schema schema =
       object(plus(head({"idle", "loading", "ready", "error", "not-found"}),
                   {required("path", t(2048)), required("retry", boolean()), required("view", nullable(readerView())),
+                   required("preferences", preferencesView()), required("layers", layersView()),
                    required("signedIn", boolean()), required("notice", nt(200))}));
   return schema;
 }

@@ -96,9 +96,28 @@ test("a new reader: library search, chapter, verse, window, next, previous, and 
     writeFileSync(path.join(artifacts, "reader-next-ms.json"), JSON.stringify({ samples: nextMs, median: nextMedian }));
     assert.ok(nextMedian < 100, `"next" to the new window took ${nextMedian} ms (median)`);
 
-    // A reload keeps the place.
+    // Layers: a new reader sees its first verse in SLP1; the layer turned into IAST follows.
+    await page.getByTestId("reader-previous").click();
+    await windowShown(page, "1-5");
+    const firstLayer = page.locator("[data-testid=verse-card][data-verse='1'] [data-testid=verse-layer]").first();
+    await firstLayer.filter({ hasText: "Darmakzetre" }).waitFor({ timeout: 10_000 });
+    await page.locator("[data-testid=layers-panel] summary").click();
+    await page.getByTestId("layer-value").first().selectOption("Iast");
+    await firstLayer.filter({ hasText: "dharmakṣetre kurukṣetre" }).waitFor({ timeout: 10_000 });
+
+    // Focus mode hides the card's actions.
+    await page.getByTestId("focus-mode").click();
+    await page.locator("[data-testid=reader][data-focus=true]").waitFor();
+    assert.equal(await page.getByTestId("verse-share").first().isVisible(), false);
+    await page.screenshot({ path: path.join(artifacts, "reader-focus-1280x800.png") });
+
+    // A reload keeps the place, the layer and the mode.
     await page.reload({ waitUntil: "load" });
-    await windowShown(page, "6-10");
+    await windowShown(page, "1-5");
+    await page.locator("[data-testid=reader][data-focus=true]").waitFor({ timeout: 10_000 });
+    await firstLayer.filter({ hasText: "dharmakṣetre kurukṣetre" }).waitFor({ timeout: 10_000 });
+    await page.getByTestId("focus-mode").click();
+    await page.locator("[data-testid=reader][data-focus=false]").waitFor();
     await page.screenshot({ path: path.join(artifacts, "reader-1280x800.png") });
     await page.setViewportSize({ width: 390, height: 640 });
     await page.screenshot({ path: path.join(artifacts, "reader-390x640.png") });

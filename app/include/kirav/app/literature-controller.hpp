@@ -65,6 +65,21 @@ class LiteratureController {
 
   // The reader of an address ("/bhagavad-gita/1/1-5"); a retry asks the service again.
   void openReader(std::string_view path, bool retry);
+  // The reader's stored preferences (focus, monochrome, font size, translation) and layers.
+  struct PreferencePatch {
+    std::optional<bool> focus, monochrome, expanded;
+    std::optional<double> fontSize;
+    std::optional<std::string> translation;
+  };
+  void setReaderPreferences(const PreferencePatch& patch);
+  struct LayerEdit {
+    std::string action;  // add, remove, move, change, source, retry
+    std::string key;
+    int delta = 0;
+    std::optional<std::string> name, value, source;
+    std::optional<bool> enabled;
+  };
+  void editReaderLayers(const LayerEdit& edit);
   void whenReaderSettled(Done done);
   runtime::Json readerSnapshot() const;
 

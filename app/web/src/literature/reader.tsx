@@ -8,6 +8,7 @@ import { offer, useTopic } from "../events";
 import { navigate } from "../router";
 import { fill, useTexts } from "../texts";
 import { Link, LoadNotice } from "./link";
+import { LayersPanel, ReaderModes } from "./layers-panel";
 import { VerseCard } from "./verse-card";
 
 export type ReaderSnapshot = CommandResult<"reader_open">;
@@ -55,8 +56,20 @@ export function ReaderScreen({ path }: { path: string }) {
 
   const view = shown?.status === "ready" ? shown.view : null;
   return (
-    <div class="screen lit-reader" data-testid="reader">
+    <div
+      class="screen lit-reader"
+      data-testid="reader"
+      data-focus={shown ? String(shown.preferences.focus) : "false"}
+      data-monochrome={shown ? String(shown.preferences.monochrome) : "false"}
+      style={shown ? { "--reader-font-size": `${shown.preferences.fontSize}px` } : undefined}
+    >
       {view ? <Breadcrumbs crumbs={view.breadcrumbs} /> : null}
+      {view?.kind === "verses" && shown ? (
+        <div class="lit-reader__settings">
+          <ReaderModes snapshot={shown} />
+          <LayersPanel snapshot={shown} />
+        </div>
+      ) : null}
       {failed || shown?.status === "error" ? (
         <LoadNotice
           text={(shown?.errorId ? t[shown.errorId] : undefined) ?? shown?.error ?? t["error.something-went-wrong"] ?? ""}
