@@ -1,0 +1,389 @@
+// The literature controller against a small GraphQL fixture played in memory: the reader's route
+// dispatch over the service's answers, failures and their retry, superseded answers, the reading
+// token awaited before any query, the library's search, documents and blog names, the layers
+// kept in storage; and the hosted-service settings read from one source.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "kirav/app/literature-controller.hpp"
+#include "kirav/app/literature-views.hpp"
+#include "kirav/app/service-settings.hpp"
+#include "kirav/runtime/card-context.hpp"
+#include "kirav/runtime/executor.hpp"
+
+namespace kirav::app {
+namespace {
+
+using runtime::Json;
+
+// Answers each operation by name from a table; an operation not in it fails with 500.
+class GraphqlPeer final : public runtime::HttpClient {
+ public:
+  std::map<std::string, Json> answers;
+  std::vector<std::string> asked;           // operation names, in order
+  std::vector<std::string> authorizations;  // the Authorization header of each request
+
+  std::unique_ptr<runtime::HttpTransfer> open(runtime::HttpRequest request) override {
+    const Json body = Json::parse(std::string(request.body->begin(), request.body->end()));
+    const std::string name = body.at("operationName").get<std::string>();
+    asked.push_back(name);
+    for (const auto& h : request.headers)
+      if (h.name == "Authorization") authorizations.push_back(h.value);
+    const auto it = answers.find(name);
+    struct Body final : runtime::HttpBody {
+      std::string text;
+      bool done = false;
+      runtime::HttpBodyPiece read(std::stop_token) override {
+        if (done) return {{}, true};
+        done = true;
+        return {runtime::Bytes(text.begin(), text.end()), true};
+      }
+      void cancel() override {}
+    };
+    struct Transfer final : runtime::HttpTransfer {
+      int status = 200;
+      std::string text;
+      runtime::HttpResponse send(std::stop_token) override {
+        runtime::HttpResponse r;
+        r.status = status;
+        auto b = std::make_unique<Body>();
+        b->text = text;
+        r.body = std::move(b);
+        return r;
+      }
+      void cancel() override {}
+    };
+    auto t = std::make_unique<Transfer>();
+    if (it == answers.end()) {
+      t->status = 500;
+      t->text = "{}";
+    } else {
+      t->text = Json{{"data", it->second}}.dump();
+    }
+    return t;
+  }
+};
+
+Json text(std::string original, std::string english = "") {
+  Json t = {{"_id", "t"}, {"original", original}, {"original_language", "san"}};
+  t["translation"] = {{"_id", "tr"}, {"english", english.empty() ? Json(nullptr) : Json(english)}, {"hindi", nullptr}};
+  t["transliteration"] = {{"_id", "tl"}, {"english", nullptr}, {"hindi", nullptr}};
+  return t;
+}
+
+Json verse(int n) {
+  return {
+      {"_id", "00000000-0000-4000-a000-00000000000" + std::to_string(n)},
+      {"number", n},
+      {"published", true},
+      {"hymn", nullptr},
+      {"section", nullptr},
+      {"chapter", {{"_id", "c"}, {"number", 1}, {"book", {{"_id", "b"}, {"epic", nullptr}, {"book_name", "gita"}}}}},
+      {"description", nullptr},
+      {"name", text("धर्मक्षेत्रे " + std::to_string(n), "Verse text " + std::to_string(n))}};
+}
+
+// A stand-alone book "gita" with one unsectioned chapter of 7 verses.
+std::map<std::string, Json> gitaAnswers() {
+  Json chapters = Json::array({{{"_id", "c"},
+                                {"number", 1},
+                                {"total_verses", 7},
+                                {"total_sections", 0},
+                                {"chapter_type", "unsectioned"},
+                                {"published", true},
+                                {"sections", Json::array()},
+                                {"description", nullptr},
+                                {"name", text("अध्यायः", "The Chapter")}}});
+  Json verses = Json::array();
+  for (int n = 1; n <= 5; ++n) verses.push_back(verse(n));
+  Json chapter = chapters[0];
+  chapter["verses"] = verses;
+  Json book = {{"_id", "b"},
+               {"book_name", "gita"},
+               {"name", text("गीता", "The Song")},
+               {"description", nullptr},
+               {"chapters", chapters},
+               {"chapter", Json::array({chapter})}};
+  return {
+      {"literature_Query", {{"literature", Json::array({{{"_id", "l"}, {"literature_type", "book"}}})}}},
+      {"literature_book_chapter_Query", {{"chapter", Json::array({{{"_id", "c"}, {"chapter_type", "unsectioned"}}})}}},
+      {"BookReaderChapterVersesQuery", {{"book", Json::array({book})}}},
+      {"BookReaderChaptersQuery", {{"book", Json::array({book})}}},
+      {"Tabs_Query",
+       {{"book", Json::array({{{"_id", "b"},
+                               {"book_name", "gita"},
+                               {"description", nullptr},
+                               {"tags", Json::array()},
+                               {"name", text("गीता", "The Bhagavad Gita")}},
+                              {{"_id", "y"},
+                               {"book_name", "yoga"},
+                               {"description", nullptr},
+                               {"tags", Json::array()},
+                               {"name", text("योग", "The Yoga Sutras")}}})},
+        {"epic", Json::array()},
+        {"hymn", Json::array()}}},
+  };
+}
+
+struct Fixture {
+  runtime::ManualExecutor core;
+  runtime::ManualCalculationPool calc;
+  std::shared_ptr<GraphqlPeer> peer = std::make_shared<GraphqlPeer>();
+  std::shared_ptr<runtime::MemoryKeyValueStore> store = std::make_shared<runtime::MemoryKeyValueStore>();
+  std::vector<std::pair<std::string, Json>> published;
+  // The reading token, handed out when the test says so.
+  std::vector<std::function<void(std::optional<std::string>)>> waitingForToken;
+  bool tokenReady = true;
+  std::shared_ptr<LiteratureController> controller;
+
+  explicit Fixture(std::string endpoint = "https://gql.example.test/v1/graphql") {
+    peer->answers = gitaAnswers();
+    LiteratureServices s;
+    s.http = peer;
+    s.graphqlEndpoint = std::move(endpoint);
+    s.store = store;
+    s.readingToken = [this](std::function<void(std::optional<std::string>)> ready) {
+      if (tokenReady) return ready("anon-token");
+      waitingForToken.push_back(std::move(ready));
+    };
+    controller =
+        std::make_shared<LiteratureController>(std::move(s), CoreThreads{&core, &calc, {}},
+                                               [this](std::string_view topic, const Json& snapshot, std::uint64_t) {
+                                                 published.emplace_back(std::string(topic), snapshot);
+                                               });
+  }
+  void settle() {
+    for (int i = 0; i < 10; ++i) {
+      core.runPending();
+      if (!calc.runAll() && core.pendingTasks() == 0) break;
+    }
+  }
+  Json reader(std::string_view path, bool retry = false) {
+    controller->openReader(path, retry);
+    settle();
+    return controller->readerSnapshot();
+  }
+};
+
+TEST(LiteratureController, ReaderAddressesOverTheServicesAnswers) {
+  struct Case {
+    const char* path;
+    const char* status;
+    const char* kind;      // of the view, when ready
+    std::size_t verses;    // cards shown
+    const char* next;      // the next link, if any
+    std::size_t requests;  // sent for this address, the preload of the next window included
+  };
+  const Case cases[] = {
+      {"/gita/1", "ready", "verses", 5, "/gita/1/6-10", 4},
+      {"/gita", "ready", "index", 0, nullptr, 2},
+      {"/gita/1/0-5", "not-found", nullptr, 0, nullptr, 2},  // refused once the chapter's type is known
+      {"/gita/1/4-3", "not-found", nullptr, 0, nullptr, 2},
+      {"/gita/..", "not-found", nullptr, 0, nullptr, 0},  // never leaves the core
+      {"/gita/a%2Fb", "not-found", nullptr, 0, nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    const Json s = f.reader(c.path);
+    EXPECT_EQ(s["status"], c.status) << c.path;
+    EXPECT_EQ(f.peer->asked.size(), c.requests) << c.path;
+    if (!c.kind) continue;
+    ASSERT_TRUE(s["view"].is_object()) << c.path;
+    EXPECT_EQ(s["view"]["kind"], c.kind) << c.path;
+    EXPECT_EQ(s["view"]["verses"].size(), c.verses) << c.path;
+    if (c.next) {
+      EXPECT_EQ(s["view"]["navigation"]["next"], c.next) << c.path;
+    }
+  }
+}
+
+TEST(LiteratureController, AFailedQueryOffersARetryThatAsksTheServiceAgain) {
+  Fixture f;
+  f.peer->answers.erase("BookReaderChapterVersesQuery");
+  Json s = f.reader("/gita/1");
+  EXPECT_EQ(s["status"], "error");
+  EXPECT_EQ(s["retry"], true);
+  EXPECT_EQ(s["errorId"], "error.something-went-wrong");
+  f.peer->answers = gitaAnswers();
+  f.peer->asked.clear();
+  s = f.reader("/gita/1", true);
+  EXPECT_EQ(s["status"], "ready");
+  // A retry is network-only: even the cached lookup goes out again.
+  EXPECT_EQ(f.peer->asked.front(), "literature_Query");
+  EXPECT_EQ(f.peer->asked.size(), 4u);
+}
+
+TEST(LiteratureController, ALaterAddressWinsOverAnEarlierAnswerStillOnItsWay) {
+  Fixture f;
+  f.controller->openReader("/gita/1", false);
+  f.core.runPending();
+  f.controller->openReader("/gita", false);  // the first query has not run yet
+  f.settle();
+  const Json s = f.controller->readerSnapshot();
+  EXPECT_EQ(s["path"], "/gita");
+  EXPECT_EQ(s["view"]["kind"], "index");
+  for (const auto& [topic, snapshot] : f.published)
+    if (topic == kReaderViewTopic && snapshot["status"] == "ready") {
+      EXPECT_EQ(snapshot["path"], "/gita");
+    }
+}
+
+TEST(LiteratureController, QueriesWaitForTheReadingTokenAndCarryIt) {
+  Fixture f;
+  f.tokenReady = false;
+  f.controller->openReader("/gita/1", false);
+  f.settle();
+  EXPECT_TRUE(f.peer->asked.empty());
+  EXPECT_EQ(f.controller->readerSnapshot()["status"], "loading");
+  ASSERT_EQ(f.waitingForToken.size(), 1u);
+  f.waitingForToken.front()("anon-token");
+  f.settle();
+  EXPECT_EQ(f.controller->readerSnapshot()["status"], "ready");
+  ASSERT_FALSE(f.peer->authorizations.empty());
+  EXPECT_EQ(f.peer->authorizations.front(), "Bearer anon-token");
+}
+
+TEST(LiteratureController, WithoutAServiceEveryScreenSaysSoAtOnce) {
+  Fixture f("");
+  f.controller->openLibrary("library", false);
+  EXPECT_EQ(f.controller->librarySnapshot()["status"], "error");
+  EXPECT_EQ(f.reader("/gita/1")["errorId"], "error.reader-unreachable");
+  EXPECT_TRUE(f.peer->asked.empty());
+}
+
+TEST(LiteratureController, TheLibrarySearchFindsAMisspeltName) {
+  Fixture f;
+  f.controller->openLibrary("library", false);
+  f.settle();
+  ASSERT_EQ(f.controller->librarySnapshot()["items"].size(), 2u);
+  f.controller->searchLibrary("bhagvad gita");
+  const Json s = f.controller->librarySnapshot();
+  ASSERT_FALSE(s["items"].empty());
+  EXPECT_EQ(s["items"][0]["name"], "gita");
+  // A second open is served by what the first loaded.
+  f.controller->openLibrary("library", false);
+  f.settle();
+  EXPECT_EQ(f.peer->asked.size(), 1u);
+}
+
+TEST(LiteratureController, DocumentAndBlogNamesWhoseAddressWouldCollapseAreRefused) {
+  for (const char* name : {"..", ".", "a/b", "a?b", " padded"}) {
+    Fixture f;
+    f.controller->openDocuments(std::string(name), std::string("1"), false);
+    f.settle();
+    EXPECT_EQ(f.controller->documentSnapshot()["status"], "not-found") << name;
+    f.controller->openBlog(name, false);
+    f.settle();
+    EXPECT_EQ(f.controller->documentSnapshot()["status"], "not-found") << name;
+    EXPECT_TRUE(f.peer->asked.empty()) << name;
+  }
+}
+
+TEST(LiteratureController, LayersAndFocusAreKeptInStorageAndShownUnderEachVerse) {
+  Fixture f;
+  Json s = f.reader("/gita/1");
+  ASSERT_EQ(s["layers"]["items"].size(), 1u);  // a new reader: one SLP1 transliteration
+  const std::string key = s["layers"]["items"][0]["key"];
+  LiteratureController::LayerEdit edit;
+  edit.action = "change";
+  edit.key = key;
+  edit.value = "Iast";
+  f.controller->editReaderLayers(edit);
+  LiteratureController::PreferencePatch focus;
+  focus.focus = true;
+  f.controller->setReaderPreferences(focus);
+  f.settle();
+  s = f.controller->readerSnapshot();
+  EXPECT_EQ(s["preferences"]["focus"], true);
+  EXPECT_EQ(s["view"]["verses"][0]["layers"][0]["text"], "dharmakṣetre 1");
+  // A new run reads both back.
+  Fixture again;
+  again.store = f.store;
+  LiteratureServices services;
+  services.http = again.peer;
+  services.graphqlEndpoint = "https://gql.example.test/v1/graphql";
+  services.store = f.store;
+  services.readingToken = [](auto ready) { ready("t"); };
+  again.controller = std::make_shared<LiteratureController>(services, CoreThreads{&again.core, &again.calc, {}},
+                                                            [](std::string_view, const Json&, std::uint64_t) {});
+  s = again.reader("/gita/1");
+  EXPECT_EQ(s["preferences"]["focus"], true);
+  EXPECT_EQ(s["layers"]["items"][0]["value"], "Iast");
+  // At four layers, adding does nothing.
+  LiteratureController::LayerEdit add;
+  add.action = "add";
+  for (int i = 0; i < 5; ++i) again.controller->editReaderLayers(add);
+  again.settle();
+  EXPECT_EQ(again.controller->readerSnapshot()["layers"]["items"].size(), 4u);
+  EXPECT_EQ(again.controller->readerSnapshot()["layers"]["canAdd"], false);
+}
+
+TEST(VerseCardContext, ALongVerseStillFitsTheAssistantsBudget) {
+  VerseFacts v;
+  v.id = "v";
+  v.number = 1;
+  v.location = "/gita/1/1";
+  v.original = std::string(5000 * 3, 'a');  // a 15,000-unit verse
+  v.originalLanguage = "san";
+  v.english = std::string(20000, 'b');
+  const Json context = verseChatCardContext(v);
+  ASSERT_TRUE(context.is_object());
+  EXPECT_EQ(runtime::cardContextFault(context), std::nullopt);
+  EXPECT_EQ(context["title"], "Verse /gita/1/1");
+  EXPECT_EQ(context["kind"], "literature");
+  EXPECT_EQ(context["details"]["sourceLanguage"], "sa");
+  EXPECT_EQ(context["details"]["location"], "/gita/1/1");
+}
+
+TEST(VerseCardContext, StoredLanguagesGiveTheirCodes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"san", "sa"}, {" Sanskrit ", "sa"}, {"संस्कृत", "sa"},     {"awa", "awa"}, {"अवधी", "awa"},
+      {"ENG", "en"}, {"oriya", "or"},      {"klingon", "und"}, {"", "und"},
+  };
+  for (const auto& [value, code] : cases) EXPECT_EQ(sourceLanguageCode(value), code) << value;
+}
+
+TEST(ServiceSettings, OneSourceForThePolicyAndEveryServiceAddress) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::vector<std::string> refused;
+    bool searchKept;
+  };
+  const Case cases[] = {
+      {{{"KIRAV_GRAPHQL_URL", "https://gql.example/v1/graphql"},
+        {"KIRAV_SEARCH_URL", "https://search.example"},
+        {"KIRAV_SEARCH_KEY", "search-only-key"}},
+       {},
+       true},
+      // http is for loopback hosts, and only in development.
+      {{{"KIRAV_GRAPHQL_URL", "http://127.0.0.1:9/v1/graphql"}}, {"graphqlEndpoint"}, false},
+      {{{"KIRAV_DEVELOPMENT", "1"}, {"KIRAV_GRAPHQL_URL", "http://127.0.0.1:9/v1/graphql"}}, {}, false},
+      {{{"KIRAV_DEVELOPMENT", "1"}, {"KIRAV_API_BASE_URL", "http://api.example"}}, {"apiBaseUrl"}, false},
+      // The search host is an origin; a key that could split a header is refused.
+      {{{"KIRAV_SEARCH_URL", "https://search.example/multi_search"}}, {"searchUrl"}, false},
+      {{{"KIRAV_SEARCH_URL", "https://user:pw@search.example"}}, {"searchUrl"}, false},
+      {{{"KIRAV_SEARCH_URL", "https://search.example"}, {"KIRAV_SEARCH_KEY", "a\r\nX-Evil: 1"}}, {"searchKey"}, true},
+  };
+  for (const auto& c : cases) {
+    const auto s = readServiceSettings([&](const char* name) -> const char* {
+      const auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    });
+    EXPECT_EQ(s.refused, c.refused);
+    EXPECT_EQ(searchUrl(s).has_value(), c.searchKept);
+    const auto policy = servicePolicy(s);
+    if (c.searchKept) {
+      EXPECT_TRUE(policy.allows(*searchUrl(s)));
+      EXPECT_FALSE(policy.allows(s.searchOrigin + "/collections"));
+    }
+    if (!s.config.graphqlEndpoint.empty()) {
+      EXPECT_TRUE(policy.allows(s.config.graphqlEndpoint));
+    }
+    for (const auto& name : s.refused) EXPECT_EQ(name.find("key-"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace kirav::app
