@@ -115,7 +115,7 @@ export function App() {
           </div>
         ) : null}
         {answer && screen === "panchang" ? <PanchangScreen search={location.search} /> : null}
-        {answer && screen === "home" ? <HomeScreen search={location.search} /> : null}
+        {answer && screen === "home" ? <HomeScreen search={location.search} title={answer.route.title} /> : null}
         {answer && screen === "reader" ? <ReaderScreen path={location.path} /> : null}
         {answer && (screen === "profile-docs" || screen === "doc-chapter") ? (
           <DocumentScreen params={answer.route.params} />
@@ -124,7 +124,7 @@ export function App() {
         {answer && screen === "profile-favourites" ? <FavouritesScreen /> : null}
         {answer && screen === "not-found" ? <NotFound title={answer.route.title} /> : null}
         {answer && screen?.startsWith("jyotish") ? <JyotishScreen screen={screen} /> : null}
-        {answer && !answer.route.built ? <NotBuilt title={answer.route.title} /> : null}
+        {answer && !answer.route.built && screen !== "home" ? <NotBuilt title={answer.route.title} /> : null}
       </main>
       <footer class="frame__status">
         <span data-testid="app-version">{info.phase === "ready" ? info.value.version : "…"}</span>
@@ -206,21 +206,21 @@ function ReaderNotice() {
 
 // The library home: its view ("library" or "blog") is the address's first "view" value; the
 // Labs view is not part of this build.
-function HomeScreen({ search }: { search: string }) {
+function HomeScreen({ search, title }: { search: string; title: string }) {
   const view = new URLSearchParams(search).get("view");
   return (
     <div data-testid="home">
       <div class="screen narrow">
         <ReaderNotice />
       </div>
-      {view === "blog" ? <LibraryScreen view="blog" /> : view === "labs" ? null : <LibraryScreen view="library" />}
-      <TimeCard />
+      {view === "blog" ? <LibraryScreen view="blog" /> : view === "labs" ? <NotBuilt title={title} /> : <LibraryScreen view="library" />}
+      <TimeCard panchangLink={view !== "labs"} />
     </div>
   );
 }
 
 // The machine's own clock and the engine's time scales, as the start page showed them.
-function TimeCard() {
+function TimeCard({ panchangLink }: { panchangLink: boolean }) {
   const { t } = useTexts();
   const [time, setTime] = useState<Load<TimeNow>>({ phase: "loading" });
   const askTime = useCallback(() => {
@@ -254,7 +254,7 @@ function TimeCard() {
         <Button onClick={askTime} disabled={time.phase === "loading"}>
           {t.askAgain}
         </Button>
-        <PanchangLink />
+        {panchangLink ? <PanchangLink /> : null}
       </Card>
     </div>
   );
