@@ -215,9 +215,7 @@ std::vector<LayerOption> readerLayerOptions(LayerName name, std::string_view sou
 // ---------------------------------------------------------------------------------------------
 // Layer configuration
 
-namespace {
-
-bool isLayerKey(std::string_view key) {
+bool isReaderLayerKey(std::string_view key) {
   if (key.empty() || key.size() > MAX_READER_LAYER_KEY_CHARS) return false;
   for (char c : key) {
     const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -225,6 +223,8 @@ bool isLayerKey(std::string_view key) {
   }
   return true;
 }
+
+namespace {
 
 bool isOption(LayerName name, std::string_view source, std::string_view value,
               const std::vector<LayerOption>& schemes) {
@@ -238,7 +238,7 @@ bool validConfig(const ReaderLayerConfig& config, const std::vector<LayerOption>
   if (config.layers.size() > MAX_STORED_READER_LAYERS) return false;
   std::set<std::string_view> keys;
   for (const auto& layer : config.layers) {
-    if (!isLayerKey(layer.key) || !keys.insert(layer.key).second) return false;
+    if (!isReaderLayerKey(layer.key) || !keys.insert(layer.key).second) return false;
     if (!isOption(layer.name, config.source, layer.value, schemes)) return false;
   }
   return true;

@@ -80,6 +80,9 @@ std::optional<LayerName> layerNameFromText(std::string_view text);
 // "Translation", "Transliteration", "duzezIRI Context", "Google Translate", "MITRA Translate".
 std::string_view layerNameLabel(LayerName name);
 
+// 1 to 80 of letters, digits, "_" and "-".
+bool isReaderLayerKey(std::string_view key);
+
 struct ReaderLayer {
   std::string key;  // 1-80 of letters, digits, "_", "-"
   LayerName name = LayerName::Transliteration;
