@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 #include "kirav/literature/documents.hpp"
+#include "kirav/literature/reader-layers.hpp"
 #include "kirav/literature/reader-workspace.hpp"
 #include "kirav/literature/reader.hpp"
+#include "kirav/literature/translation.hpp"
 #include "kirav/runtime/js-string.hpp"
+#include "kirav/sanskrit/text.hpp"
 #include "kirav/sanskrit/transliterate.hpp"
 
 namespace kirav::app {
@@ -173,7 +177,10 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
     const auto weak = weak_from_this();
     const auto told = [weak] {
       if (auto self = weak.lock())
-        if (self->preferences && self->layers) self->changed(&Impl::reader, kReaderViewTopic);
+        if (self->preferences && self->layers) {
+          self->refreshLayers();
+          self->changed(&Impl::reader, kReaderViewTopic);
+        }
     };
     preferences->subscribe(told);
     layers->subscribe(told);
@@ -411,6 +418,7 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
           o.value.erase("preload");
           self.readerView = std::move(o.value);
           self.addFavouriteStates();
+          self.refreshLayers();
           self.preload(preload);
         });
   }
@@ -524,58 +532,150 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
                 {"error", error.empty() ? Json(nullptr) : Json(error)}};
   }
 
-  // The verse cards with the text of every enabled layer: transliterations are worked out here
-  // (a few microseconds a verse); translations arrive from their providers.
-  Json withLayers(Json view) const {
-    if (!layers || !view.contains("verses")) return view;
+  // The layers under each verse of the view: transliterations worked out here, translations
+  // from the cache of completed answers; a translation not yet there is loaded on the pool,
+  // its text shown as it arrives.
+  lit::TranslationCache translationCache;
+  std::map<std::string, std::unique_ptr<lit::TranslationResult>, std::less<>> loads;  // by request key
+  std::map<std::string, Json, std::less<>> layerViews;                                // by verse id
+
+  static lit::LayerVerse layerVerseOf(const Json& verse) {
+    lit::LayerVerse v;
+    const std::string original = runtime::trimText(verse.value("original", ""));
+    const std::string language = verse["language"].is_string() ? verse["language"].get<std::string>() : "";
+    const auto source = sanskrit::sourceLanguage(language);
+    v.original = original;
+    v.translation.id = verse.value("id", "");
+    v.translation.location = verse.value("location", "");
+    v.translation.languageCode = source.code;
+    v.translation.hasScheme = source.scheme.has_value();
+    v.translation.original = original;
+    if (source.code == "sa" && source.scheme) {
+      try {
+        v.translation.original =
+            sanskrit::sanitize(sanskrit::transliterateScript(original, *source.scheme, sanskrit::Scheme::Devanagari));
+      } catch (const std::exception&) {
+        v.translation.hasScheme = false;
+      }
+    }
+    if (verse["english"].is_string())
+      v.translation.english = sanskrit::sanitizeTranslation(verse["english"].get<std::string>());
+    if (verse["notes"].is_string()) v.translation.description = verse["notes"].get<std::string>();
+    return v;
+  }
+
+  void refreshLayers() {
+    layerViews.clear();
+    if (!layers || !readerView.is_object() || !readerView.contains("verses")) return;
     const auto& config = layers->getSnapshot().config;
-    std::shared_ptr<const sanskrit::Engine> engine;
-    for (Json& verse : view["verses"]) {
+    const lit::TranslationSession session;  // signed out: hosted providers ask for sign-in
+    std::set<std::string> wanted;
+    for (const Json& verse : readerView["verses"]) {
+      const lit::LayerVerse lv = layerVerseOf(verse);
+      const std::string language = verse["language"].is_string() ? verse["language"].get<std::string>() : "";
+      const auto views = lit::buildVerseLayers(
+          lv, config, translationCache, session, [&](const lit::LayerVerse& v, std::string_view scheme) {
+            return sanskrit::transliterateReaderLayer(sanskrit::ReaderVerse{v.original, language}, scheme);
+          });
       Json list = Json::array();
-      const std::string original = verse.value("original", "");
-      const auto from = sourceLanguageScheme(verse.value("language", ""));
-      for (const auto& layer : config.layers) {
-        if (!layer.enabled) continue;
-        Json l = {{"key", layer.key},     {"name", std::string(lit::layerNameText(layer.name))},
-                  {"label", layer.value}, {"caption", nullptr},
-                  {"status", "hidden"},   {"text", nullptr},
+      for (const auto& view : views) {
+        const auto layer = std::find_if(config.layers.begin(), config.layers.end(),
+                                        [&](const lit::ReaderLayer& l) { return l.key == view.key; });
+        Json l = {{"key", view.key},
+                  {"name", std::string(lit::layerNameText(view.name))},
+                  {"label", layer != config.layers.end() ? layer->value : std::string()},
+                  {"caption", view.caption.empty() ? Json(nullptr) : Json(view.caption)},
+                  {"status", "ready"},
+                  {"text", nullptr},
                   {"message", nullptr}};
-        if (layer.name == lit::LayerName::Transliteration) {
-          const auto to = sanskrit::schemeFromName(layer.value);
-          l["label"] = to ? sanskrit::schemeOptionLabel(*to) : layer.value;
-          l["caption"] = l["label"];
-          if (!from || !to) {
+        if (view.name == lit::LayerName::Transliteration) {
+          const auto scheme = layer != config.layers.end() ? sanskrit::schemeFromName(layer->value) : std::nullopt;
+          if (scheme) l["label"] = l["caption"] = sanskrit::schemeOptionLabel(*scheme);
+        }
+        switch (view.state) {
+          case lit::VerseLayerView::State::Text:
+            l["text"] = runtime::truncateUtf16(view.text, kMaxViewText);
+            break;
+          case lit::VerseLayerView::State::Error:
             l["status"] = "error";
-            l["message"] = "Unsupported reader script";
-          } else {
-            try {
-              if (!engine) engine = sanskrit::loadEngine();
-              l["status"] = "ready";
-              l["text"] =
-                  runtime::truncateUtf16(engine->transliterate(runtime::trimText(original), *from, *to), kMaxViewText);
-            } catch (const std::exception&) {
+            l["message"] = runtime::truncateUtf16(view.text, 500);
+            break;
+          case lit::VerseLayerView::State::Skipped:
+            l["status"] = "error";
+            l["message"] = view.text.empty() ? Json(nullptr) : Json(runtime::truncateUtf16(view.text, 500));
+            break;
+          case lit::VerseLayerView::State::Loading: {
+            l["status"] = "loading";
+            if (!view.request) break;
+            const std::string key = lit::TranslationCache::keyOf(view.request->request);
+            wanted.insert(key);
+            auto& load = loads[key];
+            if (!load) startTranslation(key, *view.request, load);
+            const auto& snap = load->snapshot();
+            if (snap.status == lit::TranslationStatus::Error || snap.status == lit::TranslationStatus::Cancelled) {
               l["status"] = "error";
-              l["message"] = "Something went wrong";
+              l["message"] = runtime::truncateUtf16(snap.error.empty() ? "Translation unavailable" : snap.error, 500);
+            } else if (!snap.text.empty()) {
+              l["text"] = runtime::truncateUtf16(snap.text, kMaxViewText);
             }
-          }
-        } else {
-          const auto it = translations.find(verse.value("id", "") + "\n" + layer.key);
-          if (it != translations.end()) {
-            l["status"] = it->second.value("status", "error");
-            l["text"] = it->second.contains("text") ? it->second["text"] : Json(nullptr);
-            l["caption"] = it->second.contains("caption") ? it->second["caption"] : Json(nullptr);
-            l["message"] = it->second.contains("message") ? it->second["message"] : Json(nullptr);
+            break;
           }
         }
         list.push_back(std::move(l));
       }
-      verse["layers"] = std::move(list);
+      layerViews[verse.value("id", "")] = std::move(list);
+    }
+    // Loads no verse on screen needs any more are stopped.
+    for (auto it = loads.begin(); it != loads.end();) {
+      if (wanted.count(it->first)) {
+        ++it;
+      } else {
+        it->second->cancel();
+        it = loads.erase(it);
+      }
+    }
+  }
+
+  void startTranslation(const std::string& key, const lit::PlannedTranslation& planned,
+                        std::unique_ptr<lit::TranslationResult>& load) {
+    load = std::make_unique<lit::TranslationResult>(*threads.core, *threads.calc,
+                                                    std::string(lit::providerText(planned.request.provider)));
+    const auto weak = weak_from_this();
+    load->subscribe([weak, key, request = planned.request] {
+      auto self = weak.lock();
+      if (!self) return;
+      const auto it = self->loads.find(key);
+      if (it == self->loads.end()) return;
+      if (it->second->snapshot().status == lit::TranslationStatus::Ready) {
+        self->translationCache.store(request, it->second->snapshot().text);
+        // Erased after this call returns: the result is still telling its listeners.
+        self->threads.core->post([weak, key] {
+          if (auto alive = weak.lock()) {
+            alive->loads.erase(key);
+            alive->refreshLayers();
+            alive->changed(&Impl::reader, kReaderViewTopic);
+          }
+        });
+      }
+      // Each step of the text, and the end, reaches the page as a new snapshot.
+      self->refreshLayers();
+      self->changed(&Impl::reader, kReaderViewTopic);
+    });
+    load->start([http = services.http, endpoint = lit::TranslationEndpoint{services.apiBaseUrl, services.development},
+                 planned](std::stop_token stop, const lit::TranslationResult::Progress& progress) {
+      if (!http || endpoint.apiBaseUrl.empty()) throw lit::TranslationError(lit::TRANSLATION_UNAVAILABLE);
+      return lit::requestHostedTranslation(*http, endpoint, planned.request, planned.bearer, stop, progress);
+    });
+  }
+
+  Json withLayers(Json view) const {
+    if (!view.contains("verses")) return view;
+    for (Json& verse : view["verses"]) {
+      const auto it = layerViews.find(verse.value("id", ""));
+      verse["layers"] = it == layerViews.end() ? Json::array() : it->second;
     }
     return view;
   }
-
-  // Layer texts from the translation providers, by verse id and layer key.
-  std::map<std::string, Json, std::less<>> translations;
 
   void setReaderPreferences(const LiteratureController::PreferencePatch& patch) {
     ensureReaderStores();

@@ -10,6 +10,7 @@
 #include "kirav/runtime/card-context.hpp"
 #include "kirav/runtime/js-string.hpp"
 #include "kirav/runtime/number-text.hpp"
+#include "kirav/sanskrit/text.hpp"
 
 namespace kirav::app {
 
@@ -89,56 +90,7 @@ std::string encodeReaderPath(const std::vector<std::string>& parts) {
 
 std::string encodeLocationPath(std::string_view location) { return encodeReaderPath(splitLocation(location)); }
 
-std::string sourceLanguageCode(std::string_view value) {
-  const std::string v = runtime::trimText(value);
-  std::string lower;
-  for (char c : v) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  struct Row {
-    std::string_view code, name;
-    std::initializer_list<std::string_view> aliases;
-  };
-  static const Row kRows[] = {
-      {"sa", "sanskrit", {"san", "संस्कृत"}},
-      {"awa", "awadhi", {"अवधी"}},
-      {"hi", "hindi", {"hin"}},
-      {"en", "english", {"eng"}},
-      {"mr", "marathi", {"mar"}},
-      {"bn", "bengali", {"ben"}},
-      {"gu", "gujarati", {"guj"}},
-      {"pa", "punjabi", {"pan"}},
-      {"kn", "kannada", {"kan"}},
-      {"ml", "malayalam", {"mal"}},
-      {"or", "odia", {"ori", "oriya"}},
-      {"te", "telugu", {"tel"}},
-      {"ta", "tamil", {"tam"}},
-  };
-  for (const auto& row : kRows) {
-    if (lower == row.code || lower == row.name) return std::string(row.code);
-    for (auto a : row.aliases)
-      if (lower == a) return std::string(row.code);
-  }
-  return "und";
-}
-
-std::optional<sanskrit::Scheme> sourceLanguageScheme(std::string_view value) {
-  using sanskrit::Scheme;
-  const std::string code = sourceLanguageCode(value);
-  if (code == "sa" || code == "awa" || code == "hi" || code == "mr") return Scheme::Devanagari;
-  if (code == "en") return Scheme::HarvardKyoto;
-  if (code == "bn") return Scheme::Bengali;
-  if (code == "gu") return Scheme::Gujarati;
-  if (code == "pa") return Scheme::Gurmukhi;
-  if (code == "kn") return Scheme::Kannada;
-  if (code == "ml") return Scheme::Malayalam;
-  if (code == "or") return Scheme::Odia;
-  if (code == "te") return Scheme::Telugu;
-  if (code == "ta") return Scheme::Tamil;
-  const std::string v = runtime::trimText(value);
-  std::string lower;
-  for (char c : v) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  if (lower == "devanagari" || lower == "devnagari") return Scheme::Devanagari;
-  return std::nullopt;
-}
+std::string sourceLanguageCode(std::string_view value) { return sanskrit::sourceLanguage(value).code; }
 
 std::vector<lit::LibraryItem> libraryItemsFromAnswer(const Json& data) {
   std::vector<lit::LibraryItem> items;

@@ -105,6 +105,17 @@ test("a new reader: library search, chapter, verse, window, next, previous, and 
     await page.getByTestId("layer-value").first().selectOption("Iast");
     await firstLayer.filter({ hasText: "dharmakṣetre kurukṣetre" }).waitFor({ timeout: 10_000 });
 
+    // A Bhashini layer from the stored English translation: Hindi under every verse.
+    await page.getByTestId("layer-add").click();
+    const second = page.getByTestId("layer-row").nth(1);
+    await second.getByTestId("layer-type").selectOption("translation");
+    await second.getByTestId("layer-value").selectOption("hi");
+    const translated = page.locator("[data-testid=verse-card][data-verse='1'] [data-testid=verse-layer][data-layer=translation]");
+    await translated.filter({ hasText: "hindi translation by bhashini" }).waitFor({ timeout: 10_000 });
+    await page.locator("[data-testid=verse-card][data-verse='1'] [data-layer=translation][data-status=ready]").waitFor({ timeout: 10_000 });
+    const hindi = await translated.locator(".verse__layer-text").textContent();
+    assert.ok(hindi && hindi.trim().length > 0, "the Bhashini layer has its text");
+
     // Focus mode hides the card's actions.
     await page.getByTestId("focus-mode").click();
     await page.locator("[data-testid=reader][data-focus=true]").waitFor();
@@ -116,6 +127,7 @@ test("a new reader: library search, chapter, verse, window, next, previous, and 
     await windowShown(page, "1-5");
     await page.locator("[data-testid=reader][data-focus=true]").waitFor({ timeout: 10_000 });
     await firstLayer.filter({ hasText: "dharmakṣetre kurukṣetre" }).waitFor({ timeout: 10_000 });
+    await translated.filter({ hasText: "hindi translation by bhashini" }).waitFor({ timeout: 10_000 });
     await page.getByTestId("focus-mode").click();
     await page.locator("[data-testid=reader][data-focus=false]").waitFor();
     await page.screenshot({ path: path.join(artifacts, "reader-1280x800.png") });

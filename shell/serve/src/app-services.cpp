@@ -66,6 +66,8 @@ void installHostedServices(app::Bridge& bridge, std::shared_ptr<runtime::KeyValu
   app::LiteratureServices literature;
   literature.http = http;
   literature.graphqlEndpoint = settings.config.graphqlEndpoint;
+  literature.apiBaseUrl = settings.config.apiBaseUrl;
+  literature.development = settings.development;
   literature.store = std::move(store);
   bridge.setLiteratureServices(std::move(literature));
 }

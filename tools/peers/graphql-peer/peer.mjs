@@ -8,8 +8,6 @@
 // The key is KIRAV_GRAPHQL_PEER_KEY (hex) when set, else a random one printed as "key=<hex>" on the
 // second line. Listens on 127.0.0.1 only, prints "http://127.0.0.1:PORT/v1/graphql" on its first
 // line, takes POST only, and stops by itself after the lifetime (default 300 s, at most 3600 s).
-// It also answers POST "/auth/user" with an anonymous reading token of the run's key, so a
-// reader pointed at this peer alone (as its application API) can read.
 import { createHmac, createHash, randomBytes, timingSafeEqual } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import http from 'node:http';
@@ -322,37 +320,8 @@ const handler = createHandler({
   },
 });
 
-// The anonymous reading token of the application API ("/auth/user"), so that a reader started
-// against this peer alone has a token it accepts: signed with the run's key, no user claim.
-function anonymousToken(req, res) {
-  let body = '';
-  req.setEncoding('utf8');
-  req.on('data', (chunk) => {
-    body += chunk;
-    if (body.length > 1024) req.destroy();
-  });
-  req.on('end', () => {
-    let asked = null;
-    try {
-      asked = JSON.parse(body);
-    } catch {
-      asked = null;
-    }
-    if (!asked || asked.userType !== 'anonUser') {
-      res.writeHead(400, { 'Content-Type': 'application/json' }).end('{"error":"userType must be anonUser"}');
-      return;
-    }
-    const accessToken = sign({ role: 'anonymous', exp: Math.floor(Date.now() / 1000) + 3600 });
-    res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify({ accessToken }));
-  });
-}
-
 const server = http.createServer((req, res) => {
   const path = new URL(req.url, 'http://127.0.0.1').pathname;
-  if (path === '/auth/user' && req.method === 'POST') {
-    anonymousToken(req, res);
-    return;
-  }
   if (path !== '/v1/graphql') {
     res.writeHead(404).end();
     return;

@@ -31,6 +31,8 @@ struct LiteratureAccount {
 struct LiteratureServices {
   std::shared_ptr<runtime::HttpClient> http;  // the service fetch (the policy's client)
   std::string graphqlEndpoint;                // empty: no literature service this run
+  std::string apiBaseUrl;                     // the hosted translation paths; empty: none
+  bool development = false;                   // loopback http bases admitted
   std::shared_ptr<runtime::KeyValueStore> store;
   // Called on the core thread. The signed-in account, if any (none until sign-in exists).
   std::function<std::optional<LiteratureAccount>()> account;

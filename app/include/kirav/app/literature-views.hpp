@@ -15,7 +15,6 @@
 #include "kirav/literature/paths.hpp"
 #include "kirav/runtime/json-text.hpp"
 #include "kirav/runtime/messages.hpp"
-#include "kirav/sanskrit/schemes.hpp"
 
 namespace kirav::app {
 
@@ -56,12 +55,9 @@ struct VerseFacts {
 };
 std::optional<VerseFacts> verseFacts(const runtime::Json& verse);
 
-// The code of a stored language ("san" → "sa", "english" → "en"), "und" for anything unknown.
+// The code of a stored language ("san" → "sa", "english" → "en"), "und" for anything unknown
+// (the Sanskrit engine's table of source languages).
 std::string sourceLanguageCode(std::string_view value);
-
-// The scheme a stored language is written in (sa, hi, mr, awa: Devanagari; en: Harvard-Kyoto;
-// bn: Bengali, ...); nothing for a language without one.
-std::optional<sanskrit::Scheme> sourceLanguageScheme(std::string_view value);
 
 // The card context of a verse: kind "literature", title "Verse <location>", details with the
 // original, its sourceLanguage code, the English translation and the location. Valid under the

@@ -41,8 +41,8 @@ export function startProcess(bin, args, env, pattern) {
 
 // options: name (of the temporary folder), placeSearchPeer (start the peer and point the
 // server at it; otherwise the offline gazetteer answers), literaturePeer (start the GraphQL
-// peer with a per-run key and use it as the literature service and the application API's
-// reading token), env (added to the server's).
+// peer and the hosted API peer with one per-run key, as the literature service and the
+// application API), env (added to the server's).
 export async function startSession({ name, placeSearchPeer = false, literaturePeer = false, env = {} }) {
   const work = mkdtempSync(path.join(tmpdir(), `kirav-${name}-`));
   const children = [];
@@ -58,13 +58,17 @@ export async function startSession({ name, placeSearchPeer = false, literaturePe
     serverEnv.KIRAV_PLACE_SEARCH_URL = peer.match[0];
   }
   if (literaturePeer) {
-    const peerScript = path.join(repo, "tools/peers/graphql-peer/peer.mjs");
+    // Both peers sign and check tokens with one key of this run.
     const key = randomBytes(32).toString("hex");
-    const peer = await startProcess(process.execPath, [peerScript, "--lifetime", "240"],
-      { ...process.env, KIRAV_GRAPHQL_PEER_KEY: key }, /http:\/\/127\.0\.0\.1:\d+\/v1\/graphql/);
-    children.push(peer.child);
-    serverEnv.KIRAV_GRAPHQL_URL = peer.match[0];
-    serverEnv.KIRAV_API_BASE_URL = peer.match[0].replace(/\/v1\/graphql$/, "");
+    const peerEnv = { ...process.env, KIRAV_GRAPHQL_PEER_KEY: key };
+    const gql = await startProcess(process.execPath, [path.join(repo, "tools/peers/graphql-peer/peer.mjs"), "--lifetime", "240"],
+      peerEnv, /http:\/\/127\.0\.0\.1:\d+\/v1\/graphql/);
+    children.push(gql.child);
+    const hosted = await startProcess("python3", [path.join(repo, "tools/peers/hosted-peer.py"), "--lifetime", "240"],
+      peerEnv, /http:\/\/127\.0\.0\.1:\d+/);
+    children.push(hosted.child);
+    serverEnv.KIRAV_GRAPHQL_URL = gql.match[0];
+    serverEnv.KIRAV_API_BASE_URL = hosted.match[0];
     serverEnv.KIRAV_DEVELOPMENT = "1";
   }
   const started = await startProcess(serveBin, serveArgs, serverEnv, /http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]{64})/);
