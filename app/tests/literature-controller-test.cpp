@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "kirav/app/literature-controller.hpp"
@@ -24,11 +25,13 @@ class GraphqlPeer final : public runtime::HttpClient {
   std::map<std::string, Json> answers;
   std::vector<std::string> asked;           // operation names, in order
   std::vector<std::string> authorizations;  // the Authorization header of each request
+  std::vector<Json> variables;
 
   std::unique_ptr<runtime::HttpTransfer> open(runtime::HttpRequest request) override {
     const Json body = Json::parse(std::string(request.body->begin(), request.body->end()));
     const std::string name = body.at("operationName").get<std::string>();
     asked.push_back(name);
+    variables.push_back(body.value("variables", Json::object()));
     for (const auto& h : request.headers)
       if (h.name == "Authorization") authorizations.push_back(h.value);
     const auto it = answers.find(name);
@@ -138,12 +141,15 @@ struct Fixture {
   bool tokenReady = true;
   std::shared_ptr<LiteratureController> controller;
 
+  std::optional<LiteratureAccount> account;
+
   explicit Fixture(std::string endpoint = "https://gql.example.test/v1/graphql") {
     peer->answers = gitaAnswers();
     LiteratureServices s;
     s.http = peer;
     s.graphqlEndpoint = std::move(endpoint);
     s.store = store;
+    s.account = [this] { return account; };
     s.readingToken = [this](std::function<void(std::optional<std::string>)> ready) {
       if (tokenReady) return ready("anon-token");
       waitingForToken.push_back(std::move(ready));
@@ -318,6 +324,48 @@ TEST(LiteratureController, LayersAndFocusAreKeptInStorageAndShownUnderEachVerse)
   again.settle();
   EXPECT_EQ(again.controller->readerSnapshot()["layers"]["items"].size(), 4u);
   EXPECT_EQ(again.controller->readerSnapshot()["layers"]["canAdd"], false);
+}
+
+TEST(LiteratureController, FavouritesOfTheSignedInAccountOnlyAndOnceWhilePending) {
+  constexpr const char* kUser = "11111111-1111-4111-a111-111111111111";
+  constexpr const char* kVerse = "00000000-0000-4000-a000-000000000001";
+  Fixture f;
+  // Signed out: nothing is asked, and the page goes to the profile.
+  f.controller->openFavourites(false, false);
+  f.settle();
+  EXPECT_EQ(f.controller->favouritesSnapshot()["redirect"], "/profile");
+  f.controller->toggleFavourite(kVerse);
+  f.settle();
+  EXPECT_TRUE(f.peer->asked.empty());
+
+  f.account = LiteratureAccount{kUser, "account-token"};
+  f.peer->answers["FavoriteVerse"] = {{"user_fav_verse", Json::array()}};
+  f.peer->answers["SaveFavoriteVerse"] = {
+      {"insert_user_fav_verse_one", {{"_id", "22222222-2222-4222-a222-222222222222"}}}};
+  f.reader("/gita/1");
+  f.peer->asked.clear();
+  f.peer->variables.clear();
+  f.peer->authorizations.clear();
+  f.controller->loadFavourite(kVerse);
+  f.settle();
+  Json card = f.controller->readerSnapshot()["view"]["verses"][0];
+  EXPECT_EQ(card["favourite"]["loaded"], true);
+  EXPECT_EQ(card["favourite"]["saved"], false);
+  f.controller->toggleFavourite(kVerse);
+  f.controller->toggleFavourite(kVerse);  // while the first is pending: no second request
+  f.settle();
+  card = f.controller->readerSnapshot()["view"]["verses"][0];
+  EXPECT_EQ(card["favourite"]["saved"], true);
+  EXPECT_EQ(std::count(f.peer->asked.begin(), f.peer->asked.end(), "SaveFavoriteVerse"), 1);
+  EXPECT_EQ(f.controller->readerSnapshot()["notice"], "Added to favourites");
+  // The user id is the verified account's, and so is the token.
+  for (const Json& v : f.peer->variables) EXPECT_EQ(v.value("user_id", ""), kUser);
+  for (const auto& a : f.peer->authorizations) EXPECT_EQ(a, "Bearer account-token");
+  // An id that is not a UUID is never sent.
+  f.peer->asked.clear();
+  f.controller->toggleFavourite("not-a-uuid");
+  f.settle();
+  EXPECT_TRUE(f.peer->asked.empty());
 }
 
 TEST(VerseCardContext, ALongVerseStillFitsTheAssistantsBudget) {
