@@ -538,6 +538,7 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
   lit::TranslationCache translationCache;
   std::map<std::string, std::unique_ptr<lit::TranslationResult>, std::less<>> loads;  // by request key
   std::map<std::string, Json, std::less<>> layerViews;                                // by verse id
+  std::vector<std::unique_ptr<lit::TranslationResult>> retired;                       // dropped next turn
 
   static lit::LayerVerse layerVerseOf(const Json& verse) {
     lit::LayerVerse v;
@@ -625,15 +626,21 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
       }
       layerViews[verse.value("id", "")] = std::move(list);
     }
-    // Loads no verse on screen needs any more are stopped.
+    // Loads no verse on screen needs any more are stopped, and dropped once the call that got
+    // here has returned: it may be one of their own listeners.
     for (auto it = loads.begin(); it != loads.end();) {
       if (wanted.count(it->first)) {
         ++it;
-      } else {
-        it->second->cancel();
-        it = loads.erase(it);
+        continue;
       }
+      if (it->second->snapshot().status == lit::TranslationStatus::Loading) it->second->cancel();
+      retired.push_back(std::move(it->second));
+      it = loads.erase(it);
     }
+    if (!retired.empty())
+      threads.core->post([weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->retired.clear();
+      });
   }
 
   void startTranslation(const std::string& key, const lit::PlannedTranslation& planned,
@@ -646,17 +653,9 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
       if (!self) return;
       const auto it = self->loads.find(key);
       if (it == self->loads.end()) return;
-      if (it->second->snapshot().status == lit::TranslationStatus::Ready) {
+      // A finished text goes into the cache; the next refresh retires its load.
+      if (it->second->snapshot().status == lit::TranslationStatus::Ready)
         self->translationCache.store(request, it->second->snapshot().text);
-        // Erased after this call returns: the result is still telling its listeners.
-        self->threads.core->post([weak, key] {
-          if (auto alive = weak.lock()) {
-            alive->loads.erase(key);
-            alive->refreshLayers();
-            alive->changed(&Impl::reader, kReaderViewTopic);
-          }
-        });
-      }
       // Each step of the text, and the end, reaches the page as a new snapshot.
       self->refreshLayers();
       self->changed(&Impl::reader, kReaderViewTopic);

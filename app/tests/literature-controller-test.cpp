@@ -27,14 +27,31 @@ class GraphqlPeer final : public runtime::HttpClient {
   std::vector<std::string> authorizations;  // the Authorization header of each request
   std::vector<Json> variables;
 
+  // The hosted translation path: the request repeated, with its translation.
+  std::vector<Json> translationRequests;
+  std::string translation = "अनुवाद";
+
   std::unique_ptr<runtime::HttpTransfer> open(runtime::HttpRequest request) override {
     const Json body = Json::parse(std::string(request.body->begin(), request.body->end()));
+    if (request.url.ends_with("/reader/translation")) {
+      translationRequests.push_back(body);
+      Json answer = body;
+      answer.erase("source");
+      answer["translation"] = translation;
+      return answerWith(200, answer.dump(), "application/json");
+    }
     const std::string name = body.at("operationName").get<std::string>();
     asked.push_back(name);
     variables.push_back(body.value("variables", Json::object()));
     for (const auto& h : request.headers)
       if (h.name == "Authorization") authorizations.push_back(h.value);
     const auto it = answers.find(name);
+    if (it == answers.end()) return answerWith(500, "{}", "application/json");
+    return answerWith(200, Json{{"data", it->second}}.dump(), "application/json");
+  }
+
+ private:
+  static std::unique_ptr<runtime::HttpTransfer> answerWith(int status, std::string text, std::string type) {
     struct Body final : runtime::HttpBody {
       std::string text;
       bool done = false;
@@ -47,10 +64,11 @@ class GraphqlPeer final : public runtime::HttpClient {
     };
     struct Transfer final : runtime::HttpTransfer {
       int status = 200;
-      std::string text;
+      std::string text, type;
       runtime::HttpResponse send(std::stop_token) override {
         runtime::HttpResponse r;
         r.status = status;
+        r.headers.push_back({"Content-Type", type});
         auto b = std::make_unique<Body>();
         b->text = text;
         r.body = std::move(b);
@@ -59,12 +77,9 @@ class GraphqlPeer final : public runtime::HttpClient {
       void cancel() override {}
     };
     auto t = std::make_unique<Transfer>();
-    if (it == answers.end()) {
-      t->status = 500;
-      t->text = "{}";
-    } else {
-      t->text = Json{{"data", it->second}}.dump();
-    }
+    t->status = status;
+    t->text = std::move(text);
+    t->type = std::move(type);
     return t;
   }
 };
@@ -149,6 +164,7 @@ struct Fixture {
     s.http = peer;
     s.graphqlEndpoint = std::move(endpoint);
     s.store = store;
+    s.apiBaseUrl = "https://api.example.test";
     s.account = [this] { return account; };
     s.readingToken = [this](std::function<void(std::optional<std::string>)> ready) {
       if (tokenReady) return ready("anon-token");
@@ -366,6 +382,40 @@ TEST(LiteratureController, FavouritesOfTheSignedInAccountOnlyAndOnceWhilePending
   f.controller->toggleFavourite("not-a-uuid");
   f.settle();
   EXPECT_TRUE(f.peer->asked.empty());
+}
+
+TEST(LiteratureController, ATranslationLayerLoadsOncePerVerseAndThenComesFromTheCache) {
+  Fixture f;
+  f.reader("/gita/1");
+  LiteratureController::LayerEdit add;
+  add.action = "add";
+  f.controller->editReaderLayers(add);
+  Json s = f.controller->readerSnapshot();
+  ASSERT_EQ(s["layers"]["items"].size(), 2u);
+  LiteratureController::LayerEdit edit;
+  edit.action = "change";
+  edit.key = s["layers"]["items"][1]["key"];
+  edit.name = "translation";
+  edit.value = "hi";
+  f.controller->editReaderLayers(edit);
+  s = f.controller->readerSnapshot();
+  EXPECT_EQ(s["view"]["verses"][0]["layers"][1]["status"], "loading");
+  EXPECT_EQ(s["view"]["verses"][0]["layers"][1]["caption"], "hindi translation by bhashini");
+  f.settle();
+  s = f.controller->readerSnapshot();
+  for (const Json& v : s["view"]["verses"]) {
+    EXPECT_EQ(v["layers"][1]["status"], "ready");
+    EXPECT_EQ(v["layers"][1]["text"], "अनुवाद");
+  }
+  // One request per verse, from the stored English, signed out.
+  ASSERT_EQ(f.peer->translationRequests.size(), 5u);
+  EXPECT_EQ(f.peer->translationRequests[0]["sourceLanguage"], "en");
+  EXPECT_EQ(f.peer->translationRequests[0]["source"], "Verse text 1");
+  // Back on the same window: every text from the cache.
+  f.reader("/gita");
+  f.reader("/gita/1");
+  EXPECT_EQ(f.peer->translationRequests.size(), 5u);
+  EXPECT_EQ(f.controller->readerSnapshot()["view"]["verses"][4]["layers"][1]["text"], "अनुवाद");
 }
 
 TEST(VerseCardContext, ALongVerseStillFitsTheAssistantsBudget) {
