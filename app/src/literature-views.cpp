@@ -223,6 +223,16 @@ Json indexView(lit::IndexKind kind, const Json& container, const Json& rows, con
       item.original = n.original;
       item.english = n.english;
       item.transliteration = n.transliteration;
+      // A chapter without a name of its own is named from its book's phonetic word.
+      if (kind == lit::IndexKind::Chapters && !item.original) {
+        if (const auto phonetic = textAt(container, {"chapter_phonetic"}); phonetic && item.number <= 1'000'000) {
+          const auto named = sanskrit::getPhoneticText(*phonetic, textAt(container, {"primary_language"}).value_or(""),
+                                                       static_cast<int>(item.number));
+          if (!named.text.empty()) item.original = runtime::truncateUtf16(named.text, kMaxViewText);
+          if (!named.english.empty() && !item.transliteration)
+            item.transliteration = runtime::truncateUtf16(named.english, kMaxViewText);
+        }
+      }
       if (kind == lit::IndexKind::Books) {
         item.bookName = textAt(row, {"book_name"});
         item.total = intAt(row, "total_chapters");

@@ -34,6 +34,29 @@ export function ReaderModes({ snapshot }: { snapshot: ReaderSnapshot }) {
       >
         {t.readerMonochrome}
       </button>
+      <label class="lit-layer-row">
+        <span>{t.readerTranslation}</span>
+        <select
+          data-testid="reader-translation"
+          value={p.translation}
+          onChange={(e) =>
+            apply("reader_set_preferences", {
+              translation: (e.target as HTMLSelectElement).value as "english" | "hindi",
+            })
+          }
+        >
+          <option value="english">{t.readerTranslationEnglish}</option>
+          <option value="hindi">{t.readerTranslationHindi}</option>
+        </select>
+      </label>
+      {p.error ? (
+        <p class="quiet" role="alert" data-testid="preferences-error">
+          {t["recovery.title"]}{" "}
+          <button type="button" class="ui-button ui-button--quiet" onClick={() => apply("reader_edit_layers", { action: "retry" })}>
+            {t["recovery.retry"]}
+          </button>
+        </p>
+      ) : null}
     </div>
   );
 }

@@ -84,7 +84,9 @@ export function ReaderScreen({ path }: { path: string }) {
       ) : null}
       {!shown || shown.status === "loading" ? <p class="quiet">{t.loading}</p> : null}
       {view?.kind === "index" && view.index ? <IndexList view={view} /> : null}
-      {view?.kind === "verses" ? <VerseView view={view} signedIn={shown?.signedIn ?? false} /> : null}
+      {view?.kind === "verses" ? (
+        <VerseView view={view} signedIn={shown?.signedIn ?? false} translation={shown?.preferences.translation ?? "english"} />
+      ) : null}
     </div>
   );
 }
@@ -160,7 +162,7 @@ function IndexList({ view }: { view: ReaderView }) {
   );
 }
 
-function VerseView({ view, signedIn }: { view: ReaderView; signedIn: boolean }) {
+function VerseView({ view, signedIn, translation }: { view: ReaderView; signedIn: boolean; translation: "english" | "hindi" }) {
   const { t } = useTexts();
   const nav = view.navigation!;
   const top = useRef<HTMLElement>(null);
@@ -199,7 +201,7 @@ function VerseView({ view, signedIn }: { view: ReaderView; signedIn: boolean }) 
         </div>
       </header>
       {view.verses.map((verse) => (
-        <VerseCard verse={verse} signedIn={signedIn} />
+        <VerseCard verse={verse} signedIn={signedIn} translation={translation} />
       ))}
       <nav class="lit-pager" aria-label={t.readerPager}>
         {nav.previous ? (

@@ -29,7 +29,7 @@ function voiceFor(code: string): SpeechSynthesisVoice | null {
   return of(code) ?? (code === "sa" ? of("hi") : null);
 }
 
-export function VerseCard({ verse, signedIn }: { verse: Verse; signedIn: boolean }) {
+export function VerseCard({ verse, signedIn, translation }: { verse: Verse; signedIn: boolean; translation: "english" | "hindi" }) {
   const { t } = useTexts();
   const [speaking, setSpeaking] = useState(false);
   const [shared, setShared] = useState<"" | "copied" | "failed">("");
@@ -129,7 +129,11 @@ export function VerseCard({ verse, signedIn }: { verse: Verse; signedIn: boolean
       <p class="verse__original" lang={verse.sourceLanguage === "und" ? undefined : verse.sourceLanguage} data-testid="verse-original">
         {verse.original}
       </p>
-      {verse.english ? (
+      {translation === "hindi" && verse.hindi ? (
+        <p class="verse__translation" lang="hi" data-testid="verse-translation">
+          {verse.hindi}
+        </p>
+      ) : verse.english ? (
         <p class="verse__translation" lang="en" data-testid="verse-translation">
           {verse.english}
         </p>
