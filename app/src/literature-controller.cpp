@@ -693,8 +693,12 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
   void editReaderLayers(const LiteratureController::LayerEdit& e) {
     ensureReaderStores();
     if (e.action == "retry") {
-      layers->retry();
-      preferences->retry();
+      // A store that failed tries again, and so does every translation that failed.
+      if (layers->getSnapshot().error != runtime::PreferenceError::None) layers->retry();
+      if (preferences->getSnapshot().error != runtime::PreferenceError::None) preferences->retry();
+      for (auto& [key, load] : loads)
+        if (load->snapshot().status == lit::TranslationStatus::Error) load->retry();
+      refreshLayers();
       return changed(&Impl::reader, kReaderViewTopic);
     }
     const auto schemesCopy = schemes;

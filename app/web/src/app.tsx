@@ -210,7 +210,7 @@ function HomeScreen({ search, title }: { search: string; title: string }) {
   const view = new URLSearchParams(search).get("view");
   return (
     <div data-testid="home">
-      <div class="screen narrow">
+      <div class="screen narrow lit-slot">
         <ReaderNotice />
       </div>
       {view === "blog" ? <LibraryScreen view="blog" /> : view === "labs" ? <NotBuilt title={title} /> : <LibraryScreen view="library" />}

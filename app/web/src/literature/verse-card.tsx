@@ -142,7 +142,23 @@ export function VerseCard({ verse, signedIn, translation }: { verse: Verse; sign
         <div class="verse__layer" data-testid="verse-layer" data-layer={layer.name} data-status={layer.status}>
           {layer.caption ? <p class="verse__caption">{layer.caption}</p> : null}
           {layer.status === "ready" || layer.status === "loading" ? <p class="verse__layer-text">{layer.text}</p> : null}
-          {layer.status === "error" ? <p class="quiet">{layer.message}</p> : null}
+          {layer.status === "error" ? (
+            <p class="quiet">
+              {layer.message}{" "}
+              {layer.name !== "transliteration" ? (
+                <button
+                  type="button"
+                  class="ui-button ui-button--quiet"
+                  data-testid="layer-retry"
+                  onClick={() =>
+                    invoke("reader_edit_layers", { action: "retry" }).then((s) => offer("reader.view", s.generation, s))
+                  }
+                >
+                  {t["recovery.retry"]}
+                </button>
+              ) : null}
+            </p>
+          ) : null}
         </div>
       ))}
       {verse.notes ? (
