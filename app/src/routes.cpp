@@ -92,7 +92,9 @@ RouteMatch resolveRoute(std::string_view path, std::string_view search, Language
                                                   "blog",   "docs",     "labs",    "library", "support"};
   if (!s.empty() && std::find(std::begin(kScreens), std::end(kScreens), s[0]) == std::end(kScreens)) {
     auto parts = literature::readerPathParts(path);
-    if (!parts) return notFound();
+    // The longest reader address is an epic's: epic, book, chapter, section, verses, and one
+    // part more while the chapter's type is unknown.
+    if (!parts || parts->size() > 6) return notFound();
     return screen("reader", "home", true, "reader", std::move(*parts));
   }
   // Blog posts and documents are named by their own rules (any trimmed name without "/", "\\",

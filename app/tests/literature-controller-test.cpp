@@ -10,6 +10,7 @@
 
 #include "kirav/app/literature-controller.hpp"
 #include "kirav/app/literature-views.hpp"
+#include "kirav/app/routes.hpp"
 #include "kirav/app/service-settings.hpp"
 #include "kirav/runtime/card-context.hpp"
 #include "kirav/runtime/executor.hpp"
@@ -293,6 +294,34 @@ TEST(LiteratureController, ATranslationLayerLoadsOncePerVerseAndThenComesFromThe
   f.reader("/gita/1");
   EXPECT_EQ(f.peer->translationRequests.size(), 5u);
   EXPECT_EQ(f.controller->readerSnapshot()["view"]["verses"][4]["layers"][1]["text"], "अनुवाद");
+}
+
+TEST(ReaderRoutes, OnePartPathsAndNamesBeyondTheSlugRuleOpenTheReader) {
+  struct Case {
+    const char* path;
+    const char* screen;
+    std::vector<std::string> params;
+  };
+  const Case cases[] = {
+      {"/bhagavad-gita", "reader", {"bhagavad-gita"}},
+      {"/Bhagavad%20Gita/2/47", "reader", {"Bhagavad Gita", "2", "47"}},
+      {"/%E0%A4%97%E0%A5%80%E0%A4%A4%E0%A4%BE", "reader", {"गीता"}},
+      {"/ramayana/bala-kanda/1/2/1-5/x", "reader", {"ramayana", "bala-kanda", "1", "2", "1-5", "x"}},
+      {"/ramayana/bala-kanda/1/2/1-5/x/y", "not-found", {}},
+      {"/gita/%2E%2E", "not-found", {}},
+      {"/gita/%0A", "not-found", {}},
+      {"/blog/a%20post", "blog-post", {"a post"}},
+      {"/blog/..", "not-found", {}},
+      {"/blog/a%3Fb", "not-found", {}},
+      {"/profile/docs/reading-guide/2", "profile-docs", {"reading-guide", "2"}},
+  };
+  for (const auto& c : cases) {
+    const RouteMatch m = resolveRoute(c.path);
+    EXPECT_EQ(m.screen, c.screen) << c.path;
+    if (!c.params.empty()) {
+      EXPECT_EQ(m.params, c.params) << c.path;
+    }
+  }
 }
 
 TEST(VerseCardContext, ALongVerseStillFitsTheAssistantsBudget) {
