@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <map>
 
+#include "kirav/app/bridge.hpp"
 #include "kirav/app/literature-controller.hpp"
 #include "kirav/app/literature-views.hpp"
 #include "kirav/app/routes.hpp"
@@ -322,6 +325,38 @@ TEST(ReaderRoutes, OnePartPathsAndNamesBeyondTheSlugRuleOpenTheReader) {
       EXPECT_EQ(m.params, c.params) << c.path;
     }
   }
+}
+
+TEST(LiteratureController, ThroughTheBridgeOnRealThreads) {
+  // The core thread, the pool and the bridge's reading token as the window runs them.
+  Bridge bridge;
+  auto peer = std::make_shared<GraphqlPeer>();
+  peer->answers = gitaAnswers();
+  LiteratureServices services;
+  services.http = peer;
+  services.graphqlEndpoint = "https://gql.example.test/v1/graphql";
+  services.apiBaseUrl = "https://api.example.test";
+  bridge.setLiteratureServices(std::move(services));
+  ReaderBootstrapStore::Options reader;
+  reader.http = peer;
+  reader.apiBaseUrl = "https://api.example.test";
+  bridge.setReaderServices(std::move(reader));
+  const auto call = [&](std::string_view name, std::string_view args) {
+    std::promise<Outcome> done;
+    auto answer = done.get_future();
+    bridge.invokeText(name, args, [&done](Outcome o) { done.set_value(std::move(o)); });
+    EXPECT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready) << name;
+    return answer.get();
+  };
+  Outcome o = call("reader_open", R"({"path":"/gita/1"})");
+  ASSERT_TRUE(o.ok()) << o.error();
+  EXPECT_EQ(o.result()["status"], "ready");
+  EXPECT_EQ(o.result()["view"]["verses"].size(), 5u);
+  o = call("reader_edit_layers", R"({"action":"add"})");
+  ASSERT_TRUE(o.ok()) << o.error();
+  EXPECT_EQ(o.result()["layers"]["items"].size(), 2u);
+  o = call("library_search", R"({"query":"gita"})");
+  ASSERT_TRUE(o.ok()) << o.error();
 }
 
 TEST(VerseCardContext, ALongVerseStillFitsTheAssistantsBudget) {

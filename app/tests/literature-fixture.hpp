@@ -1,7 +1,8 @@
 #pragma once
 // A small literature service played in memory, for the literature controller's tests and
 // benchmarks: GraphQL answers by operation name (a stand-alone book "gita" with one chapter of
-// seven verses), and the hosted translation path repeating each request with its translation.
+// seven verses), the application API's reading token, and the hosted translation path repeating
+// each request with its translation.
 
 #include <map>
 #include <memory>
@@ -29,6 +30,8 @@ class GraphqlPeer final : public runtime::HttpClient {
 
   std::unique_ptr<runtime::HttpTransfer> open(runtime::HttpRequest request) override {
     const Json body = Json::parse(std::string(request.body->begin(), request.body->end()));
+    if (request.url.ends_with("/auth/user"))
+      return answerWith(200, R"({"accessToken":"anon-token"})", "application/json");
     if (request.url.ends_with("/reader/translation")) {
       translationRequests.push_back(body);
       Json answer = body;
