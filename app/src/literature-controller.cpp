@@ -133,6 +133,7 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
   std::shared_ptr<runtime::KeyValueStore> storage;
   std::unique_ptr<runtime::PreferenceStore<lit::ReaderPreferences>> preferences;
   std::unique_ptr<runtime::PreferenceStore<lit::ReaderLayerConfig>> layers;
+  std::unique_ptr<lit::ReaderWorkspaceStore> workspace;  // which panels are open
   std::vector<lit::LayerOption> schemes;
   bool expanded = false;  // the expanded view lasts for this run only
 
@@ -182,8 +183,12 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
           self->changed(&Impl::reader, kReaderViewTopic);
         }
     };
+    workspace = std::make_unique<lit::ReaderWorkspaceStore>(*threads.core, storage);
     preferences->subscribe(told);
     layers->subscribe(told);
+    workspace->subscribe([weak] {
+      if (auto self = weak.lock()) self->changed(&Impl::reader, kReaderViewTopic);
+    });
   }
 
   std::optional<LiteratureAccount> account() const { return services.account ? services.account() : std::nullopt; }
@@ -467,6 +472,9 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
     s["view"] = readerView.is_null() ? Json(nullptr) : withLayers(readerView);
     s["preferences"] = preferencesView();
     s["layers"] = layersView();
+    // The reader's panels: open as last left (the layers panel starts closed).
+    s["panels"] = {{"layers", workspace ? lit::readerDisclosure(*workspace, "layers", false).open : false},
+                   {"settings", workspace ? lit::readerDisclosure(*workspace, "settings", true).open : true}};
     s["signedIn"] = account().has_value();
     s["notice"] = notice.empty() ? Json(nullptr) : Json(notice);
     return s;
@@ -687,6 +695,12 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
       if (patch.translation) next.translation = *patch.translation;
       return next;
     });
+    changed(&Impl::reader, kReaderViewTopic);
+  }
+
+  void setPanel(std::string_view key, bool open) {
+    ensureReaderStores();
+    if (workspace) workspace->setDisclosure(key, open);
     changed(&Impl::reader, kReaderViewTopic);
   }
 
@@ -1039,6 +1053,7 @@ runtime::Json LiteratureController::librarySnapshot() const { return impl_->libr
 void LiteratureController::openReader(std::string_view path, bool retry) { impl_->openReader(path, retry); }
 void LiteratureController::setReaderPreferences(const PreferencePatch& patch) { impl_->setReaderPreferences(patch); }
 void LiteratureController::editReaderLayers(const LayerEdit& edit) { impl_->editReaderLayers(edit); }
+void LiteratureController::setReaderPanel(std::string_view key, bool open) { impl_->setPanel(key, open); }
 void LiteratureController::whenReaderSettled(Done done) { impl_->whenSettled(&Impl::reader, std::move(done)); }
 runtime::Json LiteratureController::readerSnapshot() const { return impl_->readerSnapshot(); }
 

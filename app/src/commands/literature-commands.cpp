@@ -80,6 +80,9 @@ std::vector<CommandRow> rows() {
             if (a.contains("enabled")) e.enabled = a.at("enabled").get<bool>();
             c.editReaderLayers(e);
           }));
+  out.push_back(row(
+      kReaderSetPanel, object({required("key", oneOf({"layers", "settings"})), required("open", boolean())}), reader, R,
+      [](LiteratureController& c, const Json& a) { c.setReaderPanel(textArg(a, "key"), a.at("open").get<bool>()); }));
   const Schema verseId = object({required("verseId", text({.min = 1, .max = 64}))});
   out.push_back(row(kFavouriteToggle, verseId, reader, R,
                     [](LiteratureController& c, const Json& a) { c.toggleFavourite(textArg(a, "verseId")); }));

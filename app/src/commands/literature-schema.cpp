@@ -156,6 +156,7 @@ const Schema& readerSnapshotSchema() {
       object(plus(head({"idle", "loading", "ready", "error", "not-found"}),
                   {required("path", t(2048)), required("retry", boolean()), required("view", nullable(readerView())),
                    required("preferences", preferencesView()), required("layers", layersView()),
+                   required("panels", object({required("layers", boolean()), required("settings", boolean())})),
                    required("signedIn", boolean()), required("notice", nt(200))}));
   return schema;
 }

@@ -122,10 +122,11 @@ test("a new reader: library search, chapter, verse, window, next, previous, and 
     assert.equal(await page.getByTestId("verse-share").first().isVisible(), false);
     await page.screenshot({ path: path.join(artifacts, "reader-focus-1280x800.png") });
 
-    // A reload keeps the place, the layer and the mode.
+    // A reload keeps the place, the layers, the mode and the open panel.
     await page.reload({ waitUntil: "load" });
     await windowShown(page, "1-5");
     await page.locator("[data-testid=reader][data-focus=true]").waitFor({ timeout: 10_000 });
+    await page.locator("[data-testid=layers-panel][open]").waitFor({ timeout: 10_000 });
     await firstLayer.filter({ hasText: "dharmakṣetre kurukṣetre" }).waitFor({ timeout: 10_000 });
     await translated.filter({ hasText: "hindi translation by bhashini" }).waitFor({ timeout: 10_000 });
     await page.getByTestId("focus-mode").click();

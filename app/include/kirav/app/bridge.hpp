@@ -81,6 +81,7 @@ inline constexpr std::string_view kLibrarySort = "library_sort";
 inline constexpr std::string_view kReaderOpen = "reader_open";
 inline constexpr std::string_view kReaderSetPreferences = "reader_set_preferences";
 inline constexpr std::string_view kReaderEditLayers = "reader_edit_layers";
+inline constexpr std::string_view kReaderSetPanel = "reader_set_panel";
 inline constexpr std::string_view kFavouriteToggle = "favourite_toggle";
 inline constexpr std::string_view kFavouriteLoad = "favourite_load";
 inline constexpr std::string_view kFavouritesOpen = "favourites_open";

@@ -82,6 +82,8 @@ class LiteratureController {
     std::optional<bool> enabled;
   };
   void editReaderLayers(const LayerEdit& edit);
+  // Opens or closes a reader panel ("layers", "settings"), kept in the workspace record.
+  void setReaderPanel(std::string_view key, bool open);
   void whenReaderSettled(Done done);
   runtime::Json readerSnapshot() const;
 

@@ -5,7 +5,7 @@ import { offer } from "../events";
 import { useTexts } from "../texts";
 import type { ReaderSnapshot } from "./reader";
 
-function apply<N extends "reader_edit_layers" | "reader_set_preferences">(name: N, args: CommandArgs<N>) {
+function apply<N extends "reader_edit_layers" | "reader_set_preferences" | "reader_set_panel">(name: N, args: CommandArgs<N>) {
   invoke(name, args).then((s) => offer("reader.view", s.generation, s as ReaderSnapshot));
 }
 
@@ -65,7 +65,15 @@ export function LayersPanel({ snapshot }: { snapshot: ReaderSnapshot }) {
   const { t } = useTexts();
   const layers = snapshot.layers;
   return (
-    <details class="lit-panel" data-testid="layers-panel">
+    <details
+      class="lit-panel"
+      data-testid="layers-panel"
+      open={snapshot.panels.layers}
+      onToggle={(e) => {
+        const open = (e.currentTarget as HTMLDetailsElement).open;
+        if (open !== snapshot.panels.layers) apply("reader_set_panel", { key: "layers", open });
+      }}
+    >
       <summary>{t.readerLayers}</summary>
       {layers.error ? (
         <p class="quiet" role="alert">
