@@ -137,7 +137,8 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
   std::vector<lit::LayerOption> schemes;
   bool expanded = false;  // the expanded view lasts for this run only
 
-  // Documents and blog posts.
+  // Documents and blog posts, and the script their Devanagari passages are read in.
+  std::unique_ptr<runtime::PreferenceStore<std::string>> readingScript;
   Slot document;
   std::string documentStatus = "idle";
   std::string documentError;
@@ -764,7 +765,31 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
 
   // --- documents and blog posts -------------------------------------------------------------
 
+  void ensureReadingScript() {
+    if (readingScript || !threads.core) return;
+    if (!storage) storage = services.store ? services.store : std::make_shared<runtime::MemoryKeyValueStore>();
+    runtime::PreferenceStoreOptions<std::string> o;
+    o.key = std::string(lit::BLOG_SCRIPT_KEY);
+    o.defaults = "hk";
+    o.read = [](const Json& v) -> std::optional<std::string> {
+      if (!v.is_string() || !sanskrit::isReadingScript(v.get<std::string>())) return std::nullopt;
+      return v.get<std::string>();
+    };
+    o.write = [](const std::string& script) { return Json(script); };
+    readingScript = std::make_unique<runtime::PreferenceStore<std::string>>(*threads.core, storage, std::move(o));
+    readingScript->subscribe([weak = weak_from_this()] {
+      if (auto self = weak.lock()) self->changed(&Impl::document, kDocumentsTopic);
+    });
+  }
+
+  void setReadingScript(std::string_view script) {
+    ensureReadingScript();
+    if (readingScript) readingScript->change([&](const std::string&) { return std::string(script); });
+    changed(&Impl::document, kDocumentsTopic);
+  }
+
   void openDocuments(std::optional<std::string> name, std::optional<std::string> chapter, bool retry) {
+    ensureReadingScript();
     documentStatus = "loading";
     documentError.clear();
     documentRetry = false;
@@ -841,6 +866,7 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void openBlog(std::string_view name, bool retry) {
+    ensureReadingScript();
     documentStatus = "loading";
     documentError.clear();
     documentRetry = false;
@@ -910,6 +936,10 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
     addScreenMessage(s, "error", documentError, Language::English);
     s["retry"] = documentRetry;
     s["view"] = documentView.is_null() ? Json(nullptr) : documentView;
+    s["readingScript"] = readingScript ? readingScript->getSnapshot().config : std::string("hk");
+    Json scripts = Json::array();
+    for (auto name : sanskrit::readingScripts()) scripts.push_back(std::string(name));
+    s["readingScripts"] = std::move(scripts);
     return s;
   }
 
@@ -1062,6 +1092,7 @@ void LiteratureController::openDocuments(std::optional<std::string> name, std::o
   impl_->openDocuments(std::move(name), std::move(chapter), retry);
 }
 void LiteratureController::openBlog(std::string_view name, bool retry) { impl_->openBlog(name, retry); }
+void LiteratureController::setReadingScript(std::string_view script) { impl_->setReadingScript(script); }
 void LiteratureController::whenDocumentSettled(Done done) { impl_->whenSettled(&Impl::document, std::move(done)); }
 runtime::Json LiteratureController::documentSnapshot() const { return impl_->documentSnapshot(); }
 

@@ -98,6 +98,8 @@ std::vector<CommandRow> rows() {
   out.push_back(row(
       kBlogOpen, object({required("name", text({.min = 1, .max = 512})), withDefault("retry", retry, false)}), document,
       D, [](LiteratureController& c, const Json& a) { c.openBlog(textArg(a, "name"), a.at("retry").get<bool>()); }));
+  out.push_back(row(kAuthoredSetScript, object({required("script", text({.min = 1, .max = 32}))}), document, D,
+                    [](LiteratureController& c, const Json& a) { c.setReadingScript(textArg(a, "script")); }));
   out.push_back(
       row(kFavouritesOpen, object({withDefault("more", boolean(), false), withDefault("refresh", boolean(), false)}),
           favourites, &LiteratureController::whenFavouritesSettled, [](LiteratureController& c, const Json& a) {

@@ -190,7 +190,8 @@ const Schema& documentSnapshotSchema() {
   });
   static const Schema schema = object(
       plus(head({"idle", "loading", "ready", "error", "not-found"}),
-           {required("retry", boolean()), required("view", nullable(anyOf({documentsView, chapterView, blogView})))}));
+           {required("retry", boolean()), required("view", nullable(anyOf({documentsView, chapterView, blogView}))),
+            required("readingScript", t(32)), required("readingScripts", list(t(32), {.max = 128}))}));
   return schema;
 }
 

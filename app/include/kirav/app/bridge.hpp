@@ -87,6 +87,7 @@ inline constexpr std::string_view kFavouriteLoad = "favourite_load";
 inline constexpr std::string_view kFavouritesOpen = "favourites_open";
 inline constexpr std::string_view kDocumentsOpen = "documents_open";
 inline constexpr std::string_view kBlogOpen = "blog_open";
+inline constexpr std::string_view kAuthoredSetScript = "authored_set_script";
 // Header that carries the ticket of a raw-body commit.
 inline constexpr std::string_view kReportSaveTicketHeader = "x-report-save-ticket";
 

@@ -90,6 +90,8 @@ class LiteratureController {
   // Documents ("/profile/docs", "/profile/docs/<name>/<chapter>") and blog posts.
   void openDocuments(std::optional<std::string> name, std::optional<std::string> chapter, bool retry);
   void openBlog(std::string_view name, bool retry);
+  // The reading script of their Devanagari passages (one of the reading scripts; "hk" at first).
+  void setReadingScript(std::string_view script);
   void whenDocumentSettled(Done done);
   runtime::Json documentSnapshot() const;
 
