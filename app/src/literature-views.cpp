@@ -423,7 +423,8 @@ Json readerViewFromAnswer(const lit::ReaderRoute& route, const std::vector<std::
   const double progress = route.view == lit::ReaderView::HymnVerses
                               ? lit::hymnProgress(place.verses.first, place.containerTotal)
                               : lit::readingProgress(place);
-  view["progress"] = progress;
+  // Totals the service understates would put the reader past the end: the share stays within 0-100.
+  view["progress"] = std::clamp(progress, 0.0, 100.0);
   // The windows of the container, for the window picker.
   std::string containerPath = place.chapterBase;
   if (place.chapter) containerPath += "/" + std::to_string(*place.chapter);

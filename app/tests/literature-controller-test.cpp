@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <map>
 
+#include "commands/schemas.hpp"
 #include "kirav/app/bridge.hpp"
 #include "kirav/app/literature-controller.hpp"
 #include "kirav/app/literature-views.hpp"
@@ -357,6 +359,39 @@ TEST(LiteratureController, ThroughTheBridgeOnRealThreads) {
   EXPECT_EQ(o.result()["layers"]["items"].size(), 2u);
   o = call("library_search", R"({"query":"gita"})");
   ASSERT_TRUE(o.ok()) << o.error();
+}
+
+TEST(LiteratureController, OddAnswersStillGiveSnapshotsThatPassTheirSchema) {
+  // Each case changes the verse view's answer; whatever the service sends, the snapshot the page
+  // receives passes its schema (a view that fails it would reach the page as "failed").
+  using Edit = std::function<void(Json & book)>;
+  const std::pair<const char*, Edit> cases[] = {
+      {"negative totals", [](Json& b) { b["chapters"][0]["total_verses"] = -7; }},
+      {"a total below the verses shown", [](Json& b) { b["chapters"][0]["total_verses"] = 0; }},
+      {"a total of one", [](Json& b) { b["chapters"][0]["total_verses"] = 1; }},
+      {"a verse number as text", [](Json& b) { b["chapter"][0]["verses"][0]["number"] = "1"; }},
+      {"a negative verse number", [](Json& b) { b["chapter"][0]["verses"][1]["number"] = -2; }},
+      {"a huge total", [](Json& b) { b["chapter"][0]["total_verses"] = 9'007'199'254'740'991LL; }},
+      {"names that are not texts",
+       [](Json& b) {
+         b["name"] = Json::array({1, 2});
+       }},
+      {"a null chapter list", [](Json& b) { b["chapters"] = nullptr; }},
+      {"a 30,000-unit verse",
+       [](Json& b) { b["chapter"][0]["verses"][2]["name"]["original"] = std::string(30'000, 'a'); }},
+      {"markup in a translation",
+       [](Json& b) { b["chapter"][0]["verses"][0]["name"]["translation"]["english"] = "<script>x</script>"; }},
+  };
+  for (const auto& [what, edit] : cases)
+    for (const char* path : {"/gita/1", "/gita/1/6-10"}) {
+      Fixture f;
+      Json book = f.peer->answers["BookReaderChapterVersesQuery"]["book"][0];
+      edit(book);
+      f.peer->answers["BookReaderChapterVersesQuery"] = {{"book", Json::array({book})}};
+      const Json s = f.reader(path);
+      const auto fault = readerSnapshotSchema().validate(s);
+      EXPECT_EQ(fault, std::nullopt) << what << " at " << path << ": " << (fault ? fault->text() : "");
+    }
 }
 
 TEST(VerseCardContext, ALongVerseStillFitsTheAssistantsBudget) {
