@@ -360,7 +360,7 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
 
   // --- reader ----------------------------------------------------------------------------
 
-  void openReader(std::string_view path, bool retry) {
+  void openReader(std::string_view path, bool retry, Language language) {
     ensureReaderStores();
     readerPath = runtime::truncateUtf16(path, 2048);
     readerError.clear();
@@ -376,7 +376,7 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
     const auto policy = retry ? lit::FetchPolicy::NetworkOnly : lit::FetchPolicy::CacheFirst;
     query(
         &Impl::reader, kReaderViewTopic,
-        [parts = *parts, policy](lit::GraphqlClient& c, std::stop_token stop) -> Json {
+        [parts = *parts, policy, language](lit::GraphqlClient& c, std::stop_token stop) -> Json {
           const Json found = c.request("literature_Query", {{"literature_name", parts[0]}}, policy, stop);
           const auto typeName = textOf(firstRow(found, "literature"), "literature_type");
           const auto type = typeName ? lit::literatureTypeFromName(*typeName) : std::nullopt;
@@ -392,7 +392,7 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
           }
           if (route.view == lit::ReaderView::NotFound || route.operation.empty()) return nullptr;
           const Json data = c.request(route.operation, lit::readerQueryVariables(route), policy, stop);
-          Json view = readerViewFromAnswer(route, parts, data, Language::English);
+          Json view = readerViewFromAnswer(route, parts, data, language);
           // The next and previous windows go into the cache now, so that moving on is instant.
           if (view["kind"] == "verses" && view["navigation"].is_object()) {
             for (const char* link : {"next", "previous"}) {
@@ -1080,7 +1080,9 @@ void LiteratureController::sortLibrary(std::string_view column, bool descending)
 void LiteratureController::whenLibrarySettled(Done done) { impl_->whenSettled(&Impl::library, std::move(done)); }
 runtime::Json LiteratureController::librarySnapshot() const { return impl_->librarySnapshot(); }
 
-void LiteratureController::openReader(std::string_view path, bool retry) { impl_->openReader(path, retry); }
+void LiteratureController::openReader(std::string_view path, bool retry, Language language) {
+  impl_->openReader(path, retry, language);
+}
 void LiteratureController::setReaderPreferences(const PreferencePatch& patch) { impl_->setReaderPreferences(patch); }
 void LiteratureController::editReaderLayers(const LayerEdit& edit) { impl_->editReaderLayers(edit); }
 void LiteratureController::setReaderPanel(std::string_view key, bool open) { impl_->setPanel(key, open); }

@@ -11,6 +11,22 @@ namespace {
 using runtime::Message;
 
 constexpr Message kLiteratureTexts[] = {
+    // The reader's own words around the texts (the English ones are those of packages/literature).
+    {"literature.library", "Library", "पुस्तकालय"},
+    {"literature.book", "Book {n}", "कांड {n}"},
+    {"literature.chapter", "Chapter {n}", "अध्याय {n}"},
+    {"literature.section", "Section {n}", "खंड {n}"},
+    {"literature.books", "Books", "कांड"},
+    {"literature.chapters", "Chapters", "अध्याय"},
+    {"literature.sections", "Sections", "खंड"},
+    {"literature.search-books", "Search books by name...", "नाम से कांड खोजें..."},
+    {"literature.search-chapters", "Search chapters by name...", "नाम से अध्याय खोजें..."},
+    {"literature.search-sections", "Search sections by name...", "नाम से खंड खोजें..."},
+    {"literature.count-chapters", "{n} chapters", "{n} अध्याय"},
+    {"literature.count-verses", "{n} verses", "{n} श्लोक"},
+    {"literature.distribution-books", "Distribution of chapters across books", "कांडों में अध्यायों का बँटवारा"},
+    {"literature.distribution-chapters", "Distribution of verses across chapters", "अध्यायों में श्लोकों का बँटवारा"},
+    {"literature.distribution-sections", "Distribution of verses across sections", "खंडों में श्लोकों का बँटवारा"},
     {"page.library-views", "Library views", "पुस्तकालय के भाग"},
     {"page.library-title", "Library", "पुस्तकालय"},
     {"page.blog-title", "Blog", "लेख"},

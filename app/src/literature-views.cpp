@@ -59,6 +59,15 @@ std::vector<std::string> splitLocation(std::string_view location) {
   return parts;
 }
 
+// The kind's word in the screen's language ("books", "chapters", "sections").
+std::string_view kindWord(lit::IndexKind kind) {
+  return kind == lit::IndexKind::Books ? "books" : kind == lit::IndexKind::Chapters ? "chapters" : "sections";
+}
+// "Chapter 3" and its like; English as packages/literature words it.
+std::string numbered(std::string_view id, std::int64_t n, Language language) {
+  return msg(std::string("literature.") + std::string(id), language, {{"n", std::to_string(n)}});
+}
+
 Json crumb(std::string label, std::string path) {
   return Json{{"label", runtime::truncateUtf16(label, 500)}, {"path", std::move(path)}};
 }
@@ -210,7 +219,9 @@ Json verseView(const Json& verse) {
   return v;
 }
 
-Json indexView(lit::IndexKind kind, const Json& container, const Json& rows, const std::string& base) {
+Json indexView(lit::IndexKind kind, const Json& container, const Json& rows, const std::string& base,
+               Language language) {
+  const bool english = language == Language::English;
   const Names names = namesOf(container);
   std::vector<lit::IndexItem> items;
   Json list = Json::array();
@@ -243,17 +254,19 @@ Json indexView(lit::IndexKind kind, const Json& container, const Json& rows, con
       }
       items.push_back(item);
       const std::string label = item.original ? *item.original
-                                              : std::string(kind == lit::IndexKind::Books      ? "Book"
-                                                            : kind == lit::IndexKind::Chapters ? "Chapter"
-                                                                                               : "Section") +
-                                                    " " + std::to_string(item.number);
+                                              : numbered(kind == lit::IndexKind::Books      ? "book"
+                                                         : kind == lit::IndexKind::Chapters ? "chapter"
+                                                                                            : "section",
+                                                         item.number, language);
       const auto secondary = item.english && item.english != item.original ? item.english : item.transliteration;
       std::string link = kind == lit::IndexKind::Books ? base + "/" + lit::encodeUriComponent(*item.bookName)
                                                        : base + "/" + std::to_string(item.number);
       list.push_back({{"number", item.number},
                       {"label", label},
                       {"secondary", secondary && secondary != item.original ? Json(*secondary) : Json(nullptr)},
-                      {"count", lit::indexItemCount(kind, item)},
+                      {"count", english ? lit::indexItemCount(kind, item)
+                                        : numbered(kind == lit::IndexKind::Books ? "count-chapters" : "count-verses",
+                                                   item.total, language)},
                       {"path", link},
                       {"filterText",
                        runtime::truncateUtf16(std::to_string(item.number) + " " + item.original.value_or("") + " " +
@@ -267,13 +280,19 @@ Json indexView(lit::IndexKind kind, const Json& container, const Json& rows, con
   return Json{{"kind", kind == lit::IndexKind::Books      ? "books"
                        : kind == lit::IndexKind::Chapters ? "chapters"
                                                           : "sections"},
-              {"title", lit::indexTitle(kind, names.english, names.original)},
+              {"title", names.english || names.original || english
+                            ? lit::indexTitle(kind, names.english, names.original)
+                            : msg("literature." + std::string(kindWord(kind)), language)},
               {"heading", orNull(names.original)},
               {"english", names.english && names.english != names.original ? Json(*names.english) : Json(nullptr)},
               {"description", orNull(textAt(container, {"description", "translation", "english"}))},
-              {"placeholder", std::string(lit::indexFilterPlaceholder(kind))},
+              {"placeholder", english ? std::string(lit::indexFilterPlaceholder(kind))
+                                      : msg("literature.search-" + std::string(kindWord(kind)), language)},
               {"items", std::move(list)},
-              {"distribution", {{"title", distribution.title}, {"points", std::move(points)}}}};
+              {"distribution",
+               {{"title", english ? distribution.title
+                                  : msg("literature.distribution-" + std::string(kindWord(kind)), language)},
+                {"points", std::move(points)}}}};
 }
 
 std::vector<lit::ChapterInfo> chapterInfos(const Json& chapters) {
@@ -301,13 +320,12 @@ Json linkOrNull(const std::optional<std::string>& path) {
 
 Json readerViewFromAnswer(const lit::ReaderRoute& route, const std::vector<std::string>& parts, const Json& data,
                           Language language) {
-  (void)language;
   Json view = Json::object();
   view["kind"] = "not-found";
   view["title"] = "";
   view["heading"] = nullptr;
   view["english"] = nullptr;
-  view["breadcrumbs"] = Json::array({crumb("Library", "/")});
+  view["breadcrumbs"] = Json::array({crumb(msg("literature.library", language), "/")});
   view["index"] = nullptr;
   view["verses"] = Json::array();
   view["navigation"] = nullptr;
@@ -343,12 +361,13 @@ Json readerViewFromAnswer(const lit::ReaderRoute& route, const std::vector<std::
   switch (route.view) {
     case lit::ReaderView::EpicBooks:
       view["kind"] = "index";
-      view["index"] = indexView(lit::IndexKind::Books, *literatureRow, member(*literatureRow, "books"), litBase);
+      view["index"] =
+          indexView(lit::IndexKind::Books, *literatureRow, member(*literatureRow, "books"), litBase, language);
       return view;
     case lit::ReaderView::BookChapters:
       if (!root->is_object()) return view;
       view["kind"] = "index";
-      view["index"] = indexView(lit::IndexKind::Chapters, *root, member(*root, "chapters"), bookBase);
+      view["index"] = indexView(lit::IndexKind::Chapters, *root, member(*root, "chapters"), bookBase, language);
       return view;
     case lit::ReaderView::ChapterSections: {
       const Json& chapter = first(member(*root, "chapter"));
@@ -356,9 +375,9 @@ Json readerViewFromAnswer(const lit::ReaderRoute& route, const std::vector<std::
       const std::string base = bookBase + "/" + std::to_string(*route.chapter);
       const Names c = namesOf(chapter);
       view["breadcrumbs"].push_back(
-          crumb(c.english.value_or(c.original.value_or("Chapter " + std::to_string(*route.chapter))), base));
+          crumb(c.english.value_or(c.original.value_or(numbered("chapter", *route.chapter, language))), base));
       view["kind"] = "index";
-      view["index"] = indexView(lit::IndexKind::Sections, chapter, member(chapter, "sections"), base);
+      view["index"] = indexView(lit::IndexKind::Sections, chapter, member(chapter, "sections"), base, language);
       return view;
     }
     case lit::ReaderView::HymnVerses:
@@ -386,7 +405,7 @@ Json readerViewFromAnswer(const lit::ReaderRoute& route, const std::vector<std::
     const Names c = namesOf(chapter);
     const std::string chapterPath = bookBase + "/" + std::to_string(*route.chapter);
     const std::string chapterTitle =
-        c.english.value_or(c.original.value_or("Chapter " + std::to_string(*route.chapter)));
+        c.english.value_or(c.original.value_or(numbered("chapter", *route.chapter, language)));
     view["breadcrumbs"].push_back(crumb(chapterTitle, chapterPath));
     view["title"] = chapterTitle;
     view["heading"] = orNull(c.original);
@@ -398,7 +417,7 @@ Json readerViewFromAnswer(const lit::ReaderRoute& route, const std::vector<std::
       verses = &member(section, "verses");
       const Names s = namesOf(section);
       view["breadcrumbs"].push_back(
-          crumb(s.english.value_or(s.original.value_or("Section " + std::to_string(*route.section))),
+          crumb(s.english.value_or(s.original.value_or(numbered("section", *route.section, language))),
                 chapterPath + "/" + std::to_string(*route.section)));
     } else {
       place.containerTotal = intAt(chapter, "total_verses");

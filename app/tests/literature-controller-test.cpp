@@ -394,6 +394,22 @@ TEST(LiteratureController, OddAnswersStillGiveSnapshotsThatPassTheirSchema) {
     }
 }
 
+TEST(LiteratureController, TheReadersOwnWordsFollowTheScreensLanguage) {
+  Fixture f;
+  f.controller->openReader("/gita", false, Language::Hindi);
+  f.settle();
+  const Json view = f.controller->readerSnapshot()["view"];
+  EXPECT_EQ(view["breadcrumbs"][0]["label"], "पुस्तकालय");
+  EXPECT_EQ(view["index"]["placeholder"], "नाम से अध्याय खोजें...");
+  EXPECT_EQ(view["index"]["items"][0]["count"], "7 श्लोक");
+  // The texts themselves stay as the library holds them.
+  EXPECT_EQ(view["index"]["items"][0]["label"], "अध्यायः");
+  EXPECT_EQ(view["index"]["items"][0]["secondary"], "The Chapter");
+  f.controller->openReader("/gita", false, Language::English);
+  f.settle();
+  EXPECT_EQ(f.controller->readerSnapshot()["view"]["index"]["items"][0]["count"], "7 verses");
+}
+
 TEST(VerseCardContext, ALongVerseStillFitsTheAssistantsBudget) {
   VerseFacts v;
   v.id = "v";

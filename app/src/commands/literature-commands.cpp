@@ -46,10 +46,13 @@ std::vector<CommandRow> rows() {
                       c.sortLibrary(textArg(a, "column"), a.at("descending").get<bool>());
                     }));
   const auto R = &LiteratureController::whenReaderSettled;
-  out.push_back(
-      row(kReaderOpen, object({required("path", text({.min = 1, .max = 2048})), withDefault("retry", retry, false)}),
-          reader, R,
-          [](LiteratureController& c, const Json& a) { c.openReader(textArg(a, "path"), a.at("retry").get<bool>()); }));
+  out.push_back(row(kReaderOpen,
+                    object({required("path", text({.min = 1, .max = 2048})), withDefault("retry", retry, false),
+                            withDefault("language", oneOf({"en", "hi"}), "en")}),
+                    reader, R, [](LiteratureController& c, const Json& a) {
+                      c.openReader(textArg(a, "path"), a.at("retry").get<bool>(),
+                                   runtime::languageOrEnglish(textArg(a, "language")));
+                    }));
   out.push_back(row(kReaderSetPreferences,
                     object({optional("focus", boolean()), optional("monochrome", boolean()),
                             optional("expanded", boolean()), optional("fontSize", number({.min = 12, .max = 64})),

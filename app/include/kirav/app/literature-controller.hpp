@@ -66,7 +66,7 @@ class LiteratureController {
   runtime::Json librarySnapshot() const;
 
   // The reader of an address ("/bhagavad-gita/1/1-5"); a retry asks the service again.
-  void openReader(std::string_view path, bool retry);
+  void openReader(std::string_view path, bool retry, Language language = Language::English);
   // The reader's stored preferences (focus, monochrome, font size, translation) and layers.
   struct PreferencePatch {
     std::optional<bool> focus, monochrome, expanded;

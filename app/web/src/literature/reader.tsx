@@ -29,17 +29,17 @@ function markNext(path: string) {
 }
 
 export function ReaderScreen({ path }: { path: string }) {
-  const { t } = useTexts();
+  const { t, language } = useTexts();
   const snapshot = useTopic("reader.view") as ReaderSnapshot | null;
   const [failed, setFailed] = useState(false);
   const open = (retry: boolean) => {
     setFailed(false);
-    invoke("reader_open", { path: path.slice(0, 2048), retry }).then(
+    invoke("reader_open", { path: path.slice(0, 2048), retry, language }).then(
       (s) => offer("reader.view", s.generation, s),
       () => setFailed(true),
     );
   };
-  useEffect(() => open(false), [path]);
+  useEffect(() => open(false), [path, language]);
   const shown = snapshot && snapshot.path === path.slice(0, 2048) ? snapshot : null;
 
   // The window is on screen once the frame after this render is painted.
