@@ -960,13 +960,29 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
           client, acct->userId, [core = threads.core, weak = weak_from_this()](lit::FavoriteNotice n) {
             core->post([weak, n] {
               if (auto self = weak.lock())
-                self->notice = n == lit::FavoriteNotice::Added     ? "Added to favourites"
+                self->announce(n == lit::FavoriteNotice::Added     ? "Added to favourites"
                                : n == lit::FavoriteNotice::Removed ? "Removed from favourites"
-                                                                   : "Something went wrong";
+                                                                   : "Something went wrong");
             });
           });
     }
     return favoriteStore;
+  }
+
+  // A short notice: shown, then gone after kNoticeMs on the core's clock.
+  static constexpr double kNoticeMs = 4000;
+  std::uint64_t noticeTimer = 0;
+  void announce(std::string text) {
+    notice = std::move(text);
+    if (noticeTimer) threads.core->cancelTimer(noticeTimer);
+    noticeTimer = threads.core->postDelayed(kNoticeMs, [weak = weak_from_this()] {
+      if (auto self = weak.lock()) {
+        self->noticeTimer = 0;
+        self->notice.clear();
+        self->changed(&Impl::reader, kReaderViewTopic);
+      }
+    });
+    changed(&Impl::reader, kReaderViewTopic);
   }
 
   void favouriteAction(std::string verseId, bool toggle) {
@@ -1061,6 +1077,7 @@ LiteratureController::LiteratureController(LiteratureServices services, CoreThre
 
 LiteratureController::~LiteratureController() {
   for (Slot* s : {&impl_->library, &impl_->reader, &impl_->document, &impl_->favourites}) s->stop.request_stop();
+  if (impl_->noticeTimer && impl_->threads.core) impl_->threads.core->cancelTimer(impl_->noticeTimer);
 }
 
 void LiteratureController::openLibrary(std::string_view view, bool retry) { impl_->openLibrary(view, retry); }

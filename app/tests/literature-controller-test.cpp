@@ -257,6 +257,8 @@ TEST(LiteratureController, FavouritesOfTheSignedInAccountOnlyAndOnceWhilePending
   EXPECT_EQ(card["favourite"]["saved"], true);
   EXPECT_EQ(std::count(f.peer->asked.begin(), f.peer->asked.end(), "SaveFavoriteVerse"), 1);
   EXPECT_EQ(f.controller->readerSnapshot()["notice"], "Added to favourites");
+  f.core.advance(4'000);  // the notice is short
+  EXPECT_EQ(f.controller->readerSnapshot()["notice"], nullptr);
   // The user id is the verified account's, and so is the token.
   for (const Json& v : f.peer->variables) EXPECT_EQ(v.value("user_id", ""), kUser);
   for (const auto& a : f.peer->authorizations) EXPECT_EQ(a, "Bearer account-token");

@@ -64,6 +64,11 @@ export function ReaderScreen({ path }: { path: string }) {
       style={shown ? { "--reader-font-size": `${shown.preferences.fontSize}px` } : undefined}
     >
       {view ? <Breadcrumbs crumbs={view.breadcrumbs} /> : null}
+      {shown?.notice ? (
+        <p class="lit-toast" role="status" data-testid="favourite-notice">
+          {shown.notice}
+        </p>
+      ) : null}
       {view?.kind === "verses" && shown ? (
         <div class="lit-reader__settings">
           <ReaderModes snapshot={shown} />

@@ -121,8 +121,8 @@ export function VerseCard({ verse, signedIn, translation }: { verse: Verse; sign
           {t.verseNoVoice}
         </p>
       ) : null}
-      {verse.favourite?.error ? (
-        <p class="quiet" role="status">
+      {verse.favourite?.error || verse.favourite?.message ? (
+        <p class="quiet" role="status" data-testid="favourite-message">
           {verse.favourite.message || t["error.something-went-wrong"]}
         </p>
       ) : null}
