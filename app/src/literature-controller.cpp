@@ -477,7 +477,9 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
     s["panels"] = {{"layers", workspace ? lit::readerDisclosure(*workspace, "layers", false).open : false},
                    {"settings", workspace ? lit::readerDisclosure(*workspace, "settings", true).open : true}};
     s["signedIn"] = account().has_value();
-    s["notice"] = notice.empty() ? Json(nullptr) : Json(notice);
+    // The notice in English, and its id for the page's own language.
+    s["notice"] = notice.empty() ? Json(nullptr) : Json(msg(notice, Language::English));
+    s["noticeId"] = notice.empty() ? Json(nullptr) : Json(notice);
     return s;
   }
 
@@ -960,9 +962,9 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
           client, acct->userId, [core = threads.core, weak = weak_from_this()](lit::FavoriteNotice n) {
             core->post([weak, n] {
               if (auto self = weak.lock())
-                self->announce(n == lit::FavoriteNotice::Added     ? "Added to favourites"
-                               : n == lit::FavoriteNotice::Removed ? "Removed from favourites"
-                                                                   : "Something went wrong");
+                self->announce(n == lit::FavoriteNotice::Added     ? "page.favourite-added"
+                               : n == lit::FavoriteNotice::Removed ? "page.favourite-removed"
+                                                                   : "error.something-went-wrong");
             });
           });
     }

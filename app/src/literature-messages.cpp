@@ -72,6 +72,8 @@ constexpr Message kLiteratureTexts[] = {
     {"page.verse-show-notes", "Show passage notes", "अंश की टिप्पणियाँ दिखाएँ"},
     {"page.verse-hide-notes", "Hide passage notes", "अंश की टिप्पणियाँ छिपाएँ"},
     {"page.favourite-add", "Add to favourites", "पसंदीदा में जोड़ें"},
+    {"page.favourite-added", "Added to favourites", "पसंदीदा में जुड़ गया"},
+    {"page.favourite-removed", "Removed from favourites", "पसंदीदा से हट गया"},
     {"page.favourite-remove", "Remove from favourites", "पसंदीदा से हटाएँ"},
     {"page.favourite-verse", "Favourite verse", "पसंदीदा श्लोक"},
     {"page.favourite-signed-out", "Add verse to your favourites and access it later in your profile.",

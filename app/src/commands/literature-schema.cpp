@@ -157,7 +157,7 @@ const Schema& readerSnapshotSchema() {
                   {required("path", t(2048)), required("retry", boolean()), required("view", nullable(readerView())),
                    required("preferences", preferencesView()), required("layers", layersView()),
                    required("panels", object({required("layers", boolean()), required("settings", boolean())})),
-                   required("signedIn", boolean()), required("notice", nt(200))}));
+                   required("signedIn", boolean()), required("notice", nt(200)), required("noticeId", nt(64))}));
   return schema;
 }
 

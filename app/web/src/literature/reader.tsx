@@ -66,7 +66,13 @@ export function ReaderScreen({ path }: { path: string }) {
       {view ? <Breadcrumbs crumbs={view.breadcrumbs} /> : null}
       {shown?.notice ? (
         <p class="lit-toast" role="status" data-testid="favourite-notice">
-          {shown.notice}
+          {(shown.noticeId === "page.favourite-added"
+            ? t.favouriteAdded
+            : shown.noticeId === "page.favourite-removed"
+              ? t.favouriteRemoved
+              : shown.noticeId
+                ? t[shown.noticeId]
+                : undefined) ?? shown.notice}
         </p>
       ) : null}
       {view?.kind === "verses" && shown ? (
