@@ -197,7 +197,10 @@ test("documents, a blog post and favourites signed out", async () => {
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   try {
-    await page.goto(`${origin}/profile/docs?token=${token}`, { waitUntil: "load" });
+    await page.goto(`${origin}/?token=${token}`, { waitUntil: "load" });
+    await page.getByTestId("library-item").first().waitFor({ timeout: 10_000 });
+    await page.screenshot({ path: path.join(artifacts, "library-390x640.png") });
+    await page.goto(`${origin}/profile/docs`, { waitUntil: "load" });
     await page.getByTestId("document-item").first().waitFor({ timeout: 10_000 });
     const names = await page.getByTestId("document-item").allTextContents();
     assert.ok(!names.some((n) => n.trim() === ".."), "a document named '..' is not listed");
