@@ -286,7 +286,7 @@ TEST(ReportEngineBridge, LockedDownChildReachesNothing) {
       testEngine().string() + " --generation 1 --probe " + std::to_string(ntohs(addr.sin_port)) + " 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
-  char buffer[512] = {};
+  char buffer[2048] = {};
   ASSERT_NE(std::fgets(buffer, sizeof buffer, pipe), nullptr);
   ::pclose(pipe);
   const auto probe = runtime::parseJson(buffer);
@@ -300,6 +300,14 @@ TEST(ReportEngineBridge, LockedDownChildReachesNothing) {
   EXPECT_EQ(p["execve"], EPERM) << buffer;
   EXPECT_EQ(p["environment"], 0) << buffer;
   EXPECT_EQ(p["descriptors"], 0) << buffer;
+  EXPECT_EQ(p["fsize"], 0) << buffer;
+  EXPECT_EQ(p["nofile"], 16) << buffer;
+  EXPECT_EQ(p["cpu"], 600) << buffer;
+  EXPECT_EQ(p["noNewPrivs"], 1) << buffer;
+  EXPECT_EQ(p["deathSignal"], SIGKILL) << buffer;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_EQ(p["as"], 6LL << 30) << buffer;
+#endif
   pollfd pending{listener, POLLIN, 0};
   EXPECT_EQ(::poll(&pending, 1, 50), 0);  // nobody knocked
   ::close(listener);
