@@ -2,6 +2,8 @@
 // 3,000 rectangles, 300 paths and 300 links. Reports the PDF's size beside the time.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <string>
 
 #include "kirav/reports/pdf-render.hpp"
@@ -88,6 +90,9 @@ void BM_RenderSynthetic150Pages(benchmark::State& state) {
   }
   state.counters["pdf_MiB"] = static_cast<double>(bytes) / (1 << 20);
   state.counters["pages"] = static_cast<double>(pages);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 BENCHMARK(BM_RenderSynthetic150Pages)->Unit(benchmark::kMillisecond)->MinTime(3);
 

@@ -1,6 +1,9 @@
 #include "render-call.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <string>
 
 #include "kirav/reports/pdf-render.hpp"
 
@@ -16,9 +19,26 @@ EngineRenderOutcome renderWithPdfWriter(const LaidOutReport& report, const Engin
   const RenderProgress forward = [&](std::string_view stage, std::optional<std::size_t> done,
                                      std::optional<std::size_t> total) { progress(stage, count(done), count(total)); };
   auto rendered = renderReportPdf(report, forward, stop);
-  if (auto* pdf = std::get_if<RenderedPdf>(&rendered)) return {runtime::bytesOf(pdf->bytes), {}};
+  if (auto* pdf = std::get_if<RenderedPdf>(&rendered)) {
+    if (!pdf->notes.empty()) {
+      // Drawn with the missing-glyph box: the report is kept, the reason goes to the diagnostics.
+      std::string where;
+      for (std::size_t i = 0; i < pdf->notes.size() && i < 8; ++i) {
+        where += (i ? ", " : "operation ") + std::to_string(pdf->notes[i].operation);
+      }
+      writeEngineDiagnostic({"", pdf->notes.front().reason,
+                             "No packaged face draws some text (" + where + "); the missing-glyph box stands in"});
+    }
+    return {runtime::bytesOf(pdf->bytes), {}};
+  }
   const auto& failure = std::get<RenderFailure>(rendered);
-  return {std::nullopt, {failure.code, "", failure.details}};
+  // The details are the renderer's compact JSON; its reason also travels on its own.
+  const auto details = nlohmann::json::parse(failure.details, nullptr, false);
+  std::string reason;
+  if (details.is_object() && details.contains("reason") && details["reason"].is_string()) {
+    reason = details["reason"].get<std::string>();
+  }
+  return {std::nullopt, {failure.code, reason, failure.details}};
 }
 
 }  // namespace kirav::reports

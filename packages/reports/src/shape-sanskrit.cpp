@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 #include "kirav/reports/report-assets.hpp"
 #include "kirav/reports/report-fonts.hpp"
@@ -44,8 +45,15 @@ MeasuredRun shapeSanskrit(const ReportFace& face, std::u32string_view text, doub
   std::unique_ptr<hb_buffer_t, decltype(&hb_buffer_destroy)> buffer(hb_buffer_create(), &hb_buffer_destroy);
   hb_buffer_add_utf32(buffer.get(), reinterpret_cast<const uint32_t*>(text.data()), static_cast<int>(text.size()), 0,
                       static_cast<int>(text.size()));
-  hb_buffer_guess_segment_properties(buffer.get());
-  hb_shape(face.font(), buffer.get(), nullptr, 0);
+  {
+    // HarfBuzz keeps process-wide language and shaper-plan caches whose lock-free updates the
+    // thread checker cannot see into; one shaping at a time costs nothing in an engine that
+    // draws one report at a time.
+    static std::mutex shaping;
+    std::lock_guard lock(shaping);
+    hb_buffer_guess_segment_properties(buffer.get());
+    hb_shape(face.font(), buffer.get(), nullptr, 0);
+  }
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
   unsigned posCount = 0;

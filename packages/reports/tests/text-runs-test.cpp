@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "kirav/reports/pdf-pages.hpp"
 #include "kirav/reports/pdf-render.hpp"
@@ -202,6 +203,25 @@ TEST(PdfRender, LaidOutRecordWithoutContentFailsPagination) {
   ASSERT_TRUE(std::holds_alternative<RenderFailure>(result));
   EXPECT_EQ(std::get<RenderFailure>(result).code, "layout_failed");
   EXPECT_NE(std::get<RenderFailure>(result).details.find("pagination_limit"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kirav::reports
+
+namespace kirav::reports {
+namespace {
+
+TEST(PdfRender, ConcurrentReportsShareFacesAndDrawingsAndAgree) {
+  // Engines draw one report at a time, but the faces and parsed drawings are process-wide.
+  DrawReport r = testing::pageFrame(3);
+  r.operations.push_back(testing::textOp(0, 10, "Lagna मेष ☉ क्षत्रिय"));
+  std::string a, b;
+  std::thread t1([&] { a = std::get<RenderedPdf>(drawReportPdf(r, {}, {})).bytes; });
+  std::thread t2([&] { b = std::get<RenderedPdf>(drawReportPdf(r, {}, {})).bytes; });
+  t1.join();
+  t2.join();
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
 }
 
 }  // namespace
