@@ -61,6 +61,13 @@ TEST_F(SanskritCommands, BadCallsAreRefusedWithAPointerToHelp) {
       {"sanskrit", "translit", "--to", "Iast", "a"},
       {"sanskrit", "translit", "--from", "Iast", "--to", "Iast", "--bogus", "a"},
       {"sanskrit", "detect", "--from", "Iast", "a"},
+      {"sanskrit", "metre", "--scheme", "Telugu", "rAmaH"},
+      {"sanskrit", "padas", "--scheme", "Klingon", "rAmaH"},
+      {"sanskrit", "decline", "--linga", "neuter", "rAma"},
+      {"sanskrit", "run", "rAma"},
+      {"sanskrit", "run", "--operation", "parse", "rAma"},
+      {"sanskrit", "sandhi", "--bogus", "rAma"},
+      {"sanskrit", "metre", "ధర్మక్షేత్రే"},
   };
   for (const auto& args : calls) {
     Result r = kirav(args);
@@ -71,6 +78,47 @@ TEST_F(SanskritCommands, BadCallsAreRefusedWithAPointerToHelp) {
   EXPECT_EQ(big.status, 64);
   EXPECT_NE(big.err.find("1 MiB"), std::string::npos) << big.err;
   EXPECT_TRUE(big.out.empty());
+}
+
+TEST_F(SanskritCommands, AnalysesFromArgumentsAndStandardInput) {
+  const std::string sloka = "vAgarTAviva saMpfktO vAgarTapratipattaye jagataH pitarO vande pArvatIparameSvarO";
+  Result r = kirav({"sanskrit", "metre", "--scheme", "Slp1", sloka});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "full\tanuzwuB\tअनुष्टुभ्");
+
+  r = withInput("sanskrit metre --json", "रामः\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out),
+            (nlohmann::json{
+                {"scheme", "Devanagari"}, {"metres", nlohmann::json::array()}, {"padas", nlohmann::json::array()}}));
+
+  r = withInput("sanskrit padas --scheme Slp1", sloka);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "vAgarTAvivasaMpfktO\nvAgarTapratipattaye\njagataHpitarOvande\npArvatIparameSvarO\n");
+
+  r = kirav({"sanskrit", "sandhi", "--json", "--scheme", "Iast", "rāmeti", "rāmeti"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j["wordSplits"].size(), 2u);
+  EXPECT_EQ(j["wordSplits"][0], j["wordSplits"][1]);
+  const auto& splits = j["wordSplits"][0]["splits"];
+  EXPECT_NE(std::find(splits.begin(), splits.end(), nlohmann::json{{"first", "rāma"}, {"second", "iti"}}),
+            splits.end());
+
+  r = kirav({"sanskrit", "decline", "--linga", "napumsaka", "--scheme", "HarvardKyoto", "phala"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "nominative singular\tphalam");
+  r = kirav({"sanskrit", "decline", "--linga", "stri", "--scheme", "Slp1", "rAma"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("No forms"), std::string::npos);
+
+  r = kirav(
+      {"sanskrit", "run", "--json", "--operation", "vyakarana", "--scheme", "Slp1", "--to", "Devanagari", "guru"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out)["forms"], nlohmann::json::array({"गुरुः"}));
+  r = withInput("sanskrit run --json --operation sandhi", " || ");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out)["error"], "Enter Sanskrit text after normalization.");
 }
 
 }  // namespace
