@@ -1,0 +1,71 @@
+#pragma once
+// The Labs workspace's controller on the core thread: the passage being edited and its
+// restoring from the stores, script detection until a scheme is chosen by hand, one history
+// entry per 800 ms pause in typing (on the executor's timers, so tests drive its clock), the
+// tool switches and the layer stack, and the analyses (metres, padas, the selected word's
+// splits, a stem's forms), each a keyed result run on the calculation pool only while the view
+// is active and its tool is on. Each change publishes the snapshot.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kirav/app/core-threads.hpp"
+#include "kirav/app/labs-store.hpp"
+#include "kirav/app/vidyut-result.hpp"
+#include "kirav/sanskrit/subanta.hpp"
+
+namespace kirav::app {
+
+struct LabsServices {
+  std::shared_ptr<runtime::KeyValueStore> store;  // device storage
+  VidyutReporter report;                          // analysis failures (default: the fault log)
+};
+
+class LabsController {
+ public:
+  LabsController(LabsServices services, CoreThreads threads);
+  ~LabsController();
+  LabsController(const LabsController&) = delete;
+  LabsController& operator=(const LabsController&) = delete;
+
+  // The view is shown ("/?view=labs") or left; analyses and detection run only while shown.
+  void setActive(bool active);
+  // Typing: the text (cut to 2,000 characters) replaces the passage's.
+  void changeText(std::string_view text);
+  // A scheme chosen by hand; detection stops for this view. False for a non-analysis scheme.
+  bool changeScheme(std::string_view scheme);
+  // A history entry becomes the passage; false for an index out of range.
+  bool chooseHistory(std::size_t index);
+  void retryHistory();
+
+  bool setTool(std::string_view key, bool on);
+  void setPadaSplit(bool on);
+  // The word under analysis: one of the input's words (by index), or a split part.
+  bool selectWord(std::size_t index);
+  void selectPart(std::string_view part);
+  void setStem(std::string_view stem);
+  bool setGender(std::string_view linga);  // "Pum", "Stri", "Napumsaka"
+
+  // Layer controls: false when the change is not a valid configuration.
+  bool addLayer();
+  bool removeLayer(std::string_view key);
+  bool updateLayer(std::string_view key, std::optional<std::string> name, std::optional<std::string> value,
+                   std::optional<bool> enabled);
+  void retryLayers();
+  // Analysis retries, by stage name ("chandas", "padas", "sandhi", "grammar").
+  void retry(std::string_view stage);
+
+  runtime::Json snapshot() const;
+  // Calls `done` with the snapshot once no analysis is loading: at once when none is.
+  void whenSettled(std::function<void(const runtime::Json&)> done);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kirav::app

@@ -1,0 +1,239 @@
+// The Labs controller on a manual clock and a temporary SQLite file: restoring the passage, one
+// history entry per pause, detection until a scheme is chosen, the stored records across runs,
+// invalid layers with their retry, and the analyses that run only while the view is shown.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "kirav/app/labs-controller.hpp"
+#include "kirav/runtime/json-text.hpp"
+#include "kirav/storage/storage.hpp"
+
+using namespace kirav;
+using runtime::Json;
+
+namespace {
+
+struct TempFile {
+  std::filesystem::path path;
+  TempFile() {
+    std::random_device rd;
+    path = std::filesystem::temp_directory_path() / ("kirav-labs-" + std::to_string(rd()) + ".sqlite");
+  }
+  ~TempFile() {
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix, ec);
+  }
+};
+
+struct Fixture {
+  TempFile file;
+  std::shared_ptr<runtime::KeyValueStore> store;
+  runtime::ManualExecutor core{1'800'000'000'000};
+  runtime::ManualCalculationPool calc;
+  std::unique_ptr<app::LabsController> labs;
+  int published = 0;
+
+  Fixture() { store = storage::openDeviceStorage(file.path); }
+  void start() {
+    labs = std::make_unique<app::LabsController>(
+        app::LabsServices{store, [](const app::VidyutFailure&) {}},
+        app::CoreThreads{&core, &calc, [this](const Json&, std::uint64_t) { ++published; }});
+    core.runPending();
+  }
+  void restart() {
+    labs.reset();
+    store = storage::openDeviceStorage(file.path);
+    start();
+  }
+  void settle() {
+    for (int i = 0; i < 8; ++i) {
+      calc.runAll();
+      core.runPending();
+    }
+  }
+  Json snap() const { return labs->snapshot(); }
+  Json stored(std::string_view key) const { return runtime::parseJson(*store->get(key)).value(); }
+};
+
+std::vector<std::string> historyTexts(const Json& snapshot) {
+  std::vector<std::string> out;
+  for (const auto& e : snapshot["history"]) out.push_back(e["text"]);
+  return out;
+}
+
+}  // namespace
+
+TEST(LabsController, NewUserGetsTheExampleAndOneEntryPerPause) {
+  Fixture f;
+  f.start();
+  EXPECT_EQ(f.snap()["passage"]["text"], std::string(app::kLabsExample));
+  EXPECT_EQ(f.snap()["passage"]["isExample"], true);
+  EXPECT_EQ(f.snap()["inputReady"], true);
+  EXPECT_EQ(f.snap()["history"][0]["timestamp"], "example");
+
+  f.labs->changeText("rAmo");
+  f.core.advance(500);
+  f.labs->changeText("rAmo rAjamaNiH");  // restarts the wait
+  f.core.advance(799);
+  EXPECT_EQ(historyTexts(f.snap()).size(), 1u);
+  f.core.advance(1);
+  EXPECT_EQ(historyTexts(f.snap()), (std::vector<std::string>{std::string(app::kLabsExample), "rAmo rAjamaNiH"}));
+  EXPECT_EQ(f.snap()["history"][1]["updatedAt"], 1'800'000'001'300);
+  EXPECT_EQ(f.snap()["history"][1]["timestamp"], "Jan 15, 2027, 8:00 AM");
+  EXPECT_EQ(f.snap()["history"][1]["current"], true);
+
+  // The example's text, or a blank one, adds nothing.
+  f.labs->changeText(std::string("  ") + std::string(app::kLabsExample));
+  f.core.advance(800);
+  f.labs->changeText("   ");
+  f.core.advance(800);
+  EXPECT_EQ(historyTexts(f.snap()).size(), 2u);
+}
+
+TEST(LabsController, PassageAndHistoryComeBackOnTheNextRun) {
+  Fixture f;
+  f.start();
+  f.labs->changeText("first");
+  f.core.advance(800);
+  f.labs->changeText("second");
+  f.core.advance(800);
+  f.labs->changeText("being typed");
+  f.core.runPending();
+  EXPECT_EQ(f.stored(app::kLabsInputStorageKey)["current"]["text"], "being typed");
+
+  f.restart();
+  EXPECT_EQ(f.snap()["passage"]["text"], "being typed");
+  EXPECT_EQ(historyTexts(f.snap()), (std::vector<std::string>{std::string(app::kLabsExample), "second", "first"}));
+
+  // Without a current passage the first entry that is not the example comes back.
+  f.store->set(app::kLabsInputStorageKey, R"({"current":null})");
+  f.restart();
+  EXPECT_EQ(f.snap()["passage"]["text"], "second");
+
+  // Choosing an entry makes it current and adds no entry.
+  ASSERT_TRUE(f.labs->chooseHistory(2));
+  f.core.advance(2000);
+  EXPECT_EQ(f.snap()["passage"]["text"], "first");
+  EXPECT_EQ(historyTexts(f.snap()).size(), 3u);
+  EXPECT_FALSE(f.labs->chooseHistory(3));
+}
+
+TEST(LabsController, TwentyEntriesKeepTheNewestAndThirtyStoredReadAsTwenty) {
+  Fixture f;
+  Json stored = Json::array();
+  for (int i = 0; i < 30; ++i) stored.push_back({{"text", "entry " + std::to_string(i)}, {"scheme", "Slp1"}});
+  f.store->set(app::kLabsHistoryStorageKey, runtime::writeJson(stored));
+  f.start();
+  ASSERT_EQ(historyTexts(f.snap()).size(), 20u);
+  EXPECT_EQ(historyTexts(f.snap())[19], "entry 18");
+
+  f.labs->changeText("newest");
+  f.core.advance(800);
+  const auto texts = historyTexts(f.snap());
+  ASSERT_EQ(texts.size(), 20u);
+  EXPECT_EQ(texts[1], "newest");
+  EXPECT_EQ(texts[19], "entry 17");
+  EXPECT_EQ(f.stored(app::kLabsHistoryStorageKey).size(), 20u);
+}
+
+TEST(LabsController, FiveStoredLayersFailWithTheDefaultsAndRetryStoresThem) {
+  Fixture f;
+  Json layers = Json::array();
+  for (int i = 0; i < 5; ++i)
+    layers.push_back(
+        {{"key", "k" + std::to_string(i)}, {"name", "transliteration"}, {"value", "Iast"}, {"enabled", true}});
+  f.store->set(app::kLabsLayersStorageKey, runtime::writeJson(Json{{"version", 1}, {"layers", layers}}));
+  f.start();
+  EXPECT_EQ(f.snap()["layersError"], "load");
+  EXPECT_EQ(f.snap()["layers"]["layers"].size(), 2u);
+  EXPECT_FALSE(f.labs->addLayer());  // no change before the retry
+
+  f.labs->retryLayers();
+  f.core.runPending();
+  EXPECT_EQ(f.snap()["layersError"], "");
+  const Json saved = f.stored(app::kLabsLayersStorageKey);
+  EXPECT_EQ(saved["layers"].size(), 2u);
+  EXPECT_EQ(saved["layers"][0]["value"], "explain-grammar");
+
+  // Layer controls: the limit of four and type changes take the type's default.
+  EXPECT_TRUE(f.labs->addLayer());
+  EXPECT_TRUE(f.labs->addLayer());
+  EXPECT_FALSE(f.labs->addLayer());
+  const std::string key = f.snap()["layers"]["layers"][2]["key"];
+  EXPECT_TRUE(f.labs->updateLayer(key, "translation", std::nullopt, std::nullopt));
+  EXPECT_EQ(f.snap()["layers"]["layers"][2]["value"], "hi");
+  EXPECT_FALSE(f.labs->updateLayer(key, std::nullopt, "Klingon", std::nullopt));
+  EXPECT_TRUE(f.labs->removeLayer(key));
+  EXPECT_FALSE(f.labs->removeLayer(key));
+}
+
+TEST(LabsController, DetectsTheScriptUntilOneIsChosenByHand) {
+  Fixture f;
+  f.start();
+  f.labs->setActive(true);
+  f.labs->changeText("rAmo rAjamaNiH sadA vijayate");
+  EXPECT_EQ(f.snap()["passage"]["scheme"], "HarvardKyoto");
+  EXPECT_EQ(f.snap()["schemeLabel"], "Detected input");
+
+  ASSERT_TRUE(f.labs->changeScheme("Slp1"));
+  EXPECT_FALSE(f.labs->changeScheme("Tamil"));
+  f.labs->changeText("rāmo rājamaṇiḥ");
+  EXPECT_EQ(f.snap()["passage"]["scheme"], "Slp1");  // detection has stopped
+  EXPECT_EQ(f.snap()["schemeLabel"], "Input script");
+
+  // The entry scheduled for this text takes the chosen scheme.
+  ASSERT_TRUE(f.labs->changeScheme("Iast"));
+  f.core.advance(800);
+  EXPECT_EQ(f.snap()["history"][1]["scheme"], "Iast");
+}
+
+TEST(LabsController, AnalysesRunOnlyWhileShownAndWithTheirToolsOn) {
+  Fixture f;
+  f.start();
+  f.labs->changeText("rAmo rAjamaNiH sadA vijayate");
+  f.settle();
+  EXPECT_EQ(f.snap()["metres"]["status"], "idle");  // not shown yet
+  EXPECT_EQ(f.calc.pending(), 0u);
+
+  f.labs->setActive(true);
+  EXPECT_EQ(f.snap()["metres"]["status"], "loading");
+  EXPECT_EQ(f.snap()["hint"], "updating layers…");
+  f.settle();
+  EXPECT_EQ(f.snap()["metres"]["status"], "ready");
+  EXPECT_EQ(f.snap()["hint"], "layers update as you type.");
+  EXPECT_EQ(f.snap()["sandhi"]["status"], "idle");  // sandhi is off by default
+
+  // Transliteration layers work while enabled; a disabled one does nothing.
+  const Json outputs = f.snap()["layerOutputs"];
+  ASSERT_EQ(outputs.size(), 2u);
+  EXPECT_EQ(outputs[1]["status"], "ready");
+  EXPECT_EQ(outputs[1]["text"], "rAmo rAjamaRiH sadA vijayate");
+  EXPECT_EQ(outputs[0]["status"], "needsSession");
+  EXPECT_EQ(outputs[0]["request"]["identity"]["workspace"], "labs");
+  EXPECT_TRUE(f.labs->updateLayer(outputs[1]["key"].get<std::string>(), std::nullopt, std::nullopt, false));
+  EXPECT_EQ(f.snap()["layerOutputs"][1]["status"], "idle");
+
+  // Words: a repeated word is offered once; the stem follows the word until edited.
+  ASSERT_TRUE(f.labs->setTool("sandhi", true));
+  ASSERT_TRUE(f.labs->setTool("vyakarana", true));
+  f.labs->changeText("rAma rAma vanam");
+  f.settle();
+  EXPECT_EQ(f.snap()["words"], (Json::array({"rAma", "vanam"})));
+  EXPECT_EQ(f.snap()["stem"], "rAma");
+  EXPECT_EQ(f.snap()["forms"]["status"], "ready");
+  EXPECT_FALSE(f.snap()["forms"]["data"].empty());
+  f.labs->setStem("vana");
+  f.labs->selectWord(0);
+  EXPECT_EQ(f.snap()["stem"], "vana");
+  f.labs->selectWord(1);
+  EXPECT_EQ(f.snap()["stem"], "vanam");
+
+  // Leaving the view stops what runs.
+  f.labs->changeText("devo devAnAm");
+  f.labs->setActive(false);
+  f.settle();
+  EXPECT_NE(f.snap()["sandhi"]["status"], "loading");
+}
