@@ -36,4 +36,5 @@ hostedpeer=$!
 for _ in $(seq 1 50); do [ -s "$hosted" ] && break; sleep 0.1; done
 echo "hosted API: $(head -n1 "$hosted")"
 export KIRAV_API_BASE_URL="$(head -n1 "$hosted")"
-KIRAV_PLACE_SEARCH_URL="$url" "$bin" --serve --lifetime "$lifetime"
+# The peers speak http on loopback, which the service settings admit only in development.
+KIRAV_DEVELOPMENT=1 KIRAV_PLACE_SEARCH_URL="$url" "$bin" --serve --lifetime "$lifetime"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "kirav/app/literature-controller.hpp"
 #include "schemas.hpp"
 
 namespace kirav::app {
@@ -21,6 +22,10 @@ std::span<const EventTopic> eventTopics() {
                               {kPanchangMonthTopic, panchangMonthSchema()},
                               {kJyotishTopic, jyotishSnapshotSchema()},
                               {kReaderTopic, readerStatusSchema()},
+                              {kLibraryTopic, librarySnapshotSchema()},
+                              {kReaderViewTopic, readerSnapshotSchema()},
+                              {kDocumentsTopic, documentSnapshotSchema()},
+                              {kFavouritesTopic, favouritesSnapshotSchema()},
                               {kProbeTickTopic, runtime::schema::integer(0, 9'007'199'254'740'991)}};
     std::sort(t.begin(), t.end(), [](const EventTopic& a, const EventTopic& b) { return a.topic < b.topic; });
     return t;

@@ -15,6 +15,11 @@ const runtime::schema::Schema& panchangMonthSchema();
 const runtime::schema::Schema& jyotishSnapshotSchema();
 // A birthplace as the birth details form sends it (a stored location may be long).
 const runtime::schema::Schema& birthplaceSchema();
+// The literature screens: the library, the reader, a document or blog post, the favourites.
+const runtime::schema::Schema& librarySnapshotSchema();
+const runtime::schema::Schema& readerSnapshotSchema();
+const runtime::schema::Schema& documentSnapshotSchema();
+const runtime::schema::Schema& favouritesSnapshotSchema();
 // {status, error, errorId?} of the reading access.
 const runtime::schema::Schema& readerStatusSchema();
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "kirav/app/place-search.hpp"
+#include "kirav/app/service-settings.hpp"
 #include "kirav/runtime/service-policy.hpp"
 #include "kirav/runtime/url.hpp"
 #include "kirav/shell/http-client.hpp"
@@ -43,6 +44,34 @@ class DeviceStorageOnDemand final : public runtime::KeyValueStore {
   std::unique_ptr<runtime::KeyValueStore> store_;
 };
 
+// The hosted services of the settings: one policy, whose URL test the one client applies to
+// every request, for the reading token, the literature service and search alike.
+void installHostedServices(app::Bridge& bridge, std::shared_ptr<runtime::KeyValueStore> store) {
+  const app::ServiceSettings settings = app::readServiceSettings([](const char* name) { return std::getenv(name); });
+  // Only the setting's name: a value may hold a key.
+  for (const auto& name : settings.refused)
+    std::fprintf(stderr, "kirav-sh: the %s setting breaks the service rules and is ignored\n", name.c_str());
+  auto policy = std::make_shared<runtime::DesktopServicePolicy>(app::servicePolicy(settings));
+  HttpClientOptions options;
+  options.allows = [policy](std::string_view u) { return policy->allows(u); };
+  options.development = settings.development;
+  std::shared_ptr<runtime::HttpClient> http = createHttpClient(std::move(options));
+  if (!settings.config.apiBaseUrl.empty()) {
+    app::ReaderBootstrapStore::Options reader;
+    reader.http = http;
+    reader.apiBaseUrl = settings.config.apiBaseUrl;
+    reader.development = settings.development;
+    bridge.setReaderServices(std::move(reader));
+  }
+  app::LiteratureServices literature;
+  literature.http = http;
+  literature.graphqlEndpoint = settings.config.graphqlEndpoint;
+  literature.apiBaseUrl = settings.config.apiBaseUrl;
+  literature.development = settings.development;
+  literature.store = std::move(store);
+  bridge.setLiteratureServices(std::move(literature));
+}
+
 }  // namespace
 
 void installAppServices(app::Bridge& bridge) {
@@ -71,7 +100,9 @@ void installAppServices(app::Bridge& bridge) {
                    "places are searched offline\n");
     }
   }
+  auto store = services.store;
   bridge.setPanchangServices(std::move(services));
+  installHostedServices(bridge, std::move(store));
 }
 
 }  // namespace kirav::shell

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kirav/app/jyotish-controller.hpp"
+#include "kirav/app/literature-controller.hpp"
 #include "kirav/app/panchang-controller.hpp"
 #include "kirav/app/session.hpp"
 #include "kirav/runtime/executor.hpp"
@@ -72,6 +73,21 @@ inline constexpr std::string_view kJyotishRetry = "jyotish_retry";
 inline constexpr std::string_view kJyotishSetStudyView = "jyotish_set_study_view";
 inline constexpr std::string_view kJyotishSetChalitComparison = "jyotish_set_chalit_comparison";
 inline constexpr std::string_view kJyotishCheckPlace = "jyotish_check_place";
+// The literature screens.
+inline constexpr std::string_view kLibraryOpen = "library_open";
+inline constexpr std::string_view kLibrarySearch = "library_search";
+inline constexpr std::string_view kLibraryToggleTag = "library_toggle_tag";
+inline constexpr std::string_view kLibrarySort = "library_sort";
+inline constexpr std::string_view kReaderOpen = "reader_open";
+inline constexpr std::string_view kReaderSetPreferences = "reader_set_preferences";
+inline constexpr std::string_view kReaderEditLayers = "reader_edit_layers";
+inline constexpr std::string_view kReaderSetPanel = "reader_set_panel";
+inline constexpr std::string_view kFavouriteToggle = "favourite_toggle";
+inline constexpr std::string_view kFavouriteLoad = "favourite_load";
+inline constexpr std::string_view kFavouritesOpen = "favourites_open";
+inline constexpr std::string_view kDocumentsOpen = "documents_open";
+inline constexpr std::string_view kBlogOpen = "blog_open";
+inline constexpr std::string_view kAuthoredSetScript = "authored_set_script";
 // Header that carries the ticket of a raw-body commit.
 inline constexpr std::string_view kReportSaveTicketHeader = "x-report-save-ticket";
 
@@ -215,6 +231,9 @@ class Bridge {
   // The application API for the anonymous reading token (default: none, so reading access is
   // unavailable). The first request starts at the page's first reader_bootstrap call.
   void setReaderServices(ReaderBootstrapStore::Options options);
+  // The literature service (default: none, so its screens say the service is unavailable).
+  // `readingToken` is filled in by the bridge from the reading access above.
+  void setLiteratureServices(LiteratureServices services);
 
   // The command table, for transports that route by input kind. nullptr for unknown names.
   static const CommandInfo* findCommand(std::string_view name);
