@@ -19,6 +19,7 @@ using sanskrit::Scheme;
 namespace {
 
 inline constexpr std::size_t kStemLimit = 200;
+inline constexpr std::size_t kLayerTextLimit = 16000;
 
 std::optional<sanskrit::Linga> lingaFromName(std::string_view name) {
   if (name == "Pum") return sanskrit::Linga::Pum;
@@ -272,7 +273,9 @@ struct LabsController::Impl {
           if (hit == transliterations.end()) {
             if (transliterations.size() > 16) transliterations.clear();
             hit = transliterations
-                      .emplace(key, sanskrit::transliterateResearchText(passage.text, passage.scheme, *to, true))
+                      .emplace(key, runtime::truncateUtf16(
+                                        sanskrit::transliterateResearchText(passage.text, passage.scheme, *to, true),
+                                        kLayerTextLimit))
                       .first;
           }
           item["status"] = "ready";
@@ -306,7 +309,7 @@ struct LabsController::Impl {
     r.identity.layer = layer.key;
     r.source =
         runtime::trimText(sanskrit::transliterateVidyut(*engine, passage.scheme, Scheme::Devanagari, passage.text));
-    if (r.source.empty()) return nullptr;
+    if (literature::checkTranslationRequest(r)) return nullptr;  // blank, or too long for a provider
     return literature::writeTranslationRequest(r);
   }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <random>
 
+#include "commands/schemas.hpp"
 #include "kirav/app/labs-controller.hpp"
 #include "kirav/runtime/json-text.hpp"
 #include "kirav/storage/storage.hpp"
@@ -35,12 +36,17 @@ struct Fixture {
   runtime::ManualCalculationPool calc;
   std::unique_ptr<app::LabsController> labs;
   int published = 0;
+  std::vector<std::string> faults;  // snapshots the event's schema refused
 
   Fixture() { store = storage::openDeviceStorage(file.path); }
   void start() {
     labs = std::make_unique<app::LabsController>(
         app::LabsServices{store, [](const app::VidyutFailure&) {}},
-        app::CoreThreads{&core, &calc, [this](const Json&, std::uint64_t) { ++published; }});
+        app::CoreThreads{&core, &calc, [this](const Json& snapshot, std::uint64_t) {
+                           ++published;
+                           if (auto fault = app::labsSnapshotSchema().validate(snapshot))
+                             faults.push_back(fault->text());
+                         }});
     core.runPending();
   }
   void restart() {
@@ -55,6 +61,7 @@ struct Fixture {
     }
   }
   Json snap() const { return labs->snapshot(); }
+  ~Fixture() { EXPECT_EQ(faults, std::vector<std::string>{}); }
   Json stored(std::string_view key) const { return runtime::parseJson(*store->get(key)).value(); }
 };
 

@@ -79,6 +79,7 @@ void installAppServices(app::Bridge& bridge) {
   services.store = std::make_shared<DeviceStorageOnDemand>();
   // The workspace's records live in the same database as the almanac's settings.
   bridge.setJyotishServices(app::JyotishServices{services.store, {}});
+  bridge.setLabsServices(app::LabsServices{services.store, {}});
   const char* setting = std::getenv("KIRAV_PLACE_SEARCH_URL");
   if (setting && *setting) {
     const auto url = runtime::parseUrl(setting);
