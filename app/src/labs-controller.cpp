@@ -321,7 +321,8 @@ struct LabsController::Impl {
     updateAnalyses();
     inChange = false;
     current = buildSnapshot();
-    if (threads.publish) threads.publish(current, ++revision);
+    current["generation"] = ++revision;
+    if (threads.publish) threads.publish(current, revision);
     if (!busy()) {
       auto waiting = std::move(waiters);
       waiters.clear();

@@ -100,6 +100,7 @@ const Schema& labsSnapshotSchema() {
         required("stem", text({.max = kLabsTextLimit})),
         required("gender", oneOf({"Pum", "Stri", "Napumsaka"})),
         required("forms", resultSchema(object({required("label", text({.max = 100})), required("text", word)}))),
+        required("generation", integer(0, 9'007'199'254'740'991)),
     });
   }();
   return s;

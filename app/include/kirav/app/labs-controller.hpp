@@ -10,12 +10,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "kirav/app/core-threads.hpp"
 #include "kirav/app/labs-store.hpp"
 #include "kirav/app/vidyut-result.hpp"
+#include "kirav/runtime/messages.hpp"
 #include "kirav/sanskrit/subanta.hpp"
 
 namespace kirav::app {
@@ -24,6 +26,9 @@ struct LabsServices {
   std::shared_ptr<runtime::KeyValueStore> store;  // device storage
   VidyutReporter report;                          // analysis failures (default: the fault log)
 };
+
+// The Labs view's own words (the "page.labs-*" messages).
+std::span<const runtime::Message> labsMessages();
 
 class LabsController {
  public:
