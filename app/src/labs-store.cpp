@@ -155,8 +155,15 @@ std::vector<LayerOption> labsLayerOptions(LayerName name) {
     }
     case LayerName::Dharmamitra:
       return literature::readerLayerOptions(name, "en", {});
-    case LayerName::Google:
-      return literature::readerLayerOptions(name, "en", {});
+    case LayerName::Google: {
+      // Labs translates from Sanskrit: the targets for a Sanskrit source, led by English, so
+      // that the type's default ("en") is one of them.
+      std::vector<LayerOption> out;
+      for (const auto& t : literature::googleTargets("sa")) out.push_back({std::string(t.code), std::string(t.name)});
+      std::stable_sort(out.begin(), out.end(),
+                       [](const LayerOption& a, const LayerOption& b) { return a.label < b.label; });
+      return out;
+    }
     case LayerName::Translation:
       return literature::readerLayerOptions(name, "sa", {});
     case LayerName::DuzeziriContext:

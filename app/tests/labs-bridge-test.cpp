@@ -29,7 +29,8 @@ std::vector<std::string> texts(const Json& snapshot) {
 TEST(LabsCommands, TypedPassagesBecomeHistoryEntries) {
   app::testing::TestBridge b;
   call(b, "labs_show", {{"active", true}});
-  const std::string sloka = "karmaNy evAdhikAras te mA phaleSu kadAcana | mA karmaphalahetur bhUr mA te saGgo 'stv akarmaNi ||";
+  const std::string sloka =
+      "karmaNy evAdhikAras te mA phaleSu kadAcana | mA karmaphalahetur bhUr mA te saGgo 'stv akarmaNi ||";
   call(b, "labs_edit", {{"text", sloka}});
   b.core->advance(900);
   b.drain();

@@ -146,6 +146,9 @@ TEST(LabsLayers, DefaultsOptionsAndCaptions) {
     EXPECT_EQ(o.label, want);
   }
   EXPECT_FALSE(app::labsLayerOptions(LayerName::Translation).empty());
+  // Changing a layer's type gives it the type's default, which must be one of its options.
+  for (LayerName name : {LayerName::Translation, LayerName::Transliteration, LayerName::Google, LayerName::Dharmamitra})
+    EXPECT_TRUE(app::isLabsLayer({"k", name, app::labsLayerDefault(name), true})) << app::labsLayerDefault(name);
 
   struct Case {
     LayerName name;

@@ -63,7 +63,7 @@ test("a new user: example, detection, metre, split, forms, layers, reload and th
 
     // The Google layer needs a session: signed out it shows the notice without a retry.
     await page.getByTestId("labs-layer-controls").locator("select").first().selectOption("google");
-    await page.getByTestId("labs-sign-in").waitFor({ timeout: 10_000 });
+    await page.getByTestId("labs-output").first().filter({ hasText: "Google Translate" }).getByTestId("labs-sign-in").waitFor({ timeout: 10_000 });
 
     // Sandhi and vyākaraṇa: a split, one part analysed further, a stem's forms.
     await page.getByTestId("labs-tool-sandhi").check();
