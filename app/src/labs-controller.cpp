@@ -75,6 +75,8 @@ struct LabsController::Impl {
 
   ~Impl() {
     dying = true;
+    *alive = false;
+    for (auto& [k, t] : translations) t.stop.request_stop();
     if (timer) threads.core->cancelTimer(*timer);
     history->unsubscribe(subscriptions[0]);
     input->unsubscribe(subscriptions[1]);
@@ -282,9 +284,10 @@ struct LabsController::Impl {
           item["text"] = hit->second;
         }
       } else if (layer.name == literature::LayerName::Translation) {
-        // Labs asks Bhashini without a token; the page posts it to "/labs/translation".
-        item["status"] = "request";
-        item["request"] = hostedRequest(layer);
+        // Labs asks Bhashini without a token.
+        Json request = hostedRequest(layer);
+        item["request"] = request;
+        translate(item, request);
       } else {
         // Google and Dharmamitra need the signed-in session the page holds: it sends the
         // request with that session's token, or shows the sign-in notice without a retry.
@@ -294,6 +297,63 @@ struct LabsController::Impl {
       out.push_back(std::move(item));
     }
     return out;
+  }
+
+  // The answer of a Bhashini layer for this request: kept per request text, asked once (again
+  // on retryLayers after a failure), on the calculation pool, its late answers dropped.
+  struct Translation {
+    std::string status;  // "loading", "ready", "error"
+    std::string text;
+    std::stop_source stop;
+  };
+
+  void translate(Json& item, const Json& request) {
+    if (request.is_null()) {
+      item["status"] = "idle";
+      return;
+    }
+    if (!services.http || services.endpoint.apiBaseUrl.empty()) {
+      item["status"] = "error";
+      item["error"] = "The translation service is not configured.";
+      return;
+    }
+    const std::string key = runtime::writeJson(request);
+    auto found = translations.find(key);
+    if (found == translations.end()) {
+      auto parsed = literature::readTranslationRequest(request);
+      if (!parsed) {
+        item["status"] = "idle";
+        return;
+      }
+      if (translations.size() >= 16) {
+        for (auto& [k, t] : translations) t.stop.request_stop();
+        translations.clear();
+      }
+      found = translations.emplace(key, Translation{"loading", {}, {}}).first;
+      const std::stop_token stop = found->second.stop.get_token();
+      threads.calc->submit([http = services.http, endpoint = services.endpoint, r = std::move(*parsed), stop,
+                            core = threads.core, alive = alive, key, this](std::stop_token) {
+        std::string status = "ready", text;
+        try {
+          text = literature::requestHostedTranslation(*http, endpoint, r, std::nullopt, stop);
+        } catch (const std::exception& e) {
+          status = "error";
+          text = runtime::truncateUtf16(e.what(), 400);
+        }
+        if (stop.stop_requested()) return;
+        core->post([alive, this, key, status, text = std::move(text)] {
+          if (!*alive) return;
+          auto it = translations.find(key);
+          if (it == translations.end()) return;
+          it->second.status = status;
+          it->second.text = text;
+          changed();
+        });
+      });
+    }
+    item["status"] = found->second.status;
+    if (found->second.status == "ready") item["text"] = runtime::truncateUtf16(found->second.text, kLayerTextLimit);
+    if (found->second.status == "error") item["error"] = found->second.text;
   }
 
   Json hostedRequest(const LabsLayer& layer) {
@@ -411,6 +471,8 @@ struct LabsController::Impl {
   bool stemEdited = false;
   sanskrit::Linga linga = sanskrit::Linga::Pum;
   std::map<std::string, std::string> transliterations;
+  std::map<std::string, Translation> translations;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
   VidyutResult metres, padas, sandhi, grammar;
   Json current;
@@ -572,6 +634,7 @@ bool LabsController::updateLayer(std::string_view key, std::optional<std::string
 }
 
 void LabsController::retryLayers() {
+  std::erase_if(impl_->translations, [](const auto& entry) { return entry.second.status == "error"; });
   impl_->layers->retry();
   impl_->changed();
 }

@@ -50,7 +50,7 @@ Schema outputSchema() {
       {required("index", integer(1, kLabsLayerLimit)), required("key", text({.min = 1, .max = 80})),
        required("name", text({.max = 40})), required("label", text({.max = 40})), required("value", text({.max = 80})),
        required("enabled", boolean()), required("caption", text({.max = 200})),
-       required("status", oneOf({"idle", "ready", "error", "request", "needsSession"})),
+       required("status", oneOf({"idle", "loading", "ready", "error", "needsSession"})),
        optional("text", text({.max = 16000})), optional("error", shortText()), optional("request", requestSchema())});
 }
 

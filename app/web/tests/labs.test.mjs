@@ -65,6 +65,14 @@ test("a new user: example, detection, metre, split, forms, layers, reload and th
     await page.getByTestId("labs-layer-controls").locator("select").first().selectOption("google");
     await page.getByTestId("labs-output").first().filter({ hasText: "Google Translate" }).getByTestId("labs-sign-in").waitFor({ timeout: 10_000 });
 
+    // A Bhashini layer asks the hosted API without a session.
+    await page.getByTestId("labs-create-layer").click();
+    await page.getByTestId("labs-layer-controls").locator("select").nth(2).selectOption("translation");
+    const bhashini = page.getByTestId("labs-output").filter({ hasText: "Research layer 3: Translation" });
+    await bhashini.locator(".labs-output__text").waitFor({ timeout: 10_000 });
+    assert.ok((await bhashini.locator(".labs-output__text").innerText()).trim().length > 0);
+    assert.match(await bhashini.innerText(), /translation by bhashini/);
+
     // Sandhi and vyākaraṇa: a split, one part analysed further, a stem's forms.
     await page.getByTestId("labs-tool-sandhi").check();
     await page.getByTestId("labs-tool-vyakarana").check();

@@ -63,6 +63,11 @@ void installHostedServices(app::Bridge& bridge, std::shared_ptr<runtime::KeyValu
     reader.development = settings.development;
     bridge.setReaderServices(std::move(reader));
   }
+  app::LabsServices labs;
+  labs.store = store;
+  labs.http = http;
+  labs.endpoint = {settings.config.apiBaseUrl, settings.development};
+  bridge.setLabsServices(std::move(labs));
   app::LiteratureServices literature;
   literature.http = http;
   literature.graphqlEndpoint = settings.config.graphqlEndpoint;
@@ -79,7 +84,6 @@ void installAppServices(app::Bridge& bridge) {
   services.store = std::make_shared<DeviceStorageOnDemand>();
   // The workspace's records live in the same database as the almanac's settings.
   bridge.setJyotishServices(app::JyotishServices{services.store, {}});
-  bridge.setLabsServices(app::LabsServices{services.store, {}});
   const char* setting = std::getenv("KIRAV_PLACE_SEARCH_URL");
   if (setting && *setting) {
     const auto url = runtime::parseUrl(setting);

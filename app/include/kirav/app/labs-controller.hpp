@@ -17,6 +17,8 @@
 #include "kirav/app/core-threads.hpp"
 #include "kirav/app/labs-store.hpp"
 #include "kirav/app/vidyut-result.hpp"
+#include "kirav/literature/translation.hpp"
+#include "kirav/runtime/http.hpp"
 #include "kirav/runtime/messages.hpp"
 #include "kirav/sanskrit/subanta.hpp"
 
@@ -25,6 +27,9 @@ namespace kirav::app {
 struct LabsServices {
   std::shared_ptr<runtime::KeyValueStore> store;  // device storage
   VidyutReporter report;                          // analysis failures (default: the fault log)
+  // The hosted translation API; without a client or base address translation layers say so.
+  std::shared_ptr<runtime::HttpClient> http;
+  literature::TranslationEndpoint endpoint;
 };
 
 // The Labs view's own words (the "page.labs-*" messages).

@@ -276,7 +276,18 @@ function LayerOutputs({ s, t }: { s: LabsSnapshot; t: Texts }) {
         >
           <h3>{fill(t.labsResearchLayer, { n: o.index, name: o.label })}</h3>
           {o.status === "ready" ? <p class="labs-output__text">{o.text}</p> : null}
-          {o.status === "error" ? <Notice tone="alert">{o.error}</Notice> : null}
+          {o.status === "loading" ? <p class="quiet">{t.loading}</p> : null}
+          {o.status === "error" ? (
+            <Notice tone="alert" testId="labs-output-error">
+              {o.error}
+              {o.name === "translation" ? (
+                <>
+                  {" "}
+                  <Button onClick={() => void run("labs_retry", { target: "layers" })}>{t["recovery.retry"]}</Button>
+                </>
+              ) : null}
+            </Notice>
+          ) : null}
           {o.status === "needsSession" ? (
             <Notice tone="info" testId="labs-sign-in">
               {t.labsSignIn}
