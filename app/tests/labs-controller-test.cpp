@@ -9,6 +9,7 @@
 
 #include "commands/schemas.hpp"
 #include "kirav/app/labs-controller.hpp"
+#include "kirav/runtime/http.hpp"
 #include "kirav/runtime/json-text.hpp"
 #include "kirav/storage/storage.hpp"
 
@@ -29,6 +30,48 @@ struct TempFile {
   }
 };
 
+// The hosted API: answers each translation request with its own fields and a translation.
+class EchoApi final : public runtime::HttpClient {
+ public:
+  std::vector<runtime::HttpRequest> requests;
+  int status = 200;
+  std::unique_ptr<runtime::HttpTransfer> open(runtime::HttpRequest request) override {
+    requests.push_back(request);
+    Json asked = runtime::parseJson(std::string(request.body->begin(), request.body->end())).value();
+    Json answer = asked;
+    answer.erase("source");
+    answer["translation"] = "Rama, jewel of kings, is ever victorious.";
+    struct Body final : runtime::HttpBody {
+      std::string text;
+      bool done = false;
+      runtime::HttpBodyPiece read(std::stop_token) override {
+        if (done) return {{}, true};
+        done = true;
+        return {runtime::Bytes(text.begin(), text.end()), true};
+      }
+      void cancel() override {}
+    };
+    struct Transfer final : runtime::HttpTransfer {
+      std::string text;
+      int status = 200;
+      runtime::HttpResponse send(std::stop_token) override {
+        runtime::HttpResponse r;
+        r.status = status;
+        r.headers = {{"Content-Type", "application/json"}};
+        auto body = std::make_unique<Body>();
+        body->text = text;
+        r.body = std::move(body);
+        return r;
+      }
+      void cancel() override {}
+    };
+    auto t = std::make_unique<Transfer>();
+    t->text = runtime::writeJson(answer);
+    t->status = status;
+    return t;
+  }
+};
+
 struct Fixture {
   TempFile file;
   std::shared_ptr<runtime::KeyValueStore> store;
@@ -38,10 +81,12 @@ struct Fixture {
   int published = 0;
   std::vector<std::string> faults;  // snapshots the event's schema refused
 
+  std::shared_ptr<EchoApi> api = std::make_shared<EchoApi>();
+
   Fixture() { store = storage::openDeviceStorage(file.path); }
   void start() {
     labs = std::make_unique<app::LabsController>(
-        app::LabsServices{store, [](const app::VidyutFailure&) {}},
+        app::LabsServices{store, [](const app::VidyutFailure&) {}, api, {"http://127.0.0.1:9", true}},
         app::CoreThreads{&core, &calc, [this](const Json& snapshot, std::uint64_t) {
                            ++published;
                            if (auto fault = app::labsSnapshotSchema().validate(snapshot))
@@ -243,4 +288,48 @@ TEST(LabsController, AnalysesRunOnlyWhileShownAndWithTheirToolsOn) {
   f.labs->setActive(false);
   f.settle();
   EXPECT_NE(f.snap()["sandhi"]["status"], "loading");
+}
+
+TEST(LabsController, BhashiniLayersAskTheHostedApiWithoutAToken) {
+  Fixture f;
+  f.start();
+  f.labs->setActive(true);
+  ASSERT_TRUE(f.labs->addLayer());
+  const std::string key = f.snap()["layers"]["layers"][2]["key"];
+  ASSERT_TRUE(f.labs->updateLayer(key, "translation", std::nullopt, std::nullopt));
+  EXPECT_EQ(f.snap()["layerOutputs"][2]["status"], "loading");
+  f.settle();
+  const Json out = f.snap()["layerOutputs"][2];
+  EXPECT_EQ(out["status"], "ready");
+  EXPECT_EQ(out["text"], "Rama, jewel of kings, is ever victorious.");
+  EXPECT_EQ(out["caption"], "translation by bhashini");
+  ASSERT_EQ(f.api->requests.size(), 1u);
+  const auto& sent = f.api->requests[0];
+  EXPECT_EQ(sent.url, "http://127.0.0.1:9/labs/translation");
+  EXPECT_FALSE(runtime::findHeader(sent.headers, "Authorization"));
+  const Json body = runtime::parseJson(std::string(sent.body->begin(), sent.body->end())).value();
+  EXPECT_EQ(body["identity"], (Json{{"workspace", "labs"}, {"layer", key}}));
+  EXPECT_EQ(body["sourceLanguage"], "sa");
+  EXPECT_EQ(body["targetLanguage"], "hi");
+  EXPECT_EQ(body["source"], std::string(app::kLabsExample));
+
+  // The same passage is not asked again; a disabled layer asks nothing.
+  f.labs->setPadaSplit(true);
+  f.settle();
+  EXPECT_EQ(f.api->requests.size(), 1u);
+  ASSERT_TRUE(f.labs->updateLayer(key, std::nullopt, std::nullopt, false));
+  f.labs->changeText("rAmaH");
+  f.settle();
+  EXPECT_EQ(f.api->requests.size(), 1u);
+
+  // A failure shows its text; retrying the layers asks again.
+  f.api->status = 500;
+  ASSERT_TRUE(f.labs->updateLayer(key, std::nullopt, std::nullopt, true));
+  f.settle();
+  EXPECT_EQ(f.snap()["layerOutputs"][2]["status"], "error");
+  f.api->status = 200;
+  f.labs->retryLayers();
+  f.settle();
+  EXPECT_EQ(f.snap()["layerOutputs"][2]["status"], "ready");
+  EXPECT_EQ(f.api->requests.size(), 3u);
 }
