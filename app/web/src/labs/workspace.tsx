@@ -7,6 +7,8 @@ import { Button, Notice } from "@kirav/web-ui";
 import { invoke, type CommandArgs, type CommandName, type CommandResult } from "../bridge";
 import { offer, useTopic } from "../events";
 import { fill, useTexts, type Texts } from "../texts";
+import { ReaderModes } from "../literature/layers-panel";
+import type { ReaderSnapshot } from "../literature/reader";
 import "./labs.css";
 
 type LabsSnapshot = CommandResult<"labs_show">;
@@ -362,7 +364,14 @@ function ToolSwitches({ s }: { s: LabsSnapshot }) {
 function ToolPanel({ which, s, t }: { which: Exclude<Sheet, "history">; s: LabsSnapshot; t: Texts }) {
   if (which === "layers") return <LayerControls s={s} t={t} />;
   if (which === "vidyut") return <ToolSwitches s={s} />;
-  return <p class="quiet">{t.labsSettings}</p>;
+  return <ReaderSettings t={t} />;
+}
+
+// The reader's appearance settings, once the reader has shared them (its snapshot is held).
+function ReaderSettings({ t }: { t: Texts }) {
+  const reader = useTopic("reader.view") as ReaderSnapshot | null;
+  if (!reader?.preferences) return <p class="quiet">{t.labsSettings}</p>;
+  return <ReaderModes snapshot={reader} />;
 }
 
 export function LabsWorkspace({ active }: { active: boolean }) {
