@@ -64,6 +64,8 @@ struct LabsController::Impl {
     input = std::move(stores.input);
     layers = createLabsLayersStore(*threads.core, services.store);
     tools = createLabsVidyutStore(*threads.core, services.store);
+    readerTools = createReaderVidyutStore(*threads.core, services.store);
+    readerToolsSubscription = readerTools->subscribe([] {});
     // Subscribing loads each record, on this call.
     subscriptions.push_back(history->subscribe([this] { storeChanged(); }));
     subscriptions.push_back(input->subscribe([this] { storeChanged(); }));
@@ -82,6 +84,7 @@ struct LabsController::Impl {
     input->unsubscribe(subscriptions[1]);
     layers->unsubscribe(subscriptions[2]);
     tools->unsubscribe(subscriptions[3]);
+    readerTools->unsubscribe(readerToolsSubscription);
   }
 
   // --- passage -------------------------------------------------------------------------------
@@ -453,6 +456,17 @@ struct LabsController::Impl {
   std::unique_ptr<LabsInputStore> input;
   std::unique_ptr<LabsLayersStore> layers;
   std::unique_ptr<VidyutToolStore> tools;
+  std::unique_ptr<VidyutToolStore> readerTools;
+  std::size_t readerToolsSubscription = 0;
+
+  // Verse metres, by verse id; the oldest are dropped beyond kVerseResults.
+  static constexpr std::size_t kVerseResults = 64;
+  struct VerseMetres {
+    std::unique_ptr<VidyutResult> result;
+    std::vector<std::function<void()>> waiting;
+  };
+  std::map<std::string, VerseMetres> verses;
+  std::vector<std::string> verseOrder;
   std::vector<std::size_t> subscriptions;
   std::shared_ptr<const sanskrit::Engine> engine;
 
@@ -479,6 +493,62 @@ struct LabsController::Impl {
   std::uint64_t revision = 0;
   std::vector<std::function<void(const Json&)>> waiters;
 };
+
+void LabsController::verseAnalysis(const VerseRequest& request, std::function<void(const Json&)> done) {
+  Impl& d = *impl_;
+  auto found = d.verses.find(request.verseId);
+  if (found == d.verses.end()) {
+    if (d.verseOrder.size() >= Impl::kVerseResults) {
+      d.verses.erase(d.verseOrder.front());
+      d.verseOrder.erase(d.verseOrder.begin());
+    }
+    found = d.verses.emplace(request.verseId, Impl::VerseMetres{}).first;
+    d.verseOrder.push_back(request.verseId);
+    const std::string id = request.verseId;
+    found->second.result = std::make_unique<VidyutResult>(
+        CoreThreads{d.threads.core, d.threads.calc, {}}, VidyutStage::Chandas, d.services.report, [&d, id] {
+          auto it = d.verses.find(id);
+          if (it == d.verses.end() || !it->second.result || it->second.result->status() == AsyncStatus::Loading) return;
+          auto waiting = std::move(it->second.waiting);
+          it->second.waiting.clear();
+          for (auto& w : waiting) w();
+        });
+  }
+  const VidyutToolSettings t = d.readerTools->getSnapshot().config;
+  const std::string text = runtime::truncateUtf16(request.transliteration, sanskrit::kMaxAnalysisTextChars);
+  std::optional<std::string> key;
+  if (t.chandas && request.sourceLanguage == "sa" && sanskrit::hasVidyutChandasInput(text)) key = text;
+  VidyutResult& r = *found->second.result;
+  r.update(
+      key,
+      [text](std::stop_token stop) {
+        Json out = Json::array();
+        for (const auto& m : sanskrit::analyseChandas(text, stop, Scheme::HarvardKyoto))
+          out.push_back(sanskrit::toJson(m));
+        return out;
+      },
+      0, request.active);
+  auto answer = [&d, id = request.verseId, focus = request.focus, done = std::move(done)] {
+    auto it = d.verses.find(id);
+    Json metres = it != d.verses.end() ? it->second.result->snapshot() : Json(nullptr);
+    done({{"verseId", id},
+          {"tools", writeVidyutToolSettings(d.readerTools->getSnapshot().config)},
+          {"metres", metres},
+          {"caption", focus ? Json(nullptr) : Json("chanda classification by vidyut")}});
+  };
+  if (r.status() == AsyncStatus::Loading)
+    found->second.waiting.push_back(std::move(answer));
+  else
+    answer();
+}
+
+bool LabsController::setReaderTool(std::string_view key, bool on) {
+  auto next = withVidyutTool(impl_->readerTools->getSnapshot().config, key, on);
+  if (!next) return false;
+  return impl_->readerTools->change([&](const VidyutToolSettings&) { return *next; });
+}
+
+Json LabsController::readerTools() const { return writeVidyutToolSettings(impl_->readerTools->getSnapshot().config); }
 
 LabsController::LabsController(LabsServices services, CoreThreads threads)
     : impl_(std::make_unique<Impl>(std::move(services), std::move(threads))) {}

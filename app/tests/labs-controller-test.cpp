@@ -333,3 +333,39 @@ TEST(LabsController, BhashiniLayersAskTheHostedApiWithoutAToken) {
   EXPECT_EQ(f.snap()["layerOutputs"][2]["status"], "ready");
   EXPECT_EQ(f.api->requests.size(), 3u);
 }
+
+TEST(LabsController, VerseAnalysisOnlyForSanskritWithTheReadersChandaOn) {
+  Fixture f;
+  f.start();
+  const std::string sloka =
+      "karmaNy evAdhikAras te mA phaleSu kadAcana | mA karmaphalahetur bhUr mA te saGgo 'stv akarmaNi ||";
+  struct Case {
+    const char* why;
+    app::LabsController::VerseRequest request;
+    const char* status;
+    bool caption;
+  };
+  const Case cases[] = {
+      {"a Sanskrit verse", {"v1", sloka, "sa", false, true}, "ready", true},
+      {"in focus mode", {"v1", sloka, "sa", true, true}, "ready", false},
+      {"an Awadhi verse", {"v2", sloka, "awa", false, true}, "idle", true},
+      {"no transliteration", {"v3", "", "sa", false, true}, "idle", true},
+  };
+  for (const auto& c : cases) {
+    Json got;
+    f.labs->verseAnalysis(c.request, [&](const Json& v) { got = v; });
+    f.settle();
+    ASSERT_TRUE(got.is_object()) << c.why;
+    EXPECT_EQ(got["metres"]["status"], c.status) << c.why;
+    EXPECT_EQ(got["caption"].is_string(), c.caption) << c.why;
+    if (std::string(c.status) == "ready") EXPECT_EQ(got["metres"]["data"][0]["name"], "anuzwuB") << c.why;
+  }
+  // The reader's switch is its own: turning chanda off there leaves Labs as it was.
+  ASSERT_TRUE(f.labs->setReaderTool("chandas", false));
+  Json got;
+  f.labs->verseAnalysis({"v1", sloka, "sa", false, true}, [&](const Json& v) { got = v; });
+  f.settle();
+  EXPECT_EQ(got["metres"]["status"], "idle");
+  EXPECT_EQ(f.snap()["tools"]["chandas"], true);
+  EXPECT_EQ(f.stored(app::kReaderVidyutStorageKey)["chandas"], false);
+}

@@ -19,8 +19,64 @@ CommandRow row(std::string_view name, Schema arguments, ControllerAction<LabsCon
 
 Schema layerKey() { return text({.min = 1, .max = 80}); }
 
+Schema toolsSchema() {
+  return object({required("chandas", boolean()), required("sandhi", boolean()), required("vyakarana", boolean())});
+}
+
+Schema verseAnalysisSchema() {
+  return object({
+      required("verseId", text({.max = 160})),
+      required("tools", toolsSchema()),
+      required("metres",
+               object({required("status", oneOf({"idle", "loading", "ready", "error"})),
+                       required("data", list(object({required("matchType", oneOf({"full", "partial", "prefix"})),
+                                                     required("name", text({.max = 100})),
+                                                     required("nameDevanagari", text({.max = 100}))}),
+                                             {.max = 2048})),
+                       required("error", nullable(object({required("name", text({.max = 400})),
+                                                          required("message", text({.max = 2000}))})))})),
+      required("caption", nullable(text({.max = 100}))),
+  });
+}
+
 std::vector<CommandRow> rows() {
   return {
+      CommandRow{
+          .name = "labs_verse_analysis",
+          .input = CommandInput::JsonArguments,
+          .thread = CommandThread::Core,
+          .arguments =
+              object({required("verseId", text({.min = 1, .max = 160})),
+                      required("transliteration", text({.max = 16000})), required("sourceLanguage", text({.max = 16})),
+                      withDefault("focus", boolean(), false), withDefault("active", boolean(), true)}),
+          .result = verseAnalysisSchema(),
+          .argumentsFailure = {},
+          .handler =
+              [](CommandServices& s, const Json& a, Reply reply) {
+                auto controller = s.labs();
+                controller->verseAnalysis(
+                    {textArg(a, "verseId"), textArg(a, "transliteration"), textArg(a, "sourceLanguage"),
+                     a.at("focus").get<bool>(), a.at("active").get<bool>()},
+                    [reply](const Json& view) { reply(Outcome::success(view)); });
+              },
+          .raw = {},
+      },
+      CommandRow{
+          .name = "labs_reader_tool",
+          .input = CommandInput::JsonArguments,
+          .thread = CommandThread::Core,
+          .arguments = object({optional("key", oneOf({"chandas", "sandhi", "vyakarana"})), optional("on", boolean())}),
+          .result = toolsSchema(),
+          .argumentsFailure = {},
+          .handler =
+              [](CommandServices& s, const Json& a, Reply reply) {
+                auto controller = s.labs();
+                if (a.contains("key") && a.contains("on"))
+                  controller->setReaderTool(textArg(a, "key"), a.at("on").get<bool>());
+                reply(Outcome::success(controller->readerTools()));
+              },
+          .raw = {},
+      },
       row("labs_snapshot", object({}), [](LabsController&, const Json&) {}),
       row("labs_show", object({required("active", boolean())}),
           [](LabsController& c, const Json& a) { c.setActive(a.at("active").get<bool>()); }),

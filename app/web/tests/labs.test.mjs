@@ -120,3 +120,26 @@ test("a new user: example, detection, metre, split, forms, layers, reload and th
     await context.close();
   }
 });
+
+test("under a Sanskrit verse its metres show, under an Awadhi one nothing", async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  try {
+    await page.goto(`${origin}/bhagavad-gita/2/1?token=${token}`, { waitUntil: "load" });
+    await page.getByTestId("verse-card").first().waitFor({ timeout: 10_000 });
+    await page.getByTestId("verse-metre").first().waitFor({ timeout: 10_000 });
+    assert.match(await page.getByTestId("verse-vidyut").first().innerText(), /match type: (full|partial|prefix)/);
+    assert.match(await page.getByTestId("verse-vidyut").first().innerText(), /chanda classification by vidyut/);
+    await page.screenshot({ path: path.join(artifacts, "labs-verse-analysis-1280x800.png") });
+
+    await page.goto(`${origin}/hanuman-chalisa/1?token=${token}`, { waitUntil: "load" });
+    await page.getByTestId("verse-card").first().waitFor({ timeout: 10_000 });
+    await page.waitForTimeout(500);
+    assert.equal(await page.getByTestId("verse-vidyut").count(), 0);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});

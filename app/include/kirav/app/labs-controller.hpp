@@ -69,6 +69,21 @@ class LabsController {
   // Analysis retries, by stage name ("chandas", "padas", "sandhi", "grammar").
   void retry(std::string_view stage);
 
+  // The analysis under a reader's verse: its metres (of the Harvard–Kyoto transliteration, only
+  // for a Sanskrit verse and with the reader's chanda switch on) with the caption outside focus
+  // mode. `done` gets {verseId, tools, metres, caption} once the metres have settled.
+  struct VerseRequest {
+    std::string verseId;
+    std::string transliteration;
+    std::string sourceLanguage;  // the verse's language code ("sa", ...)
+    bool focus = false;
+    bool active = true;
+  };
+  void verseAnalysis(const VerseRequest& request, std::function<void(const runtime::Json&)> done);
+  // The reader's own tool switches ("public-reader.vidyut-tools.v1").
+  bool setReaderTool(std::string_view key, bool on);
+  runtime::Json readerTools() const;
+
   runtime::Json snapshot() const;
   // Calls `done` with the snapshot once no analysis is loading: at once when none is.
   void whenSettled(std::function<void(const runtime::Json&)> done);
