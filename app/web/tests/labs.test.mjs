@@ -133,6 +133,12 @@ test("under a Sanskrit verse its metres show, under an Awadhi one nothing", asyn
     assert.match(await page.getByTestId("verse-vidyut").first().innerText(), /match type: (full|partial|prefix)/);
     assert.match(await page.getByTestId("verse-vidyut").first().innerText(), /chanda classification by vidyut/);
     await page.screenshot({ path: path.join(artifacts, "labs-verse-analysis-1280x800.png") });
+    // The reader's own chanda switch hides them.
+    await page.getByTestId("reader-vidyut-tools").locator("summary").click();
+    await page.getByTestId("reader-vidyut-tools").getByLabel("chanda").uncheck();
+    await page.getByTestId("verse-vidyut").first().waitFor({ state: "detached", timeout: 10_000 });
+    await page.getByTestId("reader-vidyut-tools").getByLabel("chanda").check();
+    await page.getByTestId("verse-metre").first().waitFor({ timeout: 10_000 });
 
     await page.goto(`${origin}/hanuman-chalisa/1?token=${token}`, { waitUntil: "load" });
     await page.getByTestId("verse-card").first().waitFor({ timeout: 10_000 });
