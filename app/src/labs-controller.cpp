@@ -462,7 +462,7 @@ struct LabsController::Impl {
   // Verse metres, by verse id; the oldest are dropped beyond kVerseResults.
   static constexpr std::size_t kVerseResults = 64;
   struct VerseMetres {
-    std::unique_ptr<VidyutResult> result;
+    std::unique_ptr<VidyutResult> result, sandhi, grammar;
     std::vector<std::function<void()>> waiting;
   };
   std::map<std::string, VerseMetres> verses;
@@ -505,21 +505,29 @@ void LabsController::verseAnalysis(const VerseRequest& request, std::function<vo
     found = d.verses.emplace(request.verseId, Impl::VerseMetres{}).first;
     d.verseOrder.push_back(request.verseId);
     const std::string id = request.verseId;
-    found->second.result = std::make_unique<VidyutResult>(
-        CoreThreads{d.threads.core, d.threads.calc, {}}, VidyutStage::Chandas, d.services.report, [&d, id] {
-          auto it = d.verses.find(id);
-          if (it == d.verses.end() || !it->second.result || it->second.result->status() == AsyncStatus::Loading) return;
-          auto waiting = std::move(it->second.waiting);
-          it->second.waiting.clear();
-          for (auto& w : waiting) w();
-        });
+    auto settled = [&d, id] {
+      auto it = d.verses.find(id);
+      if (it == d.verses.end() || !it->second.result || !it->second.sandhi || !it->second.grammar) return;
+      auto& v = it->second;
+      if (v.result->status() == AsyncStatus::Loading || v.sandhi->status() == AsyncStatus::Loading ||
+          v.grammar->status() == AsyncStatus::Loading)
+        return;
+      auto waiting = std::move(v.waiting);
+      v.waiting.clear();
+      for (auto& w : waiting) w();
+    };
+    const CoreThreads threads{d.threads.core, d.threads.calc, {}};
+    found->second.result = std::make_unique<VidyutResult>(threads, VidyutStage::Chandas, d.services.report, settled);
+    found->second.sandhi = std::make_unique<VidyutResult>(threads, VidyutStage::Sandhi, d.services.report, settled);
+    found->second.grammar = std::make_unique<VidyutResult>(threads, VidyutStage::Grammar, d.services.report, settled);
   }
+  Impl::VerseMetres& v = *&found->second;
   const VidyutToolSettings t = d.readerTools->getSnapshot().config;
+  const bool sanskritVerse = request.sourceLanguage == "sa";
   const std::string text = runtime::truncateUtf16(request.transliteration, sanskrit::kMaxAnalysisTextChars);
   std::optional<std::string> key;
-  if (t.chandas && request.sourceLanguage == "sa" && sanskrit::hasVidyutChandasInput(text)) key = text;
-  VidyutResult& r = *found->second.result;
-  r.update(
+  if (t.chandas && sanskritVerse && sanskrit::hasVidyutChandasInput(text)) key = text;
+  v.result->update(
       key,
       [text](std::stop_token stop) {
         Json out = Json::array();
@@ -528,16 +536,64 @@ void LabsController::verseAnalysis(const VerseRequest& request, std::function<vo
         return out;
       },
       0, request.active);
-  auto answer = [&d, id = request.verseId, focus = request.focus, done = std::move(done)] {
+
+  // Word analysis of the original (Devanagari): the chosen word, else the first.
+  std::vector<std::string> words;
+  if (sanskritVerse && (t.sandhi || t.vyakarana))
+    words = distinctWords(runtime::truncateUtf16(request.original, sanskrit::kMaxAnalysisTextChars));
+  std::string word = words.empty() ? std::string() : words.front();
+  if (request.word && std::find(words.begin(), words.end(), *request.word) != words.end()) word = *request.word;
+  const std::string analysed =
+      request.part && !runtime::isBlank(*request.part) ? runtime::truncateUtf16(*request.part, kStemLimit) : word;
+  std::optional<std::string> sandhiKey;
+  if (t.sandhi && !analysed.empty()) sandhiKey = analysed;
+  v.sandhi->update(
+      sandhiKey,
+      [analysed](std::stop_token stop) {
+        Json out = Json::array();
+        std::set<std::pair<std::string, std::string>> seen;
+        auto splits = sanskrit::analyseSandhi(analysed, stop, Scheme::Devanagari);
+        if (!splits.empty())
+          for (const auto& sp : splits.front().splits)
+            if (seen.insert({sp.first, sp.second}).second) out.push_back(sanskrit::toJson(sp));
+        return out;
+      },
+      0, request.active);
+  const std::string stem = runtime::truncateUtf16(request.stem.value_or(analysed), kStemLimit);
+  const sanskrit::Linga linga = lingaFromName(request.linga.value_or("Pum")).value_or(sanskrit::Linga::Pum);
+  std::optional<std::string> grammarKey;
+  if (t.vyakarana && !runtime::isBlank(stem)) grammarKey = std::string(lingaKey(linga)) + '\n' + stem;
+  v.grammar->update(
+      grammarKey,
+      [stem, linga](std::stop_token stop) {
+        Json out = Json::array();
+        for (const auto& f : sanskrit::deriveGrammarForms(linga, stem, stop, Scheme::Devanagari))
+          out.push_back(sanskrit::toJson(f));
+        return out;
+      },
+      0, request.active);
+
+  Json wordList = Json::array();
+  for (const auto& w : words) wordList.push_back(w);
+  auto answer = [&d, id = request.verseId, focus = request.focus, wordList, word, analysed, stem,
+                 linga = std::string(lingaKey(linga)), done = std::move(done)] {
     auto it = d.verses.find(id);
-    Json metres = it != d.verses.end() ? it->second.result->snapshot() : Json(nullptr);
+    const bool known = it != d.verses.end();
     done({{"verseId", id},
           {"tools", writeVidyutToolSettings(d.readerTools->getSnapshot().config)},
-          {"metres", metres},
-          {"caption", focus ? Json(nullptr) : Json("chanda classification by vidyut")}});
+          {"metres", known ? it->second.result->snapshot() : Json(nullptr)},
+          {"caption", focus ? Json(nullptr) : Json("chanda classification by vidyut")},
+          {"words", wordList},
+          {"word", word},
+          {"underAnalysis", analysed},
+          {"sandhi", known ? it->second.sandhi->snapshot() : Json(nullptr)},
+          {"stem", stem},
+          {"gender", linga},
+          {"forms", known ? it->second.grammar->snapshot() : Json(nullptr)}});
   };
-  if (r.status() == AsyncStatus::Loading)
-    found->second.waiting.push_back(std::move(answer));
+  if (v.result->status() == AsyncStatus::Loading || v.sandhi->status() == AsyncStatus::Loading ||
+      v.grammar->status() == AsyncStatus::Loading)
+    v.waiting.push_back(std::move(answer));
   else
     answer();
 }

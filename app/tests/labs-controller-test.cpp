@@ -346,10 +346,10 @@ TEST(LabsController, VerseAnalysisOnlyForSanskritWithTheReadersChandaOn) {
     bool caption;
   };
   const Case cases[] = {
-      {"a Sanskrit verse", {"v1", sloka, "sa", false, true}, "ready", true},
-      {"in focus mode", {"v1", sloka, "sa", true, true}, "ready", false},
-      {"an Awadhi verse", {"v2", sloka, "awa", false, true}, "idle", true},
-      {"no transliteration", {"v3", "", "sa", false, true}, "idle", true},
+      {"a Sanskrit verse", {"v1", sloka, "sa", false, true, {}, {}, {}, {}, {}}, "ready", true},
+      {"in focus mode", {"v1", sloka, "sa", true, true, {}, {}, {}, {}, {}}, "ready", false},
+      {"an Awadhi verse", {"v2", sloka, "awa", false, true, {}, {}, {}, {}, {}}, "idle", true},
+      {"no transliteration", {"v3", "", "sa", false, true, {}, {}, {}, {}, {}}, "idle", true},
   };
   for (const auto& c : cases) {
     Json got;
@@ -358,14 +358,53 @@ TEST(LabsController, VerseAnalysisOnlyForSanskritWithTheReadersChandaOn) {
     ASSERT_TRUE(got.is_object()) << c.why;
     EXPECT_EQ(got["metres"]["status"], c.status) << c.why;
     EXPECT_EQ(got["caption"].is_string(), c.caption) << c.why;
-    if (std::string(c.status) == "ready") EXPECT_EQ(got["metres"]["data"][0]["name"], "anuzwuB") << c.why;
+    if (std::string(c.status) == "ready") {
+      EXPECT_EQ(got["metres"]["data"][0]["name"], "anuzwuB") << c.why;
+    }
   }
   // The reader's switch is its own: turning chanda off there leaves Labs as it was.
   ASSERT_TRUE(f.labs->setReaderTool("chandas", false));
   Json got;
-  f.labs->verseAnalysis({"v1", sloka, "sa", false, true}, [&](const Json& v) { got = v; });
+  f.labs->verseAnalysis({"v1", sloka, "sa", false, true, {}, {}, {}, {}, {}}, [&](const Json& v) { got = v; });
   f.settle();
   EXPECT_EQ(got["metres"]["status"], "idle");
   EXPECT_EQ(f.snap()["tools"]["chandas"], true);
   EXPECT_EQ(f.stored(app::kReaderVidyutStorageKey)["chandas"], false);
+}
+
+TEST(LabsController, VerseWordAnalysisFollowsTheChosenWordAndPart) {
+  Fixture f;
+  f.start();
+  ASSERT_TRUE(f.labs->setReaderTool("sandhi", true));
+  ASSERT_TRUE(f.labs->setReaderTool("vyakarana", true));
+  app::LabsController::VerseRequest r{"v1", "rAmo vanam", "sa", false, true, "रामो वनम् रामो", {}, {}, {}, {}};
+  Json got;
+  auto ask = [&] {
+    got = nullptr;
+    f.labs->verseAnalysis(r, [&](const Json& v) { got = v; });
+    f.settle();
+    ASSERT_TRUE(got.is_object());
+  };
+  ask();
+  EXPECT_EQ(got["words"], (Json::array({"रामो", "वनम्"})));
+  EXPECT_EQ(got["word"], "रामो");
+  EXPECT_EQ(got["sandhi"]["status"], "ready");
+  EXPECT_EQ(got["forms"]["status"], "ready");
+  EXPECT_EQ(got["stem"], "रामो");
+
+  r.word = "वनम्";
+  r.part = "राम";
+  ask();
+  EXPECT_EQ(got["word"], "वनम्");
+  EXPECT_EQ(got["underAnalysis"], "राम");
+  EXPECT_EQ(got["stem"], "राम");
+  bool instrumental = false;
+  for (const auto& form : got["forms"]["data"]) instrumental = instrumental || form["text"] == "रामेण";
+  EXPECT_TRUE(instrumental) << got["forms"].dump();
+
+  // A word that is not in the verse falls back to the first.
+  r.word = "कृष्णः";
+  r.part.reset();
+  ask();
+  EXPECT_EQ(got["word"], "रामो");
 }

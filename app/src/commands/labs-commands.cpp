@@ -23,19 +23,30 @@ Schema toolsSchema() {
   return object({required("chandas", boolean()), required("sandhi", boolean()), required("vyakarana", boolean())});
 }
 
+Schema resultSchema(Schema item) {
+  return object({required("status", oneOf({"idle", "loading", "ready", "error"})),
+                 required("data", list(std::move(item), {.max = 2048})),
+                 required("error", nullable(object({required("name", text({.max = 400})),
+                                                    required("message", text({.max = 2000}))})))});
+}
+
 Schema verseAnalysisSchema() {
   return object({
       required("verseId", text({.max = 160})),
       required("tools", toolsSchema()),
-      required("metres",
-               object({required("status", oneOf({"idle", "loading", "ready", "error"})),
-                       required("data", list(object({required("matchType", oneOf({"full", "partial", "prefix"})),
-                                                     required("name", text({.max = 100})),
-                                                     required("nameDevanagari", text({.max = 100}))}),
-                                             {.max = 2048})),
-                       required("error", nullable(object({required("name", text({.max = 400})),
-                                                          required("message", text({.max = 2000}))})))})),
+      required("metres", resultSchema(object({required("matchType", oneOf({"full", "partial", "prefix"})),
+                                              required("name", text({.max = 100})),
+                                              required("nameDevanagari", text({.max = 100}))}))),
       required("caption", nullable(text({.max = 100}))),
+      required("words", list(text({.max = 16000}), {.max = 2000})),
+      required("word", text({.max = 16000})),
+      required("underAnalysis", text({.max = 16000})),
+      required("sandhi", resultSchema(object(
+                             {required("first", text({.max = 16000})), required("second", text({.max = 16000}))}))),
+      required("stem", text({.max = 200})),
+      required("gender", oneOf({"Pum", "Stri", "Napumsaka"})),
+      required("forms",
+               resultSchema(object({required("label", text({.max = 100})), required("text", text({.max = 16000}))}))),
   });
 }
 
@@ -45,18 +56,24 @@ std::vector<CommandRow> rows() {
           .name = "labs_verse_analysis",
           .input = CommandInput::JsonArguments,
           .thread = CommandThread::Core,
-          .arguments =
-              object({required("verseId", text({.min = 1, .max = 160})),
-                      required("transliteration", text({.max = 16000})), required("sourceLanguage", text({.max = 16})),
-                      withDefault("focus", boolean(), false), withDefault("active", boolean(), true)}),
+          .arguments = object(
+              {required("verseId", text({.min = 1, .max = 160})), required("transliteration", text({.max = 16000})),
+               required("sourceLanguage", text({.max = 16})), withDefault("focus", boolean(), false),
+               withDefault("active", boolean(), true), withDefault("original", text({.max = 16000}), ""),
+               optional("word", text({.max = 16000})), optional("part", text({.max = 200})),
+               optional("stem", text({.max = 200})), optional("gender", oneOf({"Pum", "Stri", "Napumsaka"}))}),
           .result = verseAnalysisSchema(),
           .argumentsFailure = {},
           .handler =
               [](CommandServices& s, const Json& a, Reply reply) {
                 auto controller = s.labs();
+                auto opt = [&](const char* k) {
+                  return a.contains(k) ? std::optional<std::string>(textArg(a, k)) : std::nullopt;
+                };
                 controller->verseAnalysis(
                     {textArg(a, "verseId"), textArg(a, "transliteration"), textArg(a, "sourceLanguage"),
-                     a.at("focus").get<bool>(), a.at("active").get<bool>()},
+                     a.at("focus").get<bool>(), a.at("active").get<bool>(), textArg(a, "original"), opt("word"),
+                     opt("part"), opt("stem"), opt("gender")},
                     [reply](const Json& view) { reply(Outcome::success(view)); });
               },
           .raw = {},

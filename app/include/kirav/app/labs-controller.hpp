@@ -71,13 +71,16 @@ class LabsController {
 
   // The analysis under a reader's verse: its metres (of the Harvard–Kyoto transliteration, only
   // for a Sanskrit verse and with the reader's chanda switch on) with the caption outside focus
-  // mode. `done` gets {verseId, tools, metres, caption} once the metres have settled.
+  // mode; with sandhi or vyākaraṇa on, the splits of a word of the original and a stem's forms.
+  // `done` gets the view once its analyses have settled.
   struct VerseRequest {
     std::string verseId;
     std::string transliteration;
     std::string sourceLanguage;  // the verse's language code ("sa", ...)
     bool focus = false;
     bool active = true;
+    std::string original;  // the verse's own text, for its words
+    std::optional<std::string> word, part, stem, linga;
   };
   void verseAnalysis(const VerseRequest& request, std::function<void(const runtime::Json&)> done);
   // The reader's own tool switches ("public-reader.vidyut-tools.v1").
