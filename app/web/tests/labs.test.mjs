@@ -139,6 +139,14 @@ test("under a Sanskrit verse its metres show, under an Awadhi one nothing", asyn
     await page.getByTestId("verse-vidyut").first().waitFor({ state: "detached", timeout: 10_000 });
     await page.getByTestId("reader-vidyut-tools").getByLabel("chanda").check();
     await page.getByTestId("verse-metre").first().waitFor({ timeout: 10_000 });
+    // With sandhi and vyākaraṇa on, the words of the original and their analysis follow.
+    await page.getByTestId("reader-vidyut-tools").getByLabel("sandhi").check();
+    await page.getByTestId("reader-vidyut-tools").getByLabel("vyākaraṇa").check();
+    await page.getByTestId("verse-words").first().waitFor({ timeout: 10_000 });
+    await page.getByTestId("verse-sandhi").first().waitFor();
+    await page.getByTestId("verse-stem").first().fill("राम");
+    await page.getByTestId("verse-forms").first().filter({ hasText: "रामेण" }).waitFor({ timeout: 10_000 });
+    await page.screenshot({ path: path.join(artifacts, "labs-verse-words-1280x800.png") });
 
     await page.goto(`${origin}/hanuman-chalisa/1?token=${token}`, { waitUntil: "load" });
     await page.getByTestId("verse-card").first().waitFor({ timeout: 10_000 });

@@ -11,12 +11,24 @@ type VerseAnalysis = CommandResult<"labs_verse_analysis">;
 // Told when the reader's switches change, so that the verses ask again.
 const TOOLS_CHANGED = "kirav-reader-vidyut";
 
-export function VidyutVerseAnalysis({ verse }: { verse: { id: string; sourceLanguage: string; transliteration: string | null } }) {
+interface VerseChoice {
+  word?: string;
+  part?: string;
+  stem?: string;
+  gender?: "Pum" | "Stri" | "Napumsaka";
+}
+
+export function VidyutVerseAnalysis({
+  verse,
+}: {
+  verse: { id: string; sourceLanguage: string; transliteration: string | null; original: string };
+}) {
   const { t } = useTexts();
   const reader = useTopic("reader.view") as ReaderSnapshot | null;
   const focus = reader?.preferences?.focus ?? false;
   const [view, setView] = useState<VerseAnalysis | null>(null);
   const [switches, setSwitches] = useState(0);
+  const [choice, setChoice] = useState<VerseChoice>({});
   useEffect(() => {
     const changed = () => setSwitches((n) => n + 1);
     window.addEventListener(TOOLS_CHANGED, changed);
@@ -31,6 +43,8 @@ export function VidyutVerseAnalysis({ verse }: { verse: { id: string; sourceLang
       transliteration: verse.transliteration ?? "",
       sourceLanguage: verse.sourceLanguage,
       focus,
+      original: verse.original,
+      ...choice,
     }).then(
       (v) => live && setView(v),
       () => live && setView(null),
@@ -38,8 +52,11 @@ export function VidyutVerseAnalysis({ verse }: { verse: { id: string; sourceLang
     return () => {
       live = false;
     };
-  }, [verse.id, verse.transliteration, sanskrit, focus, switches]);
-  if (!sanskrit || !view || !view.tools.chandas || view.metres.data.length === 0) return null;
+  }, [verse.id, verse.transliteration, sanskrit, focus, switches, choice]);
+  if (!sanskrit || !view) return null;
+  const metres = view.tools.chandas && view.metres.data.length > 0;
+  const words = (view.tools.sandhi || view.tools.vyakarana) && view.words.length > 0;
+  if (!metres && !words) return null;
   return (
     <div class="verse__vidyut" data-testid="verse-vidyut">
       {view.metres.data.map((m) => (
@@ -48,10 +65,85 @@ export function VidyutVerseAnalysis({ verse }: { verse: { id: string; sourceLang
           <span class="quiet">{fill(t.labsMatchType, { type: m.matchType })}</span>
         </p>
       ))}
-      {view.caption ? (
+      {metres && view.caption ? (
         <p class="verse__caption">
           <a href="/profile/about">{t.labsChandaCaption}</a>
         </p>
+      ) : null}
+      {words ? (
+        <div class="labs-words" data-testid="verse-words">
+          <label class="labs-field">
+            <span>{t.labsSanskritWords}</span>
+            <select value={view.word} data-testid="verse-word" onChange={(e) => setChoice({ word: (e.target as HTMLSelectElement).value })}>
+              {view.words.map((w) => (
+                <option key={w} value={w}>
+                  {w}
+                </option>
+              ))}
+            </select>
+          </label>
+          {view.tools.sandhi ? (
+            <details open class="labs-section" data-testid="verse-sandhi">
+              <summary>{t.labsSandhi}</summary>
+              {view.sandhi.status === "ready" && view.sandhi.data.length === 0 ? (
+                <p>{fill(t.labsNoSplit, { word: view.underAnalysis })}</p>
+              ) : null}
+              <div class="labs-splits">
+                {view.sandhi.data.map((p) => (
+                  <div key={p.first + "+" + p.second} class="labs-split">
+                    {[p.first, p.second].map((part, i) => (
+                      <>
+                        {i === 1 ? " + " : null}
+                        <button
+                          type="button"
+                          class="labs-part"
+                          aria-label={fill(t.labsAnalysePart, { part })}
+                          onClick={() => setChoice({ word: view.word, part })}
+                        >
+                          {part}
+                        </button>
+                      </>
+                    ))}
+                  </div>
+                ))}
+              </div>
+            </details>
+          ) : null}
+          {view.tools.vyakarana ? (
+            <details open class="labs-section" data-testid="verse-vyakarana">
+              <summary>{t.labsVyakarana}</summary>
+              <div class="labs-stem-row">
+                <label class="labs-field">
+                  <span>{t.labsStem}</span>
+                  <input value={view.stem} maxLength={200} data-testid="verse-stem" onInput={(e) => setChoice({ ...choice, stem: (e.target as HTMLInputElement).value })} />
+                </label>
+                <label class="labs-field">
+                  <span>{t.labsGender}</span>
+                  <select
+                    value={view.gender}
+                    onChange={(e) => setChoice({ ...choice, gender: (e.target as HTMLSelectElement).value as VerseChoice["gender"] })}
+                  >
+                    <option value="Pum">{t.labsMasculine}</option>
+                    <option value="Stri">{t.labsFeminine}</option>
+                    <option value="Napumsaka">{t.labsNeuter}</option>
+                  </select>
+                </label>
+              </div>
+              {view.forms.status !== "ready" || view.forms.data.length === 0 ? (
+                <p class="quiet">{t.labsNoForms}</p>
+              ) : (
+                <div class="labs-forms" data-testid="verse-forms">
+                  {view.forms.data.map((f) => (
+                    <div key={f.label} class="labs-form">
+                      <span class="quiet">{f.label}</span>
+                      <span lang="sa">{f.text}</span>
+                    </div>
+                  ))}
+                </div>
+              )}
+            </details>
+          ) : null}
+        </div>
       ) : null}
     </div>
   );
