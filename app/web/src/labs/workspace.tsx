@@ -378,6 +378,8 @@ export function LabsWorkspace({ active }: { active: boolean }) {
   const { t } = useTexts();
   const s = useTopic("labs") as LabsSnapshot | null;
   const narrow = useNarrow();
+  // The reader's focus mode dims the tools column until it is hovered or focused.
+  const focus = (useTopic("reader.view") as ReaderSnapshot | null)?.preferences?.focus ?? false;
   const [sheet, setSheet] = useState<Sheet | null>(null);
   const [failed, setFailed] = useState(false);
   useEffect(() => {
@@ -405,7 +407,7 @@ export function LabsWorkspace({ active }: { active: boolean }) {
     settings: t.labsOpenSettings ?? "",
   };
   return (
-    <div class={narrow ? "labs labs--narrow" : "labs"} data-testid="labs">
+    <div class={`labs${narrow ? " labs--narrow" : ""}${focus ? " labs--focus" : ""}`} data-testid="labs">
       {!narrow ? (
         <aside class="labs-rail">
           <Disclosure title={t.labsHistory ?? ""} testId="labs-history-section">
