@@ -93,6 +93,7 @@ struct Bridge::Impl final : CommandServices {
   std::shared_ptr<JyotishController> jyotishController;
   std::shared_ptr<ReaderBootstrapStore> readerStore;
   std::shared_ptr<LiteratureController> literatureController;
+  std::shared_ptr<LabsController> labsController;
 
   CoreThreads threadsFor(std::string_view topic) {
     return CoreThreads{core.get(), calc.get(),
@@ -113,6 +114,7 @@ struct Bridge::Impl final : CommandServices {
   }
 
   std::shared_ptr<LiteratureController> literature() override { return literatureController; }
+  std::shared_ptr<LabsController> labs() override { return labsController; }
 
   ReportCommandHandlers reportHandlers() override {
     std::lock_guard lock(mutex);
@@ -146,6 +148,7 @@ Bridge::Bridge(Clock clock, BridgeThreads threads) : impl_(std::make_shared<Impl
   setPanchangServices({});
   setJyotishServices({});
   setLiteratureServices({});
+  setLabsServices({});
 }
 
 Bridge::~Bridge() {
@@ -155,6 +158,7 @@ Bridge::~Bridge() {
   impl_->panchangController.reset();
   impl_->jyotishController.reset();
   impl_->literatureController.reset();
+  impl_->labsController.reset();
   impl_->readerStore.reset();
 }
 
@@ -175,6 +179,14 @@ void Bridge::setLiteratureServices(LiteratureServices services) {
             events->publish(topic, snapshot, revision);
           });
     }
+  });
+}
+
+void Bridge::setLabsServices(LabsServices services) {
+  if (!services.store) services.store = std::make_shared<runtime::MemoryKeyValueStore>();
+  impl_->onCore([weak = std::weak_ptr<Impl>(impl_), services = std::move(services)]() mutable {
+    if (const auto impl = weak.lock())
+      impl->labsController = std::make_shared<LabsController>(std::move(services), impl->threadsFor(kLabsTopic));
   });
 }
 

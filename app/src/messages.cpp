@@ -7,6 +7,7 @@
 
 #include "kirav/app/jyotish-study-views.hpp"
 #include "kirav/app/jyotish-study.hpp"
+#include "kirav/app/labs-controller.hpp"
 #include "kirav/app/literature-views.hpp"
 #include "kirav/app/panchang-controller.hpp"
 #include "kirav/app/place-search.hpp"
@@ -402,8 +403,8 @@ std::string camelCase(std::string_view id) {
 }  // namespace
 
 const runtime::MessageCatalogue& messages() {
-  static const runtime::MessageCatalogue catalogue(
-      {engine::localeMessages(), kTexts, jyotishMessages(), jyotishStudyMessages(), literatureMessages()});
+  static const runtime::MessageCatalogue catalogue({engine::localeMessages(), kTexts, jyotishMessages(),
+                                                    jyotishStudyMessages(), literatureMessages(), labsMessages()});
   return catalogue;
 }
 

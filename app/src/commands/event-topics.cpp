@@ -21,6 +21,7 @@ std::span<const EventTopic> eventTopics() {
     std::vector<EventTopic> t{{kPanchangTopic, panchangSnapshotSchema()},
                               {kPanchangMonthTopic, panchangMonthSchema()},
                               {kJyotishTopic, jyotishSnapshotSchema()},
+                              {kLabsTopic, labsSnapshotSchema()},
                               {kReaderTopic, readerStatusSchema()},
                               {kLibraryTopic, librarySnapshotSchema()},
                               {kReaderViewTopic, readerSnapshotSchema()},

@@ -17,6 +17,7 @@ const runtime::schema::Schema& jyotishSnapshotSchema();
 const runtime::schema::Schema& birthplaceSchema();
 // The literature screens: the library, the reader, a document or blog post, the favourites.
 const runtime::schema::Schema& librarySnapshotSchema();
+const runtime::schema::Schema& labsSnapshotSchema();
 const runtime::schema::Schema& readerSnapshotSchema();
 const runtime::schema::Schema& documentSnapshotSchema();
 const runtime::schema::Schema& favouritesSnapshotSchema();

@@ -6,6 +6,7 @@ import { BridgeError, invoke, transport } from "./bridge";
 import { offer, startEvents, useEventCount, useTopic } from "./events";
 import { PanchangScreen } from "./panchang";
 import { JyotishScreen } from "./jyotish/workspace";
+import { LabsWorkspace } from "./labs/workspace";
 import { navigate, useLocation } from "./router";
 import { BlogPostScreen, DocumentScreen } from "./literature/documents";
 import { FavouritesScreen } from "./literature/favourites";
@@ -205,15 +206,15 @@ function ReaderNotice() {
 }
 
 // The library home: its view ("library" or "blog") is the address's first "view" value; the
-// Labs view is not part of this build.
-function HomeScreen({ search, title }: { search: string; title: string }) {
+// Labs workspace.
+function HomeScreen({ search }: { search: string; title: string }) {
   const view = new URLSearchParams(search).get("view");
   return (
     <div data-testid="home">
       <div class="screen narrow lit-slot">
         <ReaderNotice />
       </div>
-      {view === "blog" ? <LibraryScreen view="blog" /> : view === "labs" ? <NotBuilt title={title} /> : <LibraryScreen view="library" />}
+      {view === "blog" ? <LibraryScreen view="blog" /> : view === "labs" ? <LabsWorkspace active /> : <LibraryScreen view="library" />}
       <TimeCard panchangLink={view !== "labs"} />
     </div>
   );

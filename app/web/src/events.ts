@@ -17,6 +17,7 @@ type SnapshotTopic =
   | "panchang.month"
   | "reader"
   | "jyotish"
+  | "labs"
   | "library"
   | "reader.view"
   | "documents"
@@ -26,6 +27,7 @@ const SNAPSHOT_TOPICS = new Set<string>([
   "panchang.month",
   "reader",
   "jyotish",
+  "labs",
   "library",
   "reader.view",
   "documents",

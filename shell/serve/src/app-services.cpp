@@ -63,6 +63,11 @@ void installHostedServices(app::Bridge& bridge, std::shared_ptr<runtime::KeyValu
     reader.development = settings.development;
     bridge.setReaderServices(std::move(reader));
   }
+  app::LabsServices labs;
+  labs.store = store;
+  labs.http = http;
+  labs.endpoint = {settings.config.apiBaseUrl, settings.development};
+  bridge.setLabsServices(std::move(labs));
   app::LiteratureServices literature;
   literature.http = http;
   literature.graphqlEndpoint = settings.config.graphqlEndpoint;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kirav/app/jyotish-controller.hpp"
+#include "kirav/app/labs-controller.hpp"
 #include "kirav/app/literature-controller.hpp"
 #include "kirav/app/panchang-controller.hpp"
 #include "kirav/app/session.hpp"
@@ -234,6 +235,8 @@ class Bridge {
   // The literature service (default: none, so its screens say the service is unavailable).
   // `readingToken` is filled in by the bridge from the reading access above.
   void setLiteratureServices(LiteratureServices services);
+  // Storage of the Labs workspace (default: memory storage).
+  void setLabsServices(LabsServices services);
 
   // The command table, for transports that route by input kind. nullptr for unknown names.
   static const CommandInfo* findCommand(std::string_view name);

@@ -10,6 +10,7 @@ import { navigate } from "../router";
 import { fill, useTexts } from "../texts";
 import { Link, LoadNotice } from "./link";
 import { LayersPanel, ReaderModes } from "./layers-panel";
+import { VidyutTools } from "../labs/verse-analysis";
 import { VerseCard } from "./verse-card";
 
 export type ReaderSnapshot = CommandResult<"reader_open">;
@@ -80,6 +81,7 @@ export function ReaderScreen({ path }: { path: string }) {
         <div class="lit-reader__settings">
           <ReaderModes snapshot={shown} />
           <LayersPanel snapshot={shown} />
+          <VidyutTools />
         </div>
       ) : null}
       {failed || shown?.status === "error" ? (

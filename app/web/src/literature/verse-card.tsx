@@ -6,6 +6,7 @@ import { invoke } from "../bridge";
 import { offer } from "../events";
 import { fill, useTexts } from "../texts";
 import { Link } from "./link";
+import { VidyutVerseAnalysis } from "../labs/verse-analysis";
 import type { ReaderSnapshot } from "./reader";
 
 type Verse = NonNullable<ReaderSnapshot["view"]>["verses"][number];
@@ -130,6 +131,7 @@ export function VerseCard({ verse, signedIn, translation }: { verse: Verse; sign
       <p class="verse__original" lang={verse.sourceLanguage === "und" ? undefined : verse.sourceLanguage} data-testid="verse-original">
         <SanskritText text={verse.original} />
       </p>
+      <VidyutVerseAnalysis verse={verse} />
       {translation === "hindi" && verse.hindi ? (
         <p class="verse__translation" lang="hi" data-testid="verse-translation">
           {verse.hindi}
