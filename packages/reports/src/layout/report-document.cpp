@@ -469,7 +469,7 @@ ReportBand reportHeaderBand() {
 
 ReportBand reportFooterBand() {
   const double width = pageGeometry(ReportLayout::standard).contentWidth();
-  BoxLayout laid = layoutBoxes(paragraph(linkedWordmark(9, {}, websiteUrl("")), TextAlign::end), width);
+  BoxLayout laid = layoutBoxes(paragraph(linkedWordmark(9, {}, websiteUrl("/")), TextAlign::end), width);
   ReportBand band;
   band.height = 18;  // 24 px
   for (auto& op : laid.operations) {
