@@ -238,20 +238,39 @@ TEST(ReportDocument, TheOnePageFitUsesTheLargestScaleThatFits) {
   };
   const double pageH = pageGeometry(ReportLayout::onePage).contentHeight();
   // Small content: the full 1.2 scale. Content near the page: a scale between 1 and 1.2 that still fits.
-  const double small = largestSize(kiravPrepareReportDocument(onePage, {}));
-  EXPECT_NEAR(small, 15 * 1.2, 1e-6);
-  for (int lines : {30, 36, 40}) {
-    WithBuilder b([lines](const SectionContext&, std::string_view id) {
-      return id == "one-page-facts" ? tallContent(lines) : std::vector<Box>{};
-    });
+  const LaidOutReport full = kiravPrepareReportDocument(onePage, {});
+  EXPECT_GT(largestSize(full), 15);
+  EXPECT_LE(largestSize(full), 15 * 1.2 + 1e-9);
+  EXPECT_LE(full.height, pageH);
+  {
+    WithBuilder b([](const SectionContext&, std::string_view) { return std::vector<Box>{spacer(1)}; });
+    EXPECT_NEAR(largestSize(kiravPrepareReportDocument(onePage, {})), 15 * 1.2, 1e-6) << "small content: full scale";
+  }
+  // Growing content: some sizes need the halving search, and content past the compact density is
+  // refused. (The scale is not monotonic: the compact density may fit at a larger scale.)
+  bool searched = false, refused = false;
+  for (int lines = 20; lines <= 90; lines += 5) {
     SCOPED_TRACE(lines);
+    WithBuilder b([lines](const SectionContext&, std::string_view id) {
+      return id == "one-page-facts" ? tallContent(lines) : std::vector<Box>{spacer(1)};
+    });
+    const std::string error = failure([&] { (void)kiravPrepareReportDocument(onePage, {}); });
+    if (!error.empty()) {
+      EXPECT_EQ(error, kOnePageExceeded);
+      refused = true;
+      continue;
+    }
+    EXPECT_FALSE(refused) << "more content fitted after less was refused";
     const LaidOutReport r = kiravPrepareReportDocument(onePage, {});
     const double scale = largestSize(r) / 15;
-    EXPECT_GT(scale, 1 - 1e-9) << lines;
-    EXPECT_LT(scale, 1.2) << lines;
-    EXPECT_LE(r.height, pageH) << lines;
+    EXPECT_GE(scale, 1 - 1e-9);
+    EXPECT_LE(scale, 1.2 + 1e-9);
+    EXPECT_LE(r.height, pageH);
     EXPECT_EQ(paginateReport(r).pages.size(), 1u);
+    searched = searched || (scale > 1 + 1e-9 && scale < 1.2 - 1e-9);
   }
+  EXPECT_TRUE(searched);
+  EXPECT_TRUE(refused);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "kirav/reports/report-options.hpp"
 #include "kirav/runtime/number-text.hpp"
 #include "kirav/runtime/website.hpp"
+#include "one-page-content.hpp"
 
 namespace kirav::reports {
 
@@ -65,6 +66,10 @@ Box section(std::string id, std::string_view title, std::vector<Box> content, bo
 
 std::vector<Box> defaultSection(const SectionContext& ctx, std::string_view id) {
   const auto& f = ctx.facts;
+  if (id == "one-page-facts") return onePageFacts(f, ctx.compact);
+  if (id == "one-page-left") return onePageLeft(f, ctx.compact);
+  if (id == "one-page-dasha") return onePageDasha(f, ctx.compact);
+  if (id == "one-page-right") return {};
   if (id == "birth-record") {
     const auto& p = f.job.profile;
     Table t;
