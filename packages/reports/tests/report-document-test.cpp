@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "kirav/engine/time-zones.hpp"
 #include "kirav/jyotish/research-record.hpp"
+#include "kirav/reports/engine-bridge.hpp"
 #include "kirav/reports/prepare-report.hpp"
 #include "kirav/reports/report-assets.hpp"
 #include "kirav/reports/report-options.hpp"
@@ -271,6 +274,26 @@ TEST(ReportDocument, TheOnePageFitUsesTheLargestScaleThatFits) {
   }
   EXPECT_TRUE(searched);
   EXPECT_TRUE(refused);
+}
+
+TEST(ReportDocument, TheRealEngineLaysOutAndDrawsEachKind) {
+  const auto engine =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "kirav-report-engine";
+  if (!std::filesystem::exists(engine)) GTEST_SKIP() << "kirav-report-engine is not built";
+  ReportEngineBridge::Settings settings;
+  settings.engine = engine;
+  ReportEngineBridge bridge(settings);
+  const ReportProfile birth = profileAt("Asha Rao", 641539800000, 18.5204, 73.8567, "Asia/Kolkata");
+  for (std::string_view kind : {kOnePageReport, kGuidebookReport, kPhaladeshReport}) {
+    SCOPED_TRACE(std::string(kind));
+    const Json content = prepared(kind, birth);
+    const auto outcome =
+        kind == kGuidebookReport ? bridge.generateGuidebook(content, {}, {}) : bridge.generateReport(content, {}, {});
+    ASSERT_TRUE(outcome.ok()) << outcome.error->code << " " << outcome.error->message();
+    const std::string_view bytes(reinterpret_cast<const char*>(outcome.pdf->bytes.data()), outcome.pdf->bytes.size());
+    EXPECT_TRUE(bytes.starts_with("%PDF-"));
+    EXPECT_EQ(outcome.pdf->filename, content["filename"].get<std::string>());
+  }
 }
 
 }  // namespace
