@@ -276,6 +276,31 @@ TEST(ReportDocument, TheOnePageFitUsesTheLargestScaleThatFits) {
   EXPECT_TRUE(refused);
 }
 
+TEST(ReportDocument, KeepRangesPastTheLimitDropOnlyThoseInsideAPageSizedRange) {
+  struct Case {
+    std::vector<KeepRange> in;
+    std::size_t limit;
+    std::vector<std::pair<double, double>> out;
+  };
+  const std::vector<Case> cases = {
+      {{{0, 10}, {2, 5}}, 5, {{0, 10}, {2, 5}}},              // under the limit: unchanged
+      {{{2, 5}, {0, 10}, {20, 30}}, 2, {{0, 10}, {20, 30}}},  // inside a page-sized range
+      {{{0, 2000}, {10, 20}, {15, 25}},
+       2,
+       {{0, 2000}, {10, 20}, {15, 25}}},                     // a range taller than a page holds nothing
+      {{{0, 10}, {0, 10}, {5, 12}}, 2, {{0, 10}, {5, 12}}},  // duplicates; straddling ones stay
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<double, double>> got;
+    for (const auto& k : pruneKeepRanges(c.in, 717.17, c.limit)) got.emplace_back(k.top, k.bottom);
+    if (c.in.size() <= c.limit) {
+      EXPECT_EQ(got.size(), c.in.size());
+    } else {
+      EXPECT_EQ(got, c.out);
+    }
+  }
+}
+
 TEST(ReportDocument, TheRealEngineLaysOutAndDrawsEachKind) {
   const auto engine =
       std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "kirav-report-engine";

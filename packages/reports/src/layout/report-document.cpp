@@ -313,7 +313,28 @@ LaidOutReport recordOf(BoxLayout laid, const ReportDocumentFacts& f, ReportLayou
   return r;
 }
 
+}  // namespace
+
+std::vector<KeepRange> pruneKeepRanges(std::vector<KeepRange> keep, double pageHeight, std::size_t limit) {
+  if (keep.size() <= limit) return keep;
+  // A range inside another that fits a page changes no page: the outer one already holds it.
+  std::sort(keep.begin(), keep.end(), [](const KeepRange& a, const KeepRange& b) {
+    return a.top != b.top ? a.top < b.top : a.bottom > b.bottom;
+  });
+  std::vector<KeepRange> out;
+  double coveredTo = -1e300;
+  for (const auto& k : keep) {
+    if (k.bottom <= coveredTo) continue;
+    out.push_back(k);
+    if (k.bottom - k.top <= pageHeight) coveredTo = std::max(coveredTo, k.bottom);
+  }
+  return out;
+}
+
+namespace {
+
 void validate(LaidOutReport& r) {
+  r.keep = pruneKeepRanges(std::move(r.keep), pageGeometry(r.layout).contentHeight(), kReportKeepLimit);
   std::sort(r.breaks.begin(), r.breaks.end());
   r.breaks.erase(std::unique(r.breaks.begin(), r.breaks.end()), r.breaks.end());
   const auto checked = readLaidOutReport(laidOutReportJson(r));
