@@ -69,7 +69,7 @@ std::vector<Box> defaultSection(const SectionContext& ctx, std::string_view id) 
   if (id == "one-page-facts") return onePageFacts(f, ctx.compact);
   if (id == "one-page-left") return onePageLeft(f, ctx.compact);
   if (id == "one-page-dasha") return onePageDasha(f, ctx.compact);
-  if (id == "one-page-right") return {};
+  if (id == "one-page-right") return onePageRight(f, ctx.compact);
   if (id == "birth-record") {
     const auto& p = f.job.profile;
     Table t;
