@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Development mode: the application in a browser (kirav-sh --serve) with place search answered
-# by the loopback peer. Both listen on 127.0.0.1 only and stop by themselves after LIFETIME
+# Development mode: the application in a browser (kirav-sh --serve) with place search, literature
+# and verse search answered
+# by the loopback peers. All listen on 127.0.0.1 only and stop by themselves after LIFETIME
 # seconds (default 1800).
 #
 #   tools/peers/dev-serve.sh [BUILD_DIR]     # then open the address it prints
@@ -11,7 +12,8 @@ lifetime="${LIFETIME:-1800}"
 [ -x "$bin" ] || { echo "dev-serve: $bin is missing (build first)" >&2; exit 1; }
 out="$(mktemp)"
 gql="$(mktemp)"
-trap 'rm -f "$out" "$gql"; [ -n "${peer:-}" ] && kill "$peer" 2>/dev/null; [ -n "${gqlpeer:-}" ] && kill "$gqlpeer" 2>/dev/null || true' EXIT
+srch="$(mktemp)"
+trap 'rm -f "$out" "$gql" "$srch"; [ -n "${peer:-}" ] && kill "$peer" 2>/dev/null; [ -n "${gqlpeer:-}" ] && kill "$gqlpeer" 2>/dev/null; [ -n "${searchpeer:-}" ] && kill "$searchpeer" 2>/dev/null || true' EXIT
 python3 "$root/tools/peers/place-search-peer.py" --lifetime "$lifetime" >"$out" &
 peer=$!
 for _ in $(seq 1 50); do [ -s "$out" ] && break; sleep 0.1; done
@@ -27,4 +29,11 @@ if [ -d "$root/tools/peers/graphql-peer/node_modules/graphql-http" ]; then
   echo "literature GraphQL: $(head -n1 "$gql")"
   export KIRAV_GRAPHQL_URL="$(head -n1 "$gql")"
 fi
+# Verse search: its URL and the run's search-only key.
+python3 "$root/tools/peers/search-peer.py" --lifetime "$lifetime" >"$srch" &
+searchpeer=$!
+for _ in $(seq 1 50); do [ "$(wc -l <"$srch")" -ge 2 ] && break; sleep 0.1; done
+echo "verse search: $(head -n1 "$srch")"
+export KIRAV_SEARCH_URL="$(head -n1 "$srch")"
+export KIRAV_SEARCH_KEY="$(sed -n 2p "$srch")"
 KIRAV_PLACE_SEARCH_URL="$url" "$bin" --serve --lifetime "$lifetime"
