@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Development mode: the application in a browser (kirav-sh --serve) with place search, literature
-# and verse search answered
-# by the loopback peers. All listen on 127.0.0.1 only and stop by themselves after LIFETIME
+# and verse search answered by the loopback peers. All listen on 127.0.0.1 only and stop by themselves after LIFETIME
 # seconds (default 1800).
 #
 #   tools/peers/dev-serve.sh [BUILD_DIR]     # then open the address it prints
