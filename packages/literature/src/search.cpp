@@ -615,9 +615,8 @@ std::shared_ptr<SearchSession> SearchSessions::select(double alpha, double thres
 
 // ---- routing ----
 
-SearchRouting::SearchRouting(std::shared_ptr<runtime::Executor> timers, SearchRouteState initial,
-                             SearchRoutingHooks hooks)
-    : timers_(std::move(timers)),
+SearchRouting::SearchRouting(runtime::Executor& timers, SearchRouteState initial, SearchRoutingHooks hooks)
+    : timers_(timers),
       hooks_(std::move(hooks)),
       state_(std::move(initial)),
       initialUrl_(searchRouteURL(state_)),
@@ -631,7 +630,7 @@ void SearchRouting::start() {
 }
 
 void SearchRouting::cancel() {
-  if (timer_) timers_->cancelTimer(*timer_);
+  if (timer_) timers_.cancelTimer(*timer_);
   timer_.reset();
 }
 
@@ -651,7 +650,7 @@ void SearchRouting::schedule() {
   if (!started_ || (hooks_.isFocused && !hooks_.isFocused())) return;
   cancel();
   std::weak_ptr<bool> alive = alive_;
-  timer_ = timers_->postDelayed(DEBOUNCE_MS, [this, alive] {
+  timer_ = timers_.postDelayed(DEBOUNCE_MS, [this, alive] {
     if (alive.expired()) return;
     timer_.reset();
     write();
@@ -681,6 +680,36 @@ void SearchRouting::restore(const SearchRouteState& state, bool force) {
   state_ = state;
   if (ready_) lastWritten_ = url;
   if (hooks_.pushInterface) hooks_.pushInterface(state);
+}
+
+std::vector<HighlightPiece> remark(std::string_view plain, const std::vector<HighlightPiece>& highlighted) {
+  std::set<std::string> words;
+  for (const auto& p : highlighted) {
+    if (!p.marked) continue;
+    std::size_t at = 0;
+    while (at < p.text.size()) {
+      const auto end = std::min(p.text.find(' ', at), p.text.size());
+      if (end > at) words.insert(p.text.substr(at, end - at));
+      at = end + 1;
+    }
+  }
+  std::vector<HighlightPiece> out;
+  auto add = [&](std::string_view text, bool marked) {
+    if (text.empty()) return;
+    if (!out.empty() && out.back().marked == marked)
+      out.back().text += text;
+    else
+      out.push_back({std::string(text), marked});
+  };
+  std::size_t at = 0;
+  while (at < plain.size()) {
+    const auto end = std::min(plain.find(' ', at), plain.size());
+    const auto word = plain.substr(at, end - at);
+    add(word, words.count(std::string(word)) > 0);
+    if (end < plain.size()) add(" ", false);
+    at = end + 1;
+  }
+  return out;
 }
 
 // ---- search box ----

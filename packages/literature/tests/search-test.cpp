@@ -414,7 +414,7 @@ TEST(SearchRouting, DebouncesSkipsAndRestores) {
   std::vector<kl::SearchControls> restored;
   std::vector<kl::SearchRouteState> pushed;
   bool focused = true;
-  kl::SearchRouting routing(exec, {},
+  kl::SearchRouting routing(*exec, {},
                             {[&] { return focused; }, [&](const std::string& u) { commits.push_back(u); },
                              [&](const kl::SearchControls& c) { restored.push_back(c); },
                              [&](const kl::SearchRouteState& s) { pushed.push_back(s); }});
@@ -479,11 +479,18 @@ TEST(SearchRouting, InitialAddressIsNotWrittenAgain) {
   std::vector<std::string> commits;
   kl::SearchRouteState initial;
   initial.query = "agni";
-  kl::SearchRouting routing(exec, initial, {nullptr, [&](const std::string& u) { commits.push_back(u); }, {}, {}});
+  kl::SearchRouting routing(*exec, initial, {nullptr, [&](const std::string& u) { commits.push_back(u); }, {}, {}});
   routing.start();
   routing.interfaceChanged(initial);
   exec->advance(400);
   EXPECT_TRUE(commits.empty());
+}
+
+TEST(SearchHighlights, MarksComeBackAfterCleaning) {
+  const std::vector<kl::HighlightPiece> served = {{"dharmakSetre| ", false}, {"kurukSetre", true}, {" 1.1", false}};
+  EXPECT_EQ(kl::remark("dharmakSetre kurukSetre", served),
+            (std::vector<kl::HighlightPiece>{{"dharmakSetre ", false}, {"kurukSetre", true}}));
+  EXPECT_TRUE(kl::remark("", served).empty());
 }
 
 TEST(SearchBox, ScriptAndComposition) {

@@ -244,7 +244,8 @@ struct SearchRoutingHooks {
 class SearchRouting {
  public:
   static constexpr double DEBOUNCE_MS = 400;
-  SearchRouting(std::shared_ptr<runtime::Executor> timers, SearchRouteState initial, SearchRoutingHooks hooks);
+  // `timers` must outlive the routing.
+  SearchRouting(runtime::Executor& timers, SearchRouteState initial, SearchRoutingHooks hooks);
   ~SearchRouting();
   SearchRouting(const SearchRouting&) = delete;
   SearchRouting& operator=(const SearchRouting&) = delete;
@@ -269,7 +270,7 @@ class SearchRouting {
   void schedule();
   void write();
 
-  std::shared_ptr<runtime::Executor> timers_;
+  runtime::Executor& timers_;
   SearchRoutingHooks hooks_;
   SearchRouteState state_;
   std::string initialUrl_;
@@ -282,6 +283,10 @@ class SearchRouting {
 };
 
 // ---- the search box ----
+
+// `plain` in pieces, every word that the service marked in `highlighted` marked again (for a
+// text cleaned after the service highlighted it).
+std::vector<HighlightPiece> remark(std::string_view plain, const std::vector<HighlightPiece>& highlighted);
 
 // What the box sends: with the Devanagari script the typed Harvard-Kyoto text through
 // `hkToDevanagari`; nothing while an input method is composing. At most maxSearchQueryLength.
