@@ -9,6 +9,7 @@
 #include "kirav/app/jyotish-study.hpp"
 #include "kirav/app/panchang-controller.hpp"
 #include "kirav/app/place-search.hpp"
+#include "kirav/app/search-controller.hpp"
 #include "kirav/app/session.hpp"
 #include "kirav/engine/locale.hpp"
 
@@ -401,7 +402,7 @@ std::string camelCase(std::string_view id) {
 
 const runtime::MessageCatalogue& messages() {
   static const runtime::MessageCatalogue catalogue(
-      {engine::localeMessages(), kTexts, jyotishMessages(), jyotishStudyMessages()});
+      {engine::localeMessages(), kTexts, jyotishMessages(), jyotishStudyMessages(), searchMessages()});
   return catalogue;
 }
 

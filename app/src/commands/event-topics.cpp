@@ -21,6 +21,7 @@ std::span<const EventTopic> eventTopics() {
                               {kPanchangMonthTopic, panchangMonthSchema()},
                               {kJyotishTopic, jyotishSnapshotSchema()},
                               {kReaderTopic, readerStatusSchema()},
+                              {kSearchTopic, searchSnapshotSchema()},
                               {kProbeTickTopic, runtime::schema::integer(0, 9'007'199'254'740'991)}};
     std::sort(t.begin(), t.end(), [](const EventTopic& a, const EventTopic& b) { return a.topic < b.topic; });
     return t;

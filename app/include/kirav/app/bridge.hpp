@@ -17,6 +17,7 @@
 
 #include "kirav/app/jyotish-controller.hpp"
 #include "kirav/app/panchang-controller.hpp"
+#include "kirav/app/search-controller.hpp"
 #include "kirav/app/session.hpp"
 #include "kirav/runtime/executor.hpp"
 #include "kirav/runtime/json-text.hpp"
@@ -72,6 +73,19 @@ inline constexpr std::string_view kJyotishRetry = "jyotish_retry";
 inline constexpr std::string_view kJyotishSetStudyView = "jyotish_set_study_view";
 inline constexpr std::string_view kJyotishSetChalitComparison = "jyotish_set_chalit_comparison";
 inline constexpr std::string_view kJyotishCheckPlace = "jyotish_check_place";
+// The verse search screen.
+inline constexpr std::string_view kSearchOpen = "search_open";
+inline constexpr std::string_view kSearchLeave = "search_leave";
+inline constexpr std::string_view kSearchType = "search_type";
+inline constexpr std::string_view kSearchSubmit = "search_submit";
+inline constexpr std::string_view kSearchToggleLiterature = "search_toggle_literature";
+inline constexpr std::string_view kSearchClearLiterature = "search_clear_literature";
+inline constexpr std::string_view kSearchMore = "search_more";
+inline constexpr std::string_view kSearchPrevious = "search_previous";
+inline constexpr std::string_view kSearchSetControls = "search_set_controls";
+inline constexpr std::string_view kSearchRetry = "search_retry";
+inline constexpr std::string_view kSearchOpenHit = "search_open_hit";
+inline constexpr std::string_view kSearchSetPanel = "search_set_panel";
 // Header that carries the ticket of a raw-body commit.
 inline constexpr std::string_view kReportSaveTicketHeader = "x-report-save-ticket";
 
@@ -215,6 +229,9 @@ class Bridge {
   // The application API for the anonymous reading token (default: none, so reading access is
   // unavailable). The first request starts at the page's first reader_bootstrap call.
   void setReaderServices(ReaderBootstrapStore::Options options);
+  // The search service and device storage of the verse search screen (default: no service, so
+  // the screen says search is not set up).
+  void setSearchServices(SearchServices services);
 
   // The command table, for transports that route by input kind. nullptr for unknown names.
   static const CommandInfo* findCommand(std::string_view name);
