@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "kirav/app/place-search.hpp"
+#include "kirav/app/search-controller.hpp"
+#include "kirav/literature/search.hpp"
 #include "kirav/runtime/service-policy.hpp"
 #include "kirav/runtime/url.hpp"
 #include "kirav/shell/http-client.hpp"
@@ -43,6 +45,40 @@ class DeviceStorageOnDemand final : public runtime::KeyValueStore {
   std::unique_ptr<runtime::KeyValueStore> store_;
 };
 
+// The verse search service from the deployment's settings (KIRAV_SEARCH_URL, an https origin or
+// in development a loopback http one, and KIRAV_SEARCH_KEY, its search-only key). The key goes
+// only into the request header; a bad setting is reported without it.
+app::SearchServices searchServices(std::shared_ptr<runtime::KeyValueStore> store) {
+  app::SearchServices services;
+  services.store = std::move(store);
+  const char* url = std::getenv("KIRAV_SEARCH_URL");
+  const char* key = std::getenv("KIRAV_SEARCH_KEY");
+  if (!url || !*url) return services;
+  runtime::ServiceConfig config;
+  config.searchUrl = url;
+  config.searchApiKey = key ? key : "";
+  const auto parsed = runtime::parseUrl(config.searchUrl);
+  const bool development = parsed && parsed->scheme == "http" && runtime::isLoopbackHost(parsed->host);
+  try {
+    auto policy =
+        std::make_shared<runtime::DesktopServicePolicy>(runtime::createDesktopServicePolicy(config, development));
+    if (!runtime::isSearchApiKey(config.searchApiKey)) {
+      std::fprintf(stderr, "kirav-sh: KIRAV_SEARCH_KEY must be the search service's search-only key; search is off\n");
+      return services;
+    }
+    HttpClientOptions options;
+    options.allows = [policy](std::string_view u) { return policy->allows(u); };
+    options.development = development;
+    options.maxBodyBytes = literature::MAX_SEARCH_ANSWER_BYTES;
+    services.http = createHttpClient(std::move(options));
+    services.node = parsed->origin();
+    services.apiKey = config.searchApiKey;
+  } catch (const runtime::ServiceConfigError&) {
+    std::fprintf(stderr, "kirav-sh: KIRAV_SEARCH_URL must be an https origin (http only to loopback); search is off\n");
+  }
+  return services;
+}
+
 }  // namespace
 
 void installAppServices(app::Bridge& bridge) {
@@ -50,6 +86,7 @@ void installAppServices(app::Bridge& bridge) {
   services.store = std::make_shared<DeviceStorageOnDemand>();
   // The workspace's records live in the same database as the almanac's settings.
   bridge.setJyotishServices(app::JyotishServices{services.store, {}});
+  bridge.setSearchServices(searchServices(services.store));
   const char* setting = std::getenv("KIRAV_PLACE_SEARCH_URL");
   if (setting && *setting) {
     const auto url = runtime::parseUrl(setting);
