@@ -211,6 +211,17 @@ TEST_F(SearchControllerTest, EndlessListFilterAndReturningToTheList) {
   EXPECT_EQ(last["literature"][1], Json::parse(R"({"value":"rigveda-1-1","count":9,"selected":true})"));
 }
 
+TEST_F(SearchControllerTest, AFilteredAddressIsRestored) {
+  make();
+  controller->open("/search?verse%5Bquery%5D=field&verse%5BrefinementList%5D%5Bliterature_name%5D%5B0%5D=rigveda-1-1",
+                   "en");
+  settle();
+  EXPECT_EQ(http->bodies.back()["searches"][0]["filter_by"], "literature_name:=[`rigveda-1-1`]");
+  EXPECT_EQ(last["route"]["literature"], Json::parse(R"(["rigveda-1-1"])"));
+  EXPECT_EQ(last["literature"][1]["selected"], true);
+  EXPECT_EQ(last["typed"], "field");
+}
+
 TEST_F(SearchControllerTest, FailureKeepsHitsAndRetries) {
   make();
   controller->open("/search?verse%5Bquery%5D=field", "hi");

@@ -6,6 +6,7 @@ import { BridgeError, invoke, transport } from "./bridge";
 import { offer, startEvents, useEventCount, useTopic } from "./events";
 import { PanchangScreen } from "./panchang";
 import { JyotishScreen } from "./jyotish/workspace";
+import { SearchScreen } from "./search/search-screen";
 import { navigate, useLocation } from "./router";
 import { fill, useTexts } from "./texts";
 
@@ -114,7 +115,13 @@ export function App() {
         {answer && screen === "home" ? <HomeScreen title={answer.route.title} /> : null}
         {answer && screen === "not-found" ? <NotFound title={answer.route.title} /> : null}
         {answer && screen?.startsWith("jyotish") ? <JyotishScreen screen={screen} /> : null}
-        {answer && screen !== "panchang" && screen !== "home" && screen !== "not-found" && !screen?.startsWith("jyotish") ? (
+        {answer && screen === "search" ? <SearchScreen path={location.path} search={location.search} /> : null}
+        {answer &&
+        screen !== "panchang" &&
+        screen !== "home" &&
+        screen !== "not-found" &&
+        screen !== "search" &&
+        !screen?.startsWith("jyotish") ? (
           <NotBuilt title={answer.route.title} />
         ) : null}
       </main>

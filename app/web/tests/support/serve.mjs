@@ -39,12 +39,27 @@ export function startProcess(bin, args, env, pattern) {
 }
 
 // options: name (of the temporary folder), placeSearchPeer (start the peer and point the
-// server at it; otherwise the offline gazetteer answers), env (added to the server's).
-export async function startSession({ name, placeSearchPeer = false, env = {} }) {
+// server at it; otherwise the offline gazetteer answers), searchPeer (the verse search peer
+// with the run's search-only key), env (added to the server's).
+export async function startSession({ name, placeSearchPeer = false, searchPeer = false, env = {} }) {
   const work = mkdtempSync(path.join(tmpdir(), `kirav-${name}-`));
   const children = [];
   const serverEnv = { ...process.env, XDG_DATA_HOME: path.join(work, "data"), ...env };
   delete serverEnv.KIRAV_PLACE_SEARCH_URL;
+  delete serverEnv.KIRAV_SEARCH_URL;
+  delete serverEnv.KIRAV_SEARCH_KEY;
+  if (searchPeer) {
+    const peerScript = path.join(repo, "tools/peers/search-peer.py");
+    const peer = await startProcess(
+      "python3",
+      [peerScript, "--lifetime", "240"],
+      process.env,
+      /(http:\/\/127\.0\.0\.1:\d+)\n([0-9a-f]{32})\n/,
+    );
+    children.push(peer.child);
+    serverEnv.KIRAV_SEARCH_URL = peer.match[1];
+    serverEnv.KIRAV_SEARCH_KEY = peer.match[2];
+  }
   if (placeSearchPeer) {
     const peerScript = path.join(repo, "tools/peers/place-search-peer.py");
     const peer = await startProcess("python3", [peerScript, "--lifetime", "240"], process.env, /http:\/\/127\.0\.0\.1:\d+/);
