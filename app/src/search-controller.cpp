@@ -348,6 +348,7 @@ Json SearchController::snapshot() const { return buildSnapshot(); }
 
 Json SearchController::buildSnapshot() const {
   Json s = Json::object();
+  s["generation"] = revision_;
   const bool configured = !services_.node.empty() && !services_.apiKey.empty();
   s["configured"] = configured;
   s["language"] = std::string(runtime::languageCode(language_));

@@ -26,6 +26,7 @@ const Schema& searchSnapshotSchema() {
                                  required("selected", boolean())});
     const Schema tuning = number({.min = 0.1, .max = 1});
     return object({
+        required("generation", integer(0, 9'007'199'254'740'991)),
         required("configured", boolean()),
         required("language", oneOf({"en", "hi"})),
         required("phase", oneOf({"loading", "ready", "failed"})),

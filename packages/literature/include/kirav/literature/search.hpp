@@ -4,6 +4,7 @@
 // sessions that keep hits and reading positions, and the routing between the search screen's
 // state and its address.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -174,11 +175,11 @@ class SearchClient {
   SearchPage search(const std::string& query, int page, const std::vector<std::string>& literature,
                     std::stop_token stop = {});
   const SearchClientOptions& options() const { return options_; }
-  std::size_t requestsSent() const { return sent_; }
+  std::size_t requestsSent() const { return sent_.load(); }
 
  private:
   SearchClientOptions options_;
-  std::size_t sent_ = 0;
+  std::atomic<std::size_t> sent_{0};  // a superseded search may still be running
 };
 
 // ---- sessions ----
