@@ -10,6 +10,7 @@
 #include "kirav/runtime/api-response.hpp"
 #include "kirav/runtime/cancellation.hpp"
 #include "kirav/runtime/js-string.hpp"
+#include "kirav/runtime/json-schema.hpp"
 #include "kirav/runtime/number-text.hpp"
 
 namespace kirav::literature {
@@ -119,6 +120,30 @@ std::string join(const std::vector<std::string>& names, std::string_view sep) {
     out += names[i];
   }
   return out;
+}
+
+// A verse document as the index holds it: the fields the client relies on, each bounded, and
+// nothing else (verse_meta and its embedding are excluded from the answer).
+const runtime::schema::Schema& verseDocumentSchema() {
+  using namespace runtime::schema;
+  static const Schema schema = [] {
+    const Schema verseText = text({.max = MAX_ANSWER_TEXT_BYTES});
+    const Schema shortText = text({.max = 8192});
+    return object({
+        optional("id", shortText),
+        optional("loc", shortText),
+        optional("literature_name", text({.max = MAX_LITERATURE_NAME_LENGTH})),
+        optional("literature_eng", shortText),
+        optional("name_original", verseText),
+        optional("name_original_language", text({.max = 32})),
+        optional("name_transliteration", verseText),
+        optional("name_translation", verseText),
+        optional("description", nullable(verseText)),
+        optional("document_id", anyOf({text({.max = 256}), integer(0, 9'007'199'254'740'991)})),
+        optional("__typename", text({.max = 64})),
+    });
+  }();
+  return schema;
 }
 
 Json member(const Json& object, std::string_view key) {
@@ -416,7 +441,7 @@ SearchPage readSearchAnswer(const Json& answer, const SiteIdentity& site, bool f
   Json documents = Json::array();
   for (const auto& h : hits) {
     const Json doc = member(h, "document");
-    if (!doc.is_object()) throw invalid();
+    if (!doc.is_object() || verseDocumentSchema().validate(doc)) throw invalid();
     documents.push_back(doc);
   }
   page.hits = kiravLiteratureHits(documents, site);

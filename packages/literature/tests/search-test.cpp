@@ -291,6 +291,9 @@ TEST(SearchAnswer, ReadsHitsHighlightsAndCounts) {
       {"count of the wrong kind",
        R"({"results":[{"found":0,"hits":[],"facet_counts":[{"field_name":"literature_name","counts":[{"value":"a","count":"1"}]}]}]})"},
       {"too many results", answerText({}, true)},
+      {"a document with a field the index does not have",
+       R"({"results":[{"found":1,"hits":[{"document":{"loc":"/a/1","name_translation":"x","html":"<b>"}}]}]})"},
+      {"a document field of the wrong kind", R"({"results":[{"found":1,"hits":[{"document":{"loc":7}}]}]})"},
       {"oversized text", R"({"results":[{"found":1,"hits":[{"document":{"loc":"/a/1","name_translation":")" +
                              std::string(300000, 'x') + R"("}}]}]})"},
   };
