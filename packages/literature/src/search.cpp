@@ -445,16 +445,18 @@ SearchPage readSearchAnswer(const Json& answer, const SiteIdentity& site, bool f
     documents.push_back(doc);
   }
   page.hits = kiravLiteratureHits(documents, site);
-  // Highlights by location: the normalised list dropped some documents.
+  // Highlights by location: the normalised list dropped some documents. The first document
+  // of each location is the one kept.
+  std::map<std::string, std::size_t, std::less<>> first;
+  for (std::size_t i = 0; i < hits.size(); ++i)
+    if (auto loc = kiravLiteratureLocation(textOr(hits[i]["document"], "loc"), site)) first.emplace(*loc, i);
   for (auto& hit : page.hits) {
-    for (const auto& h : hits) {
-      const Json& doc = h["document"];
-      if (kiravLiteratureLocation(textOr(doc, "loc"), site) != hit.loc) continue;
-      if (auto v = highlighted(h, "name_original")) hit.original = highlightPieces(*v);
-      if (auto v = highlighted(h, "name_transliteration")) hit.transliteration = highlightPieces(*v);
-      if (auto v = highlighted(h, "name_translation")) hit.translation = highlightPieces(*v);
-      break;
-    }
+    const auto at = first.find(hit.loc);
+    if (at == first.end()) continue;
+    const Json& h = hits[at->second];
+    if (auto v = highlighted(h, "name_original")) hit.original = highlightPieces(*v);
+    if (auto v = highlighted(h, "name_transliteration")) hit.transliteration = highlightPieces(*v);
+    if (auto v = highlighted(h, "name_translation")) hit.translation = highlightPieces(*v);
   }
   const Json& countsFrom = results[filtered ? 1 : 0];
   const Json facets = member(countsFrom, "facet_counts");
