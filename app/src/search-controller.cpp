@@ -43,6 +43,7 @@ constexpr runtime::Message kSearchTexts[] = {
      "लिप्यंतरण इंडिक-ट्रांसलिटरेशन परियोजना की तालिकाओं पर आधारित है।"},
     {"page.search-sent", "Searching for: {query}", "खोज रहे हैं: {query}"},
     {"page.search-found", "{count} verses", "{count} श्लोक"},
+    {"page.search-found-one", "1 verse", "1 श्लोक"},
     {"page.search-no-hits", "No verses found. Try other words or fewer literatures.",
      "कोई श्लोक नहीं मिला। दूसरे शब्द या कम ग्रंथ चुनकर देखें।"},
     {"page.search-loading", "Searching…", "खोज जारी है…"},

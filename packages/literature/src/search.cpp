@@ -831,8 +831,20 @@ ReferenceView kiravLiteratureReferenceView(const Json& output, const SiteIdentit
   return view;
 }
 
+ReferenceView referencePanelBody(std::string_view inputQuery, const std::optional<Json>& output, bool running,
+                                 const SiteIdentity& site);
+
+std::string referenceHitLabel(std::string_view location) { return "Open source verse " + std::string(location); }
+
 ReferenceView kiravReferencePanel(std::string_view inputQuery, const std::optional<Json>& output, bool running,
                                   const SiteIdentity& site) {
+  ReferenceView view = referencePanelBody(inputQuery, output, running, site);
+  view.queryLine = "query: " + runtime::truncateUtf16(inputQuery, maxSearchQueryLength);
+  return view;
+}
+
+ReferenceView referencePanelBody(std::string_view inputQuery, const std::optional<Json>& output, bool running,
+                                 const SiteIdentity& site) {
   const bool hasQuery = !runtime::isBlank(inputQuery);
   bool trusted = false;
   std::string status;
@@ -847,6 +859,7 @@ ReferenceView kiravReferencePanel(std::string_view inputQuery, const std::option
   }
   ReferenceView view;
   if (!running) view = kiravLiteratureReferenceView(Json{{"strategy", "unavailable"}}, site);
+  view.running = running;
   view.askAction = hasQuery;
   return view;
 }

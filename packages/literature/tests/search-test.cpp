@@ -534,6 +534,8 @@ TEST(SearchReferences, NotesAndTrust) {
                                                   "Showing related material from the standard site search."}));
   EXPECT_EQ(view.hits.size(), 1u);
   EXPECT_TRUE(view.askAction);
+  EXPECT_EQ(view.queryLine, "query: jupiter fourth house");
+  EXPECT_EQ(kl::referenceHitLabel(view.hits[0].loc), "Open source verse /bphs/1/1");
 
   struct Case {
     const char* name;

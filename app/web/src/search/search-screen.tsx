@@ -302,7 +302,7 @@ export function SearchScreen(props: { path: string; search: string }) {
           ) : null}
           {snapshot.hits.length > 0 ? (
             <p class="search__status" data-testid="search-found">
-              {fill(t.searchFound, { count: snapshot.found })}
+              {snapshot.found === 1 ? t.searchFoundOne : fill(t.searchFound, { count: snapshot.found })}
             </p>
           ) : null}
           <ol class="search-hits" ref={listRef} data-testid="search-hits">

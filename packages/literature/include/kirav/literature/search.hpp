@@ -301,6 +301,12 @@ std::string searchDisclosureKey(std::string_view panel);  // "public-search.disc
 bool readSearchDisclosure(runtime::KeyValueStore& store, std::string_view panel);
 void writeSearchDisclosure(runtime::KeyValueStore& store, std::string_view panel, bool open);
 inline constexpr std::string_view REFERENCE_VISIBILITY_KEY = "showKiravSearchTool";
+inline constexpr std::string_view REFERENCE_VISIBILITY_TITLE = "Reference visibility";
+inline constexpr std::string_view REFERENCE_VISIBILITY_DESCRIPTION =
+    "Choose whether inline reference cards appear in duzezIRI.";
+// The references panel's own disclosure (open by default).
+inline constexpr std::string_view REFERENCES_DISCLOSURE_KEY = "duzeziri-search-references";
+inline constexpr std::string_view ASK_DUZEZIRI = "Ask duzezIRI";
 bool readReferenceVisibility(runtime::KeyValueStore& store);
 void writeReferenceVisibility(runtime::KeyValueStore& store, bool visible);
 
@@ -309,10 +315,14 @@ void writeReferenceVisibility(runtime::KeyValueStore& store, bool visible);
 bool isKiravLiteratureStatus(std::string_view status);
 
 struct ReferenceView {
+  std::string queryLine;  // "query: <query>"
   std::vector<VerseHit> hits;
   std::vector<std::string> notes;
+  bool running = false;    // the tool input is still streaming: show progress
   bool askAction = false;  // offer "Ask duzezIRI" with the query
 };
+// "Open source verse <location>", the label of a reference's hit.
+std::string referenceHitLabel(std::string_view location);
 // The references of one `kiravSearch` output.
 ReferenceView kiravLiteratureReferenceView(const runtime::Json& output, const SiteIdentity& site);
 // The panel's view of a tool part: the output is trusted only when its query is the input's
