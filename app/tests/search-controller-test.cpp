@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 
 #include "commands/schemas.hpp"
+#include "kirav/app/bridge.hpp"
 #include "kirav/app/search-controller.hpp"
 #include "kirav/runtime/json-text.hpp"
 
@@ -263,6 +265,34 @@ TEST_F(SearchControllerTest, TuningStartsAFreshSessionAndUnconfiguredSendsNothin
   EXPECT_TRUE(http->bodies.empty());
   EXPECT_EQ(last["errorId"], "page.search-not-configured");
   EXPECT_FALSE(last["configured"]);
+}
+
+// Through the bridge on its real core thread and calculation pool: the answers of a search and
+// of a hit opened, while the search's page lands on another thread.
+TEST(SearchBridge, SearchAndOpenAHitOnRealThreads) {
+  Bridge bridge;
+  SearchServices services;
+  services.http = std::make_shared<ScriptedSearch>();
+  services.node = "https://search.example.test";
+  services.apiKey = "abcdefghijklmnopqrstuvwxyz012345";
+  bridge.setSearchServices(std::move(services));
+  auto call = [&](std::string_view name, const char* args) {
+    std::promise<Outcome> answer;
+    auto done = answer.get_future();
+    bridge.invokeText(name, args, [&](Outcome o) { answer.set_value(std::move(o)); });
+    return done.get();
+  };
+  const Outcome opened = call("search_open", R"({"address":"/search?verse%5Bquery%5D=field"})");
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  EXPECT_EQ(opened.result()["hits"].size(), 10u);
+  const Outcome more = call("search_more", "{}");
+  ASSERT_TRUE(more.ok());
+  EXPECT_EQ(more.result()["hits"].size(), 20u);
+  const Outcome hit = call("search_open_hit", R"({"loc":"/bhagavad-gita/1/12"})");
+  ASSERT_TRUE(hit.ok());
+  EXPECT_EQ(hit.result()["path"], "/bhagavad-gita/1/12");
+  EXPECT_EQ(call("search_open_hit", "{\"loc\":\"javascript:alert(1)\"}").error(), "not_found");
+  EXPECT_EQ(call("search_set_panel", R"({"panel":"elsewhere","open":true})").error(), "invalid_arguments");
 }
 
 }  // namespace
