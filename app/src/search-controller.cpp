@@ -47,6 +47,9 @@ constexpr runtime::Message kSearchTexts[] = {
     {"page.search-no-hits", "No verses found. Try other words or fewer literatures.",
      "कोई श्लोक नहीं मिला। दूसरे शब्द या कम ग्रंथ चुनकर देखें।"},
     {"page.search-loading", "Searching…", "खोज जारी है…"},
+    {"page.search-reference-visibility", "Reference visibility", "संदर्भ कार्ड"},
+    {"page.search-reference-visibility-description", "Choose whether inline reference cards appear in duzezIRI.",
+     "चुनें कि duzezIRI के उत्तरों में संदर्भ कार्ड दिखें या नहीं।"},
 };
 
 std::string hkToDevanagari(std::string_view text) {
@@ -289,6 +292,11 @@ void SearchController::setPanel(std::string_view panel, bool open) {
   changed();
 }
 
+void SearchController::setReferenceVisibility(bool visible) {
+  kl::writeReferenceVisibility(*store_, visible);
+  changed();
+}
+
 void SearchController::search(int page, Direction direction) {
   running_.request_stop();
   const std::uint64_t mine = ++generation_;
@@ -424,6 +432,7 @@ Json SearchController::buildSnapshot() const {
   Json panels = Json::object();
   for (auto panel : kl::SEARCH_PANELS) panels[panelKey(panel)] = kl::readSearchDisclosure(*store_, panel);
   s["panels"] = std::move(panels);
+  s["referenceVisibility"] = kl::readReferenceVisibility(*store_);
   return s;
 }
 

@@ -265,6 +265,12 @@ TEST_F(SearchControllerTest, TuningStartsAFreshSessionAndUnconfiguredSendsNothin
   EXPECT_TRUE(http->bodies.empty());
   EXPECT_EQ(last["errorId"], "page.search-not-configured");
   EXPECT_FALSE(last["configured"]);
+  EXPECT_FALSE(last["referenceVisibility"]);
+  controller->setReferenceVisibility(true);
+  controller->setPanel("language", false);
+  EXPECT_TRUE(last["referenceVisibility"]);
+  EXPECT_FALSE(last["panels"]["language"]);
+  EXPECT_TRUE(last["panels"]["queryTools"]);
 }
 
 // Through the bridge on its real core thread and calculation pool: the answers of a search and

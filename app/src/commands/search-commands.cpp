@@ -72,6 +72,9 @@ std::vector<CommandRow> rows() {
   out.push_back(
       searchRow(kSearchSetPanel, object({required("panel", oneOf(panels)), required("open", boolean())}),
                 [](SearchController& c, const Json& a) { c.setPanel(textArg(a, "panel"), a.at("open").get<bool>()); }));
+  out.push_back(
+      searchRow(kSearchSetReferenceVisibility, object({required("visible", boolean())}),
+                [](SearchController& c, const Json& a) { c.setReferenceVisibility(a.at("visible").get<bool>()); }));
   // Opening a hit: the verse's path when it is one of the hits shown, "not_found" otherwise.
   out.push_back(CommandRow{
       .name = kSearchOpenHit,

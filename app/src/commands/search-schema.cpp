@@ -57,6 +57,7 @@ const Schema& searchSnapshotSchema() {
         required("errorId", nullable(text({.max = 64}))),
         required("panels", object({required("literature", boolean()), required("language", boolean()),
                                    required("queryTools", boolean()), required("settings", boolean())})),
+        required("referenceVisibility", boolean()),
     });
   }();
   return schema;

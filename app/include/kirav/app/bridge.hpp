@@ -86,6 +86,7 @@ inline constexpr std::string_view kSearchSetControls = "search_set_controls";
 inline constexpr std::string_view kSearchRetry = "search_retry";
 inline constexpr std::string_view kSearchOpenHit = "search_open_hit";
 inline constexpr std::string_view kSearchSetPanel = "search_set_panel";
+inline constexpr std::string_view kSearchSetReferenceVisibility = "search_set_reference_visibility";
 // Header that carries the ticket of a raw-body commit.
 inline constexpr std::string_view kReportSaveTicketHeader = "x-report-save-ticket";
 

@@ -61,6 +61,8 @@ class SearchController {
   // the list remembers it); nothing otherwise.
   std::optional<std::string> openHit(std::string_view location);
   void setPanel(std::string_view panel, bool open);
+  // Whether the assistant shows its inline reference cards (stored for the assistant's screen).
+  void setReferenceVisibility(bool visible);
 
   void whenSettled(Done done);
   runtime::Json snapshot() const;

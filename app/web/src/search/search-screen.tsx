@@ -280,7 +280,18 @@ export function SearchScreen(props: { path: string; search: string }) {
             title={t.searchPanelSettings ?? ""}
             testId="panel-settings"
           >
-            <p class="search__hint">{fill(t.searchFound, { count: snapshot.found })}</p>
+            <label class="search-setting">
+              <input
+                type="checkbox"
+                checked={snapshot.referenceVisibility}
+                data-testid="reference-visibility"
+                onChange={(e) =>
+                  void send("search_set_reference_visibility", { visible: e.currentTarget.checked })
+                }
+              />
+              <span>{t.searchReferenceVisibility}</span>
+            </label>
+            <p class="search__hint">{t.searchReferenceVisibilityDescription}</p>
           </Disclosure>
         </aside>
 
