@@ -68,9 +68,20 @@ std::string devanagariToHk(std::string_view text) {
   }
 }
 
-Json piecesJson(const std::vector<kl::HighlightPiece>& pieces) {
+// The pieces of one text, cut after `maxUnits` UTF-16 units with an ellipsis.
+Json piecesJson(const std::vector<kl::HighlightPiece>& pieces, std::size_t maxUnits) {
   Json out = Json::array();
-  for (const auto& p : pieces) out.push_back(Json{{"text", p.text}, {"marked", p.marked}});
+  std::size_t left = maxUnits;
+  for (const auto& p : pieces) {
+    const std::size_t n = runtime::utf16Length(p.text);
+    if (n <= left) {
+      out.push_back(Json{{"text", p.text}, {"marked", p.marked}});
+      left -= n;
+      continue;
+    }
+    out.push_back(Json{{"text", runtime::truncateUtf16(p.text, left) + "…"}, {"marked", p.marked}});
+    break;
+  }
   return out;
 }
 
@@ -163,8 +174,14 @@ void SearchController::open(std::string_view address, std::string_view language)
   url_ = kl::searchRouteURL(state_);
   session();
   // A search the session still holds comes back as it was, without a request.
-  if (const auto* w = window(); w && state_.page >= w->firstPage && state_.page <= w->lastPage && !failed_)
+  if (const auto* w = window(); w && state_.page >= w->firstPage && state_.page <= w->lastPage && !failed_) {
+    if (viewKey_ != key() || state_.page < viewFirst_ || state_.page > viewLast_) {
+      viewKey_ = key();
+      viewFirst_ = viewLast_ = state_.page;
+    }
+    fitView(true);
     return changed();
+  }
   search(state_.page, Direction::Replace);
 }
 
@@ -243,24 +260,30 @@ void SearchController::clearLiterature() {
 
 void SearchController::more() {
   const auto* w = window();
-  if (!w || searching_ || w->lastPage * static_cast<std::int64_t>(kl::SEARCH_HITS_PER_PAGE) >= w->found ||
-      w->lastPage >= kl::MAX_SEARCH_PAGE)
+  if (!w || searching_ || viewKey_ != key() ||
+      viewLast_ * static_cast<std::int64_t>(kl::SEARCH_HITS_PER_PAGE) >= w->found || viewLast_ >= kl::MAX_SEARCH_PAGE)
     return changed();
-  kl::SearchRouteState next = state_;
-  next.page = w->lastPage + 1;
-  state_ = next;
+  state_.page = viewLast_ + 1;
   routing_->interfaceChanged(state_);
-  search(next.page, Direction::More);
+  if (state_.page <= w->lastPage) {  // held already: shown at once
+    viewLast_ = state_.page;
+    fitView(true);
+    return changed();
+  }
+  search(state_.page, Direction::More);
 }
 
 void SearchController::previous() {
   const auto* w = window();
-  if (!w || searching_ || w->firstPage <= 1) return changed();
-  kl::SearchRouteState next = state_;
-  next.page = w->firstPage - 1;
-  state_ = next;
+  if (!w || searching_ || viewKey_ != key() || viewFirst_ <= 1) return changed();
+  state_.page = viewFirst_ - 1;
   routing_->interfaceChanged(state_);
-  search(next.page, Direction::Previous);
+  if (state_.page >= w->firstPage) {
+    viewFirst_ = state_.page;
+    fitView(false);
+    return changed();
+  }
+  search(state_.page, Direction::Previous);
 }
 
 void SearchController::setControls(const kl::SearchControls& controls) {
@@ -277,10 +300,13 @@ void SearchController::retry() { search(state_.page, direction_); }
 
 std::optional<std::string> SearchController::openHit(std::string_view location) {
   const auto* w = window();
-  if (!w) return std::nullopt;
-  const auto hit =
-      std::find_if(w->hits.begin(), w->hits.end(), [&](const kl::VerseHit& h) { return h.loc == location; });
-  if (hit == w->hits.end()) return std::nullopt;
+  if (!w || viewKey_ != key()) return std::nullopt;
+  // Only a hit on screen opens.
+  const auto [begin, end] = w->range(viewFirst_, viewLast_);
+  const auto first = w->hits.begin() + static_cast<std::ptrdiff_t>(begin);
+  const auto last = w->hits.begin() + static_cast<std::ptrdiff_t>(end);
+  const auto hit = std::find_if(first, last, [&](const kl::VerseHit& h) { return h.loc == location; });
+  if (hit == last) return std::nullopt;
   session_->positions[key()] = hit->loc;
   routing_->flush(hit->loc);
   changed();
@@ -334,7 +360,46 @@ void SearchController::landed(std::uint64_t generation, std::string k, std::opti
     return changed();
   }
   session->hits.add(k, *page);
+  if (direction_ == Direction::Replace || viewKey_ != k) {
+    viewKey_ = k;
+    viewFirst_ = viewLast_ = page->page;
+  } else if (direction_ == Direction::More) {
+    viewLast_ = std::max(viewLast_, page->page);
+  } else {
+    viewFirst_ = std::min(viewFirst_, page->page);
+  }
+  fitView(direction_ != Direction::Previous);
   changed();
+}
+
+void SearchController::fitView(bool keepLast) {
+  const auto* w = window();
+  if (!w || viewKey_ != key()) return;
+  viewFirst_ = std::max(viewFirst_, w->firstPage);
+  viewLast_ = std::min(viewLast_, w->lastPage);
+  if (viewLast_ < viewFirst_) viewFirst_ = viewLast_ = keepLast ? w->lastPage : w->firstPage;
+  auto bytesOf = [&](int page) {
+    const auto [begin, end] = w->range(page, page);
+    std::size_t n = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+      const auto& h = w->hits[i];
+      n += 256 + h.loc.size() * 2 + std::min(h.nameOriginal.size(), 4 * kShownTextUnits) +
+           std::min(h.nameTransliteration.size(), 4 * kShownTextUnits) +
+           std::min(h.nameTranslation.size(), 4 * kShownTextUnits);
+    }
+    return n;
+  };
+  std::size_t total = 0;
+  for (int p = viewFirst_; p <= viewLast_; ++p) total += bytesOf(p);
+  while (viewFirst_ < viewLast_ && (viewLast_ - viewFirst_ + 1 > kShownPages || total > kShownBytes)) {
+    if (keepLast) {
+      total -= bytesOf(viewFirst_);
+      ++viewFirst_;
+    } else {
+      total -= bytesOf(viewLast_);
+      --viewLast_;
+    }
+  }
 }
 
 void SearchController::whenSettled(Done done) {
@@ -384,19 +449,21 @@ Json SearchController::buildSnapshot() const {
   const auto* w = window();
   std::int64_t found = 0;
   int first = 1, last = 0;
-  if (w) {
+  if (w && viewKey_ == key()) {
     found = w->found;
-    first = w->firstPage;
-    last = w->lastPage;
-    for (const auto& h : w->hits) {
+    first = viewFirst_;
+    last = viewLast_;
+    const auto [begin, end] = w->range(first, last);
+    for (std::size_t i = begin; i < end; ++i) {
+      const auto& h = w->hits[i];
       const std::string cleaned = sanskrit::sanitizeTransliteration(h.nameTransliteration);
       hits.push_back(Json{{"loc", h.loc},
                           {"label", msg("page.search-open-hit", language_, {{"location", h.loc}})},
                           {"literatureName", h.literatureName},
                           {"language", h.nameOriginalLanguage.value_or("san")},
-                          {"original", piecesJson(h.original)},
-                          {"transliteration", piecesJson(kl::remark(cleaned, h.transliteration))},
-                          {"translation", piecesJson(h.translation)}});
+                          {"original", piecesJson(h.original, kShownTextUnits)},
+                          {"transliteration", piecesJson(kl::remark(cleaned, h.transliteration), kShownTextUnits)},
+                          {"translation", piecesJson(h.translation, kShownTextUnits)}});
     }
     std::vector<std::string> seen;
     for (const auto& c : w->literatureCounts) {
@@ -414,8 +481,10 @@ Json SearchController::buildSnapshot() const {
   s["found"] = found;
   s["firstPage"] = first;
   s["lastPage"] = last;
-  s["hasPrevious"] = w && first > 1;
-  s["hasMore"] = w && last * static_cast<std::int64_t>(kl::SEARCH_HITS_PER_PAGE) < found && last < kl::MAX_SEARCH_PAGE;
+  const bool shown = w && viewKey_ == key();
+  s["hasPrevious"] = shown && first > 1;
+  s["hasMore"] =
+      shown && last * static_cast<std::int64_t>(kl::SEARCH_HITS_PER_PAGE) < found && last < kl::MAX_SEARCH_PAGE;
   s["literature"] = std::move(counts);
   const std::optional<std::string> anchor = [&]() -> std::optional<std::string> {
     if (!session_) return std::nullopt;

@@ -24,6 +24,7 @@ class ScriptedSearch final : public runtime::HttpClient {
   std::vector<Json> bodies;
   std::vector<runtime::HttpHeaders> headers;
   bool failing = false;
+  static inline int total = 35;  // hits the service has for every query
   std::mutex mutex;
 
   std::unique_ptr<runtime::HttpTransfer> open(runtime::HttpRequest request) override {
@@ -40,7 +41,7 @@ class ScriptedSearch final : public runtime::HttpClient {
     for (const auto& s : body["searches"]) {
       const int page = s["page"].get<int>(), per = s["per_page"].get<int>();
       Json hits = Json::array();
-      for (int i = 0; i < per && (page - 1) * per + i < 35; ++i) {
+      for (int i = 0; i < per && (page - 1) * per + i < total; ++i) {
         const int n = (page - 1) * per + i + 1;
         hits.push_back(
             Json{{"document",
@@ -52,7 +53,7 @@ class ScriptedSearch final : public runtime::HttpClient {
                  {"highlight", {{"name_transliteration", {{"snippet", "<mark>dharmakSetre</mark>| 1.1"}}}}}});
       }
       results.push_back(Json{
-          {"found", 35},
+          {"found", total},
           {"page", page},
           {"hits", hits},
           {"facet_counts",
@@ -100,6 +101,7 @@ class SearchControllerTest : public ::testing::Test {
   Json last;
   std::unique_ptr<SearchController> controller;
 
+  void SetUp() override { ScriptedSearch::total = 35; }
   void make(bool configured = true) {
     SearchServices s;
     s.http = http;
@@ -222,6 +224,60 @@ TEST_F(SearchControllerTest, AFilteredAddressIsRestored) {
   EXPECT_EQ(last["route"]["literature"], Json::parse(R"(["rigveda-1-1"])"));
   EXPECT_EQ(last["literature"][1]["selected"], true);
   EXPECT_EQ(last["typed"], "field");
+}
+
+TEST_F(SearchControllerTest, TheShownPagesMoveOverTheHeldOnes) {
+  make();
+  controller->open("/search?verse%5Bquery%5D=field", "en");
+  settle();
+  controller->more();
+  settle();
+  controller->more();
+  settle();
+  ASSERT_EQ(last["hits"].size(), 30u);
+  // Back on a page the list shows: the list stays as it was.
+  controller->open("/search?verse%5Bquery%5D=field&verse%5Bpage%5D=2", "en");
+  settle();
+  EXPECT_EQ(last["hits"].size(), 30u);
+  controller->open("/search?verse%5Bquery%5D=agni", "en");
+  settle();
+  const auto sent = requests();
+  // An address of a page the session holds (after another search) shows that page alone,
+  // without asking again.
+  controller->open("/search?verse%5Bquery%5D=field&verse%5Bpage%5D=2", "en");
+  settle();
+  EXPECT_EQ(requests(), sent);
+  EXPECT_EQ(last["firstPage"], 2);
+  EXPECT_EQ(last["lastPage"], 2);
+  controller->previous();
+  controller->more();
+  controller->more();
+  EXPECT_EQ(requests(), sent) << "pages already held are shown at once";
+  EXPECT_EQ(last["firstPage"], 1);
+  EXPECT_EQ(last["lastPage"], 3);
+  EXPECT_EQ(last["hits"].size(), 30u);
+  EXPECT_EQ(controller->openHit("/bhagavad-gita/1/25"), "/bhagavad-gita/1/25");
+}
+
+TEST_F(SearchControllerTest, AtMostTwentyPagesAreShown) {
+  ScriptedSearch::total = 400;
+  make();
+  controller->open("/search?verse%5Bquery%5D=field", "en");
+  settle();
+  for (int i = 0; i < 24; ++i) {
+    controller->more();
+    settle();
+  }
+  EXPECT_EQ(last["firstPage"], 6);
+  EXPECT_EQ(last["lastPage"], 25);
+  EXPECT_EQ(last["hits"].size(), 200u);
+  EXPECT_TRUE(last["hasPrevious"]);
+  const auto sent = requests();
+  controller->previous();  // page 5 is still held
+  EXPECT_EQ(requests(), sent);
+  EXPECT_EQ(last["firstPage"], 5);
+  EXPECT_EQ(last["lastPage"], 24);
+  EXPECT_LT(runtime::writeJson(last).size(), SearchController::kShownBytes + 64 * 1024);
 }
 
 TEST_F(SearchControllerTest, FailureKeepsHitsAndRetries) {

@@ -595,23 +595,44 @@ void SearchHits::add(const std::string& key, const SearchPage& page) {
   if (w.lastPage < w.firstPage) {
     w.firstPage = w.lastPage = page.page;
     w.hits = std::move(fresh);
+    w.pageSizes = {w.hits.size()};
   } else if (after) {
     w.lastPage = page.page;
+    w.pageSizes.push_back(fresh.size());
     w.hits.insert(w.hits.end(), fresh.begin(), fresh.end());
     // Too many: the oldest pages go; "previous" brings them back.
     while (w.hits.size() > MAX_HELD_HITS && w.firstPage < w.lastPage) {
-      w.hits.erase(w.hits.begin(), w.hits.begin() + std::min<std::size_t>(SEARCH_HITS_PER_PAGE, w.hits.size()));
+      w.hits.erase(w.hits.begin(), w.hits.begin() + static_cast<std::ptrdiff_t>(w.pageSizes.front()));
+      w.pageSizes.erase(w.pageSizes.begin());
       ++w.firstPage;
     }
   } else {
     w.firstPage = page.page;
+    w.pageSizes.insert(w.pageSizes.begin(), fresh.size());
     w.hits.insert(w.hits.begin(), fresh.begin(), fresh.end());
     while (w.hits.size() > MAX_HELD_HITS && w.firstPage < w.lastPage) {
-      w.hits.resize(w.hits.size() - std::min<std::size_t>(SEARCH_HITS_PER_PAGE, w.hits.size()));
+      w.hits.resize(w.hits.size() - w.pageSizes.back());
+      w.pageSizes.pop_back();
       --w.lastPage;
     }
   }
-  if (w.hits.size() > MAX_HELD_HITS) w.hits.resize(MAX_HELD_HITS);
+  if (w.hits.size() > MAX_HELD_HITS) {  // one page larger than the whole limit
+    w.hits.resize(MAX_HELD_HITS);
+    w.pageSizes.back() = MAX_HELD_HITS;
+  }
+}
+
+std::pair<std::size_t, std::size_t> SearchHits::Window::range(int first, int last) const {
+  first = std::max(first, firstPage);
+  last = std::min(last, lastPage);
+  std::size_t begin = 0, end = 0;
+  for (int p = firstPage; p <= lastPage; ++p) {
+    const std::size_t n = pageSizes[static_cast<std::size_t>(p - firstPage)];
+    if (p < first) begin += n;
+    if (p <= last) end += n;
+  }
+  if (last < first) return {begin, begin};
+  return {begin, end};
 }
 
 std::shared_ptr<SearchSession> SearchSessions::select(double alpha, double threshold,

@@ -383,6 +383,18 @@ TEST(SearchHitsCache, HoldsAWindowOfPages) {
   EXPECT_EQ(w->firstPage, 1);
   EXPECT_EQ(w->lastPage, 100);
   EXPECT_EQ(w->hits.front().loc, "/lit/1/0");
+  EXPECT_EQ(w->range(3, 4), (std::pair<std::size_t, std::size_t>{20, 40}));
+  EXPECT_EQ(w->range(0, 1), (std::pair<std::size_t, std::size_t>{0, 10}));
+  // A page whose hits repeat earlier ones holds fewer, and the pages' bounds follow.
+  kl::SearchPage repeat = pageOf(101);
+  repeat.hits.resize(4);
+  for (int i = 0; i < 4; ++i) repeat.hits[i].loc = "/lit/100/" + std::to_string(i);
+  repeat.hits.push_back(pageOf(101).hits[9]);
+  const auto key2 = kl::SearchHits::key("r", {});
+  cache.add(key2, pageOf(100));
+  cache.add(key2, repeat);
+  EXPECT_EQ(cache.find(key2)->pageSizes, (std::vector<std::size_t>{10, 1}));
+  EXPECT_EQ(cache.find(key2)->range(101, 101), (std::pair<std::size_t, std::size_t>{10, 11}));
   cache.add(key, pageOf(500));  // not adjacent: a new window
   EXPECT_EQ(w->firstPage, 500);
   EXPECT_EQ(w->hits.size(), 10u);

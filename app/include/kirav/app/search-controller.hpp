@@ -39,6 +39,13 @@ class SearchController {
  public:
   using Done = std::function<void(const runtime::Json&)>;
   static constexpr double kQueryDelayMs = 400;
+  // The snapshot shows at most this many consecutive pages of the hits the session holds, and
+  // about this many bytes of them, so every snapshot fits the page's answer limit; "previous"
+  // and "more" move the shown pages over the held ones without a request.
+  static constexpr int kShownPages = 20;
+  static constexpr std::size_t kShownBytes = 640 * 1024;
+  // A verse text longer than this is cut in the list (the reader shows it whole).
+  static constexpr std::size_t kShownTextUnits = 4000;
 
   SearchController(SearchServices services, CoreThreads threads);
   ~SearchController();
@@ -80,6 +87,9 @@ class SearchController {
   std::string key() const;
   const literature::SearchHits::Window* window() const;
   void changed();
+  // Keeps the shown pages within what is held, kShownPages and kShownBytes; `keepLast` keeps
+  // the last page when pages must go (after "more"), else the first.
+  void fitView(bool keepLast);
   runtime::Json buildSnapshot() const;
 
   SearchServices services_;
@@ -95,6 +105,8 @@ class SearchController {
   std::optional<std::uint64_t> queryTimer_;
   bool searching_ = false;
   Direction direction_ = Direction::Replace;
+  int viewFirst_ = 1, viewLast_ = 0;  // the pages shown
+  std::string viewKey_;               // the search they belong to
   bool failed_ = false;
   std::uint64_t generation_ = 0;
   std::stop_source running_;

@@ -193,8 +193,11 @@ class SearchHits {
     int firstPage = 1;
     int lastPage = 0;  // < firstPage: nothing held
     std::vector<VerseHit> hits;
+    std::vector<std::size_t> pageSizes;  // hits of each page from firstPage (repeats dropped)
     std::int64_t found = 0;
     std::vector<FacetCount> literatureCounts;
+    // The hits of pages [first, last] (clamped to what is held) as [begin, end) indexes.
+    std::pair<std::size_t, std::size_t> range(int first, int last) const;
   };
   static std::string key(std::string_view query, const std::vector<std::string>& literature);
   const Window* find(const std::string& key) const;
