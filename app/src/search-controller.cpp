@@ -147,7 +147,7 @@ void SearchController::ensureRouting(const kl::SearchRouteState& initial) {
   routing_ = std::make_unique<kl::SearchRouting>(
       *threads_.core, initial,
       kl::SearchRoutingHooks{
-          .isFocused = [] { return true; },
+          .isFocused = [this] { return focused_; },
           .commit =
               [this](const std::string& url) {
                 url_ = url;
@@ -167,6 +167,7 @@ void SearchController::ensureRouting(const kl::SearchRouteState& initial) {
 
 void SearchController::open(std::string_view address, std::string_view language) {
   language_ = runtime::languageOrEnglish(language);
+  focused_ = true;
   const auto state = kl::searchRouteFromAddress(address).value_or(kl::SearchRouteState{});
   const bool first = !routing_;
   ensureRouting(state);
@@ -192,6 +193,7 @@ void SearchController::leave() {
     applyQuery();
   }
   if (routing_) routing_->flush();
+  focused_ = false;
 }
 
 void SearchController::type(std::string_view text, bool composing) {

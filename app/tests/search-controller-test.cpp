@@ -154,6 +154,15 @@ TEST_F(SearchControllerTest, TypingWaitsForTheLastKeystrokeAndNeverComposes) {
   EXPECT_EQ(last["url"], "/search");
   core.advance(400);
   EXPECT_EQ(last["url"], "/search?verse%5Bquery%5D=agni");
+  // Leaving writes what is pending at once; changes made while away are not written.
+  controller->type("agnim", false);
+  controller->leave();
+  EXPECT_EQ(last["url"], "/search?verse%5Bquery%5D=agnim");
+  const auto revision = last["urlRevision"];
+  controller->toggleLiterature("rigveda-1-1");
+  core.advance(1000);
+  settle();
+  EXPECT_EQ(last["urlRevision"], revision);
   // The transliteration is cleaned and keeps its mark.
   EXPECT_EQ(last["hits"][0]["transliteration"], Json::parse(R"([{"text":"dharmakSetre","marked":true}])"));
   EXPECT_EQ(last["hits"][0]["label"], "Open /bhagavad-gita/1/1");

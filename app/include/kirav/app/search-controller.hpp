@@ -102,6 +102,7 @@ class SearchController {
   runtime::Language language_ = runtime::Language::English;
   std::string typed_;
   bool composing_ = false;
+  bool focused_ = false;  // the search route is on screen: only then is the address written
   std::optional<std::uint64_t> queryTimer_;
   bool searching_ = false;
   Direction direction_ = Direction::Replace;
