@@ -94,6 +94,21 @@ test("typing searches after a pause and writes the address; the list grows with 
   await context.close();
 });
 
+test("nothing is searched while an input method composes", async () => {
+  const { context, page, errors } = await open("/search");
+  const box = page.getByTestId("search-box");
+  await box.waitFor();
+  await box.focus();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Input.imeSetComposition", { text: "dharma", selectionStart: 6, selectionEnd: 6 });
+  await page.waitForTimeout(1200);
+  assert.equal(new URL(page.url()).searchParams.get("verse[query]"), null, "no search during composition");
+  await cdp.send("Input.insertText", { text: "dharma" });
+  await page.waitForURL((u) => u.searchParams.get("verse[query]") === "dharma", { timeout: 5_000 });
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test("hostile rows are shown as text and the Devanagari script sends Devanagari", async () => {
   const { context, page, errors } = await open("/search?verse%5Bquery%5D=Markup", { width: 390, height: 640 });
   await hits(page).first().waitFor({ timeout: 10_000 });

@@ -71,9 +71,18 @@ export function SearchScreen(props: { path: string; search: string }) {
   const snapshot = useTopic("search");
   const [typed, setTyped] = useState("");
   const [showAllFacets, setShowAllFacets] = useState(false);
-  const composing = useRef(false);
+  const boxRef = useRef<HTMLInputElement>(null);
   const anchored = useRef<string | null>(null);
   const listRef = useRef<HTMLOListElement>(null);
+
+  // Preact names composition listeners by case, so the end of a composition is heard directly.
+  useEffect(() => {
+    const box = boxRef.current;
+    if (!box) return;
+    const ended = () => void send("search_type", { text: box.value, composing: false });
+    box.addEventListener("compositionend", ended);
+    return () => box.removeEventListener("compositionend", ended);
+  }, [snapshot === null]);
 
   // The route came into focus (or its address changed from outside): the core restores it,
   // and the list is brought back to where it was once the restored state is on screen.
@@ -169,17 +178,13 @@ export function SearchScreen(props: { path: string; search: string }) {
           autoComplete="off"
           spellcheck={false}
           data-testid="search-box"
+          ref={boxRef}
           onInput={(e) => {
             const text = e.currentTarget.value;
             setTyped(text);
-            void send("search_type", { text, composing: composing.current });
-          }}
-          onCompositionStart={() => {
-            composing.current = true;
-          }}
-          onCompositionEnd={(e) => {
-            composing.current = false;
-            void send("search_type", { text: e.currentTarget.value, composing: false });
+            // An input method's unfinished text is never searched; its end sends the text.
+            const composing = (e as unknown as InputEvent).isComposing === true;
+            void send("search_type", { text, composing });
           }}
         />
         {route.script === "devanagari" && snapshot.sentQuery ? (
