@@ -65,7 +65,13 @@ test("a filtered search comes back from its address, and a hit opened returns to
   await page.waitForURL((u) => u.pathname === target, { timeout: 5_000 });
   await page.goBack();
   await page.waitForURL((u) => u.pathname === "/search", { timeout: 5_000 });
-  await hits(page).first().waitFor({ timeout: 10_000 });
+  await hits(page)
+    .first()
+    .waitFor({ timeout: 10_000 })
+    .catch(async (e) => {
+      // Name what the screen showed instead of the list.
+      throw new Error(`no list back at ${page.url()}: ${await page.locator("main").innerText()}`, { cause: e });
+    });
   await page.waitForFunction(
     (loc) => document.activeElement?.closest("[data-loc]")?.getAttribute("data-loc") === loc,
     target,
