@@ -469,6 +469,8 @@ Json SearchController::buildSnapshot() const {
     }
     std::vector<std::string> seen;
     for (const auto& c : w->literatureCounts) {
+      // A name the filter cannot quote is not offered: choosing it would narrow nothing.
+      if (kl::literatureFilter({c.value}).empty()) continue;
       const bool selected =
           std::find(state_.literature.begin(), state_.literature.end(), c.value) != state_.literature.end();
       counts.push_back(Json{{"value", c.value}, {"count", c.count}, {"selected", selected}});
@@ -476,7 +478,7 @@ Json SearchController::buildSnapshot() const {
     }
     // A chosen literature stays on the list even when the counts leave it out.
     for (const auto& n : state_.literature)
-      if (std::find(seen.begin(), seen.end(), n) == seen.end())
+      if (std::find(seen.begin(), seen.end(), n) == seen.end() && !kl::literatureFilter({n}).empty())
         counts.push_back(Json{{"value", n}, {"count", 0}, {"selected", true}});
   }
   s["hits"] = std::move(hits);

@@ -89,6 +89,9 @@ test("typing searches after a pause and writes the address; the list grows with 
   await page.getByTestId("search-more").waitFor({ timeout: 10_000 });
   const first = await hits(page).count();
   assert.equal(first, 10);
+  // A literature whose name cannot be quoted in the filter is not offered.
+  const names = await page.getByTestId("literature-filter").locator(".search-facet__name").allTextContents();
+  assert.ok(names.includes("bhagavad-gita") && !names.some((n) => n.includes("`")), names.join(", "));
   await page.getByTestId("search-more").click();
   await page.waitForFunction(() => document.querySelectorAll("[data-loc]").length === 20, null, { timeout: 10_000 });
 
