@@ -93,6 +93,7 @@ struct Bridge::Impl final : CommandServices {
   std::shared_ptr<JyotishController> jyotishController;
   std::shared_ptr<SearchController> searchController;
   std::shared_ptr<ReaderBootstrapStore> readerStore;
+  std::shared_ptr<LiteratureController> literatureController;
 
   CoreThreads threadsFor(std::string_view topic) {
     return CoreThreads{core.get(), calc.get(),
@@ -112,6 +113,8 @@ struct Bridge::Impl final : CommandServices {
     if (retry || !readerStore->started()) readerStore->start();
     return readerStore;
   }
+
+  std::shared_ptr<LiteratureController> literature() override { return literatureController; }
 
   ReportCommandHandlers reportHandlers() override {
     std::lock_guard lock(mutex);
@@ -145,6 +148,7 @@ Bridge::Bridge(Clock clock, BridgeThreads threads) : impl_(std::make_shared<Impl
   setPanchangServices({});
   setJyotishServices({});
   setSearchServices({});
+  setLiteratureServices({});
 }
 
 Bridge::~Bridge() {
@@ -154,7 +158,28 @@ Bridge::~Bridge() {
   impl_->panchangController.reset();
   impl_->jyotishController.reset();
   impl_->searchController.reset();
+  impl_->literatureController.reset();
   impl_->readerStore.reset();
+}
+
+void Bridge::setLiteratureServices(LiteratureServices services) {
+  // The reading token is the bootstrap store's, asked for (once) by the first query.
+  services.readingToken = [weak = std::weak_ptr<Impl>(impl_)](std::function<void(std::optional<std::string>)> ready) {
+    const auto impl = weak.lock();
+    if (!impl) return;
+    auto store = impl->reader(false);
+    store->whenSettled([store, ready = std::move(ready)] { ready(store->token()); });
+  };
+  impl_->onCore([weak = std::weak_ptr<Impl>(impl_), services = std::move(services)]() mutable {
+    if (const auto impl = weak.lock()) {
+      auto* events = impl->events;
+      impl->literatureController = std::make_shared<LiteratureController>(
+          std::move(services), impl->threadsFor(kLibraryTopic),
+          [events](std::string_view topic, const runtime::Json& snapshot, std::uint64_t revision) {
+            events->publish(topic, snapshot, revision);
+          });
+    }
+  });
 }
 
 void Bridge::setReaderServices(ReaderBootstrapStore::Options options) {

@@ -7,6 +7,7 @@
 
 #include "kirav/app/jyotish-study-views.hpp"
 #include "kirav/app/jyotish-study.hpp"
+#include "kirav/app/literature-views.hpp"
 #include "kirav/app/panchang-controller.hpp"
 #include "kirav/app/place-search.hpp"
 #include "kirav/app/search-controller.hpp"
@@ -240,6 +241,7 @@ constexpr Message kTexts[] = {
     {"route.jyotish-charts", "Charts", "कुंडलियाँ"},
     {"route.jyotish-partner-study", "Partner study", "साथी अध्ययन"},
     {"route.reader", "The scripture reader", "शास्त्र पाठक"},
+    {"error.reader-access", "Reader access is unavailable.", "पाठ की पहुँच अभी उपलब्ध नहीं है।"},
     {"recovery.title", "Something went wrong", "कुछ गड़बड़ हो गई"},
     {"recovery.retry", "Try again", "फिर से प्रयास करें"},
     {"recovery.copy", "Copy link", "लिंक कॉपी करें"},
@@ -401,8 +403,8 @@ std::string camelCase(std::string_view id) {
 }  // namespace
 
 const runtime::MessageCatalogue& messages() {
-  static const runtime::MessageCatalogue catalogue(
-      {engine::localeMessages(), kTexts, jyotishMessages(), jyotishStudyMessages(), searchMessages()});
+  static const runtime::MessageCatalogue catalogue({engine::localeMessages(), kTexts, jyotishMessages(),
+                                                    jyotishStudyMessages(), literatureMessages(), searchMessages()});
   return catalogue;
 }
 

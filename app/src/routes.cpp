@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "kirav/app/messages.hpp"
+#include "kirav/literature/documents.hpp"
 #include "kirav/literature/paths.hpp"
 
 namespace kirav::app {
@@ -91,8 +92,26 @@ RouteMatch resolveRoute(std::string_view path, std::string_view search, Language
                                                   "blog",   "docs",     "labs",    "library", "support"};
   if (!s.empty() && std::find(std::begin(kScreens), std::end(kScreens), s[0]) == std::end(kScreens)) {
     auto parts = literature::readerPathParts(path);
+    // The longest reader address is an epic's: epic, book, chapter, section, verses, and one
+    // part more while the chapter's type is unknown.
+    if (!parts || parts->size() > 6) return notFound();
+    return screen("reader", "home", true, "reader", std::move(*parts));
+  }
+  // Blog posts and documents are named by their own rules (any trimmed name without "/", "\\",
+  // "?", "#" or control characters), decoded from the address; their screens check the rest.
+  if (s.size() > 1 && (s[0] == "blog" || s[0] == "docs" || (s[0] == "profile" && s.size() > 2 && s[1] == "docs"))) {
+    auto parts = literature::readerPathParts(path);
     if (!parts) return notFound();
-    return screen("reader", "home", false, "reader", std::move(*parts));
+    const std::size_t n = parts->size();
+    const std::size_t skip = (*parts)[0] == "profile" ? 2 : 1;
+    std::vector<std::string> named(parts->begin() + static_cast<std::ptrdiff_t>(skip), parts->end());
+    if ((*parts)[0] == "blog") {
+      if (n != 2 || !literature::parseBlogRoute(named)) return notFound();
+      return screen("blog-post", "home", true, "blog-post", std::move(named));
+    }
+    if (named.size() > 2) return notFound();
+    return screen((*parts)[0] == "docs" ? "doc-chapter" : "profile-docs", "profile", true,
+                  (*parts)[0] == "docs" ? "doc-chapter" : "profile-docs", std::move(named));
   }
   for (const auto& part : s) {
     if (!slug(part)) return notFound();
@@ -100,9 +119,9 @@ RouteMatch resolveRoute(std::string_view path, std::string_view search, Language
   const std::size_t n = s.size();
   if (n == 0) {
     const std::string view = queryValue(search, "view");
-    if (view == "blog") return screen("home", "home", false, "blog");
+    if (view == "blog") return screen("home", "home", true, "blog");
     if (view == "labs") return screen("home", "home", false, "labs");
-    return screen("home", "home", false, "library");
+    return screen("home", "home", true, "library");
   }
   const std::string& first = s[0];
   if (n == 1) {
@@ -126,7 +145,8 @@ RouteMatch resolveRoute(std::string_view path, std::string_view search, Language
   if (first == "profile") {
     if (s[1] == "docs" && n <= 4)
       return screen("profile-docs", "profile", false, "profile-docs", std::vector<std::string>(s.begin() + 2, s.end()));
-    if (n == 2 && s[1] == "favourites") return screen("profile-favourites", "profile", false, "profile-favourites");
+    if (n == 2 && s[1] == "docs") return screen("profile-docs", "profile", true, "profile-docs");
+    if (n == 2 && s[1] == "favourites") return screen("profile-favourites", "profile", true, "profile-favourites");
     if (n == 2 && s[1] == "about") return screen("profile-about", "profile", false, "profile-about");
     if (n == 2 && s[1] == "settings") return screen("profile-settings", "profile", false, "profile-settings");
     if (n == 2 && s[1] == "support") return redirect("/profile/about");

@@ -110,6 +110,15 @@ void ReaderBootstrapStore::finish(std::uint64_t attempt, std::optional<std::stri
   }
   if (threads_.publish) threads_.publish(snapshot(), ++revision_);
   if (failure && options_.report) options_.report(*failure);
+  auto waiting = std::move(waiting_);
+  waiting_.clear();
+  for (auto& done : waiting) done();
+}
+
+void ReaderBootstrapStore::whenSettled(std::function<void()> done) {
+  if (!done) return;
+  if (status_ != "loading" || attempt_ == 0) return done();
+  waiting_.push_back(std::move(done));
 }
 
 runtime::Json ReaderBootstrapStore::snapshot() const {

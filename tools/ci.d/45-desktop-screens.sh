@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The almanac and the Jyotish workspace's first screens in the real desktop window under Xvfb,
+# The almanac, the Jyotish workspace's first screens and the reader in the real desktop window under Xvfb,
 # driven through WebDriver, each in a fresh home of its own; the screenshots are kept in
 # build/artifacts/.
 set -euo pipefail
@@ -35,3 +35,10 @@ screen() {
 screen almanac desktop-almanac.py "$artifacts/desktop-almanac.png"
 screen jyotish desktop-jyotish.py "$artifacts/desktop-jyotish-first.png" "$artifacts/desktop-jyotish-chart.png" \
   "$artifacts/desktop-jyotish-dasha.png"
+# The reader against the literature peers (node and the GraphQL peer's packages are needed).
+if command -v node >/dev/null && [ -d tools/peers/graphql-peer/node_modules/graphql-http ]; then
+  screen reader desktop-reader.py "$artifacts/desktop-reader.png"
+else
+  echo "45-desktop-screens: the reader's window check needs node and tools/peers/graphql-peer/node_modules" >&2
+  exit 1
+fi

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "kirav/app/literature-controller.hpp"
 #include "schemas.hpp"
 
 namespace kirav::app {
@@ -22,6 +23,10 @@ std::span<const EventTopic> eventTopics() {
                               {kJyotishTopic, jyotishSnapshotSchema()},
                               {kReaderTopic, readerStatusSchema()},
                               {kSearchTopic, searchSnapshotSchema()},
+                              {kLibraryTopic, librarySnapshotSchema()},
+                              {kReaderViewTopic, readerSnapshotSchema()},
+                              {kDocumentsTopic, documentSnapshotSchema()},
+                              {kFavouritesTopic, favouritesSnapshotSchema()},
                               {kProbeTickTopic, runtime::schema::integer(0, 9'007'199'254'740'991)}};
     std::sort(t.begin(), t.end(), [](const EventTopic& a, const EventTopic& b) { return a.topic < b.topic; });
     return t;

@@ -18,6 +18,11 @@ const runtime::schema::Schema& birthplaceSchema();
 // The verse search screen: the result of every search_* command but search_open_hit, and the
 // payload of the "search" event.
 const runtime::schema::Schema& searchSnapshotSchema();
+// The literature screens: the library, the reader, a document or blog post, the favourites.
+const runtime::schema::Schema& librarySnapshotSchema();
+const runtime::schema::Schema& readerSnapshotSchema();
+const runtime::schema::Schema& documentSnapshotSchema();
+const runtime::schema::Schema& favouritesSnapshotSchema();
 // {status, error, errorId?} of the reading access.
 const runtime::schema::Schema& readerStatusSchema();
 

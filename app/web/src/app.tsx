@@ -8,6 +8,10 @@ import { PanchangScreen } from "./panchang";
 import { JyotishScreen } from "./jyotish/workspace";
 import { SearchScreen } from "./search/search-screen";
 import { navigate, useLocation } from "./router";
+import { BlogPostScreen, DocumentScreen } from "./literature/documents";
+import { FavouritesScreen } from "./literature/favourites";
+import { LibraryScreen } from "./literature/library";
+import { ReaderScreen } from "./literature/reader";
 import { fill, useTexts } from "./texts";
 
 interface AppInfo {
@@ -112,18 +116,17 @@ export function App() {
           </div>
         ) : null}
         {answer && screen === "panchang" ? <PanchangScreen search={location.search} /> : null}
-        {answer && screen === "home" ? <HomeScreen title={answer.route.title} /> : null}
+        {answer && screen === "home" ? <HomeScreen search={location.search} title={answer.route.title} /> : null}
+        {answer && screen === "reader" ? <ReaderScreen path={location.path} /> : null}
+        {answer && (screen === "profile-docs" || screen === "doc-chapter") ? (
+          <DocumentScreen params={answer.route.params} />
+        ) : null}
+        {answer && screen === "blog-post" ? <BlogPostScreen name={answer.route.params[0] ?? ""} /> : null}
+        {answer && screen === "profile-favourites" ? <FavouritesScreen /> : null}
         {answer && screen === "not-found" ? <NotFound title={answer.route.title} /> : null}
         {answer && screen?.startsWith("jyotish") ? <JyotishScreen screen={screen} /> : null}
         {answer && screen === "search" ? <SearchScreen path={location.path} search={location.search} /> : null}
-        {answer &&
-        screen !== "panchang" &&
-        screen !== "home" &&
-        screen !== "not-found" &&
-        screen !== "search" &&
-        !screen?.startsWith("jyotish") ? (
-          <NotBuilt title={answer.route.title} />
-        ) : null}
+        {answer && !answer.route.built && screen !== "home" ? <NotBuilt title={answer.route.title} /> : null}
       </main>
       <footer class="frame__status">
         <span data-testid="app-version">{info.phase === "ready" ? info.value.version : "…"}</span>
@@ -203,7 +206,23 @@ function ReaderNotice() {
   );
 }
 
-function HomeScreen({ title }: { title: string }) {
+// The library home: its view ("library" or "blog") is the address's first "view" value; the
+// Labs view is not part of this build.
+function HomeScreen({ search, title }: { search: string; title: string }) {
+  const view = new URLSearchParams(search).get("view");
+  return (
+    <div data-testid="home">
+      <div class="screen narrow lit-slot">
+        <ReaderNotice />
+      </div>
+      {view === "blog" ? <LibraryScreen view="blog" /> : view === "labs" ? <NotBuilt title={title} /> : <LibraryScreen view="library" />}
+      <TimeCard panchangLink={view !== "labs"} />
+    </div>
+  );
+}
+
+// The machine's own clock and the engine's time scales, as the start page showed them.
+function TimeCard({ panchangLink }: { panchangLink: boolean }) {
   const { t } = useTexts();
   const [time, setTime] = useState<Load<TimeNow>>({ phase: "loading" });
   const askTime = useCallback(() => {
@@ -215,12 +234,7 @@ function HomeScreen({ title }: { title: string }) {
   }, []);
   useEffect(askTime, [askTime]);
   return (
-    <div class="screen narrow" data-testid="home">
-      <ReaderNotice />
-      <Card title={title} description={t.notBuilt}>
-        <p class="quiet">{t.notBuiltHint}</p>
-        <PanchangLink />
-      </Card>
+    <div class="screen narrow">
       <Card title={t.thisMachine ?? ""} description={t.calculatedHere}>
         {time.phase === "failed" ? (
           <Notice tone="alert" testId="bridge-error">
@@ -242,6 +256,7 @@ function HomeScreen({ title }: { title: string }) {
         <Button onClick={askTime} disabled={time.phase === "loading"}>
           {t.askAgain}
         </Button>
+        {panchangLink ? <PanchangLink /> : null}
       </Card>
     </div>
   );

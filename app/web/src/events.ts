@@ -12,12 +12,25 @@ interface Held {
 
 // The topics screens render from; events of any other topic (the probe's ticks, progress
 // streams) are only counted, for the status line.
-type SnapshotTopic = "panchang" | "panchang.month" | "reader" | "jyotish" | "search";
+type SnapshotTopic =
+  | "panchang"
+  | "panchang.month"
+  | "reader"
+  | "jyotish"
+  | "library"
+  | "reader.view"
+  | "documents"
+  | "favourites"
+  | "search";
 const SNAPSHOT_TOPICS = new Set<string>([
   "panchang",
   "panchang.month",
   "reader",
   "jyotish",
+  "library",
+  "reader.view",
+  "documents",
+  "favourites",
   "search",
 ] satisfies SnapshotTopic[]);
 const MAX_LATENCIES = 200;

@@ -323,9 +323,11 @@ test("the tabs, the redirects and the screens not built yet", async () => {
     await page.waitForURL(/\/panchang\?date=/, { timeout: 10_000 });
     await page.goto(`${origin}/support`);
     await page.waitForURL(`${origin}/profile/about`, { timeout: 10_000 });
-    // A one-part path names a text of the library: the reader (not in this build) decides.
+    // A one-part path names a text of the library: the reader decides, and without a reading
+    // service it says it cannot reach one.
     await page.goto(`${origin}/nowhere`);
-    await page.getByTestId("not-built").filter({ hasText: "is not in this build yet" }).waitFor({ timeout: 10_000 });
+    await page.getByTestId("reader").getByTestId("lit-notice")
+      .filter({ hasText: "Cannot connect to the reading service." }).waitFor({ timeout: 10_000 });
     await page.goto(`${origin}/blog/a/b`);
     await page.getByTestId("not-found").waitFor({ timeout: 10_000 });
   } finally {

@@ -92,12 +92,6 @@ std::string withTrailingSlash(std::string path) {
 
 }  // namespace
 
-bool isSearchApiKey(std::string_view key) {
-  if (key.size() < 8 || key.size() > 256) return false;
-  return std::all_of(key.begin(), key.end(),
-                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
-}
-
 bool isLoopbackHost(std::string_view host) { return host == "localhost" || host == "127.0.0.1" || host == "[::1]"; }
 
 DesktopServicePolicy::DesktopServicePolicy(std::vector<ServiceScope> scopes) : scopes_(std::move(scopes)) {
@@ -140,10 +134,6 @@ DesktopServicePolicy createDesktopServicePolicy(const ServiceConfig& config, boo
     const std::string base = withTrailingSlash(data->pathname());
     scopes.push_back({data->origin(), base + "auth/v1/", true});
     scopes.push_back({data->origin(), base + "rest/v1/", true});
-  }
-  if (auto search = checkSetting("searchUrl", config.searchUrl, development)) {
-    if (search->pathname() != "/") badSetting("searchUrl");
-    scopes.push_back({search->origin(), "/multi_search", false});
   }
   return DesktopServicePolicy(std::move(scopes));
 }

@@ -235,25 +235,3 @@ TEST(ServiceFetch, BadConfigurationRefusesEveryRequest) {
   }
   EXPECT_EQ(loads, 0);
 }
-
-TEST(ServicePolicy, SearchServiceGetsOnlyItsMultiSearchPath) {
-  kr::ServiceConfig config;
-  config.searchUrl = "https://search.example.com";
-  auto policy = kr::createDesktopServicePolicy(config, false);
-  EXPECT_EQ(policy.scopes(), (std::vector<std::string>{"https://search.example.com/multi_search"}));
-  EXPECT_FALSE(policy.allows("https://search.example.com/collections"));
-  config.searchUrl = "http://127.0.0.1:8108";
-  EXPECT_TRUE(kr::createDesktopServicePolicy(config, true).allows("http://127.0.0.1:8108/multi_search"));
-  for (const char* bad : {"https://search.example.com/typesense", "https://search.example.com?x-typesense-api-key=k",
-                          "http://search.example.com"}) {
-    config.searchUrl = bad;
-    EXPECT_THROW(kr::createDesktopServicePolicy(config, false), kr::ServiceConfigError) << bad;
-  }
-  struct Key {
-    const char* key;
-    bool ok;
-  };
-  for (const auto& k : {Key{"abcdefgh", true}, Key{"0123456789abcdefghijklmnopqrstuv", true}, Key{"short", false},
-                        Key{"with space key", false}, Key{"key\r\nX-Other: 1", false}})
-    EXPECT_EQ(kr::isSearchApiKey(k.key), k.ok) << k.key;
-}

@@ -8,7 +8,7 @@
 
 #include "kirav/app/place-search.hpp"
 #include "kirav/app/search-controller.hpp"
-#include "kirav/literature/search.hpp"
+#include "kirav/app/service-settings.hpp"
 #include "kirav/runtime/service-policy.hpp"
 #include "kirav/runtime/url.hpp"
 #include "kirav/shell/http-client.hpp"
@@ -45,38 +45,41 @@ class DeviceStorageOnDemand final : public runtime::KeyValueStore {
   std::unique_ptr<runtime::KeyValueStore> store_;
 };
 
-// The verse search service from the deployment's settings (KIRAV_SEARCH_URL, an https origin or
-// in development a loopback http one, and KIRAV_SEARCH_KEY, its search-only key). The key goes
-// only into the request header; a bad setting is reported without it.
-app::SearchServices searchServices(std::shared_ptr<runtime::KeyValueStore> store) {
-  app::SearchServices services;
-  services.store = std::move(store);
-  const char* url = std::getenv("KIRAV_SEARCH_URL");
-  const char* key = std::getenv("KIRAV_SEARCH_KEY");
-  if (!url || !*url) return services;
-  runtime::ServiceConfig config;
-  config.searchUrl = url;
-  config.searchApiKey = key ? key : "";
-  const auto parsed = runtime::parseUrl(config.searchUrl);
-  const bool development = parsed && parsed->scheme == "http" && runtime::isLoopbackHost(parsed->host);
-  try {
-    auto policy =
-        std::make_shared<runtime::DesktopServicePolicy>(runtime::createDesktopServicePolicy(config, development));
-    if (!runtime::isSearchApiKey(config.searchApiKey)) {
-      std::fprintf(stderr, "kirav-sh: KIRAV_SEARCH_KEY must be the search service's search-only key; search is off\n");
-      return services;
-    }
-    HttpClientOptions options;
-    options.allows = [policy](std::string_view u) { return policy->allows(u); };
-    options.development = development;
-    options.maxBodyBytes = literature::MAX_SEARCH_ANSWER_BYTES;
-    services.http = createHttpClient(std::move(options));
-    services.node = parsed->origin();
-    services.apiKey = config.searchApiKey;
-  } catch (const runtime::ServiceConfigError&) {
-    std::fprintf(stderr, "kirav-sh: KIRAV_SEARCH_URL must be an https origin (http only to loopback); search is off\n");
+// The hosted services of the settings: one policy, whose URL test the one client applies to
+// every request, for the reading token, the literature service and search alike.
+void installHostedServices(app::Bridge& bridge, std::shared_ptr<runtime::KeyValueStore> store) {
+  const app::ServiceSettings settings = app::readServiceSettings([](const char* name) { return std::getenv(name); });
+  // Only the setting's name: a value may hold a key.
+  for (const auto& name : settings.refused)
+    std::fprintf(stderr, "kirav-sh: the %s setting breaks the service rules and is ignored\n", name.c_str());
+  auto policy = std::make_shared<runtime::DesktopServicePolicy>(app::servicePolicy(settings));
+  HttpClientOptions options;
+  options.allows = [policy](std::string_view u) { return policy->allows(u); };
+  options.development = settings.development;
+  std::shared_ptr<runtime::HttpClient> http = createHttpClient(std::move(options));
+  if (!settings.config.apiBaseUrl.empty()) {
+    app::ReaderBootstrapStore::Options reader;
+    reader.http = http;
+    reader.apiBaseUrl = settings.config.apiBaseUrl;
+    reader.development = settings.development;
+    bridge.setReaderServices(std::move(reader));
   }
-  return services;
+  app::LiteratureServices literature;
+  literature.http = http;
+  literature.graphqlEndpoint = settings.config.graphqlEndpoint;
+  literature.apiBaseUrl = settings.config.apiBaseUrl;
+  literature.development = settings.development;
+  literature.store = store;
+  bridge.setLiteratureServices(std::move(literature));
+  // Verse search on the same client: the policy grants its one path; the key goes in its header.
+  app::SearchServices search;
+  search.store = std::move(store);
+  if (!settings.searchOrigin.empty() && !settings.searchKey.empty()) {
+    search.http = http;
+    search.node = settings.searchOrigin;
+    search.apiKey = settings.searchKey;
+  }
+  bridge.setSearchServices(std::move(search));
 }
 
 }  // namespace
@@ -86,7 +89,6 @@ void installAppServices(app::Bridge& bridge) {
   services.store = std::make_shared<DeviceStorageOnDemand>();
   // The workspace's records live in the same database as the almanac's settings.
   bridge.setJyotishServices(app::JyotishServices{services.store, {}});
-  bridge.setSearchServices(searchServices(services.store));
   const char* setting = std::getenv("KIRAV_PLACE_SEARCH_URL");
   if (setting && *setting) {
     const auto url = runtime::parseUrl(setting);
@@ -108,7 +110,9 @@ void installAppServices(app::Bridge& bridge) {
                    "places are searched offline\n");
     }
   }
+  auto store = services.store;
   bridge.setPanchangServices(std::move(services));
+  installHostedServices(bridge, std::move(store));
 }
 
 }  // namespace kirav::shell

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kirav/app/jyotish-controller.hpp"
+#include "kirav/app/literature-controller.hpp"
 #include "kirav/app/panchang-controller.hpp"
 #include "kirav/app/search-controller.hpp"
 #include "kirav/app/session.hpp"
@@ -87,6 +88,21 @@ inline constexpr std::string_view kSearchRetry = "search_retry";
 inline constexpr std::string_view kSearchOpenHit = "search_open_hit";
 inline constexpr std::string_view kSearchSetPanel = "search_set_panel";
 inline constexpr std::string_view kSearchSetReferenceVisibility = "search_set_reference_visibility";
+// The literature screens.
+inline constexpr std::string_view kLibraryOpen = "library_open";
+inline constexpr std::string_view kLibrarySearch = "library_search";
+inline constexpr std::string_view kLibraryToggleTag = "library_toggle_tag";
+inline constexpr std::string_view kLibrarySort = "library_sort";
+inline constexpr std::string_view kReaderOpen = "reader_open";
+inline constexpr std::string_view kReaderSetPreferences = "reader_set_preferences";
+inline constexpr std::string_view kReaderEditLayers = "reader_edit_layers";
+inline constexpr std::string_view kReaderSetPanel = "reader_set_panel";
+inline constexpr std::string_view kFavouriteToggle = "favourite_toggle";
+inline constexpr std::string_view kFavouriteLoad = "favourite_load";
+inline constexpr std::string_view kFavouritesOpen = "favourites_open";
+inline constexpr std::string_view kDocumentsOpen = "documents_open";
+inline constexpr std::string_view kBlogOpen = "blog_open";
+inline constexpr std::string_view kAuthoredSetScript = "authored_set_script";
 // Header that carries the ticket of a raw-body commit.
 inline constexpr std::string_view kReportSaveTicketHeader = "x-report-save-ticket";
 
@@ -233,6 +249,9 @@ class Bridge {
   // The search service and device storage of the verse search screen (default: no service, so
   // the screen says search is not set up).
   void setSearchServices(SearchServices services);
+  // The literature service (default: none, so its screens say the service is unavailable).
+  // `readingToken` is filled in by the bridge from the reading access above.
+  void setLiteratureServices(LiteratureServices services);
 
   // The command table, for transports that route by input kind. nullptr for unknown names.
   static const CommandInfo* findCommand(std::string_view name);

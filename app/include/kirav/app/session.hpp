@@ -8,6 +8,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "kirav/app/core-threads.hpp"
 #include "kirav/app/messages.hpp"
@@ -69,6 +70,8 @@ class ReaderBootstrapStore {
   // {status: "loading"|"ready"|"unavailable", error: text|null}; the token never leaves the core.
   runtime::Json snapshot() const;
   std::optional<std::string> token() const;
+  // Calls `done` once the attempt under way has settled (at once when none is under way).
+  void whenSettled(std::function<void()> done);
 
  private:
   void finish(std::uint64_t attempt, std::optional<std::string> token, std::optional<FailureReport> failure);
@@ -83,6 +86,7 @@ class ReaderBootstrapStore {
   std::stop_source stop_{std::nostopstate};
   std::uint64_t timer_ = 0;
   std::shared_ptr<ReaderBootstrapStore*> self_;
+  std::vector<std::function<void()>> waiting_;
 };
 
 // A destination of the public pages: {name, href, canonical, external}.

@@ -3,6 +3,7 @@
 // Each check calls startSession() in its `before` and session.stop() in its `after`.
 
 import { spawn } from "node:child_process";
+import { randomBytes } from "node:crypto";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -39,15 +40,18 @@ export function startProcess(bin, args, env, pattern) {
 }
 
 // options: name (of the temporary folder), placeSearchPeer (start the peer and point the
-// server at it; otherwise the offline gazetteer answers), searchPeer (the verse search peer
-// with the run's search-only key), env (added to the server's).
-export async function startSession({ name, placeSearchPeer = false, searchPeer = false, env = {} }) {
+// server at it; otherwise the offline gazetteer answers), literaturePeer (start the GraphQL
+// peer and the hosted API peer with one per-run key, as the literature service and the
+// application API), searchPeer (the verse search peer with the run's search-only key), env
+// (added to the server's).
+export async function startSession({ name, placeSearchPeer = false, literaturePeer = false, searchPeer = false, env = {} }) {
   const work = mkdtempSync(path.join(tmpdir(), `kirav-${name}-`));
   const children = [];
-  const serverEnv = { ...process.env, XDG_DATA_HOME: path.join(work, "data"), ...env };
-  delete serverEnv.KIRAV_PLACE_SEARCH_URL;
-  delete serverEnv.KIRAV_SEARCH_URL;
-  delete serverEnv.KIRAV_SEARCH_KEY;
+  // The services of the developer's own shell never leak into a check.
+  const inherited = { ...process.env };
+  for (const k of ["KIRAV_PLACE_SEARCH_URL", "KIRAV_GRAPHQL_URL", "KIRAV_API_BASE_URL", "KIRAV_SEARCH_URL", "KIRAV_SEARCH_KEY"])
+    delete inherited[k];
+  const serverEnv = { ...inherited, XDG_DATA_HOME: path.join(work, "data"), ...env };
   if (searchPeer) {
     const peerScript = path.join(repo, "tools/peers/search-peer.py");
     const peer = await startProcess(
@@ -59,12 +63,28 @@ export async function startSession({ name, placeSearchPeer = false, searchPeer =
     children.push(peer.child);
     serverEnv.KIRAV_SEARCH_URL = peer.match[1];
     serverEnv.KIRAV_SEARCH_KEY = peer.match[2];
+    // The peer speaks http on loopback, which the service settings admit only in development.
+    serverEnv.KIRAV_DEVELOPMENT = "1";
   }
   if (placeSearchPeer) {
     const peerScript = path.join(repo, "tools/peers/place-search-peer.py");
     const peer = await startProcess("python3", [peerScript, "--lifetime", "240"], process.env, /http:\/\/127\.0\.0\.1:\d+/);
     children.push(peer.child);
     serverEnv.KIRAV_PLACE_SEARCH_URL = peer.match[0];
+  }
+  if (literaturePeer) {
+    // Both peers sign and check tokens with one key of this run.
+    const key = randomBytes(32).toString("hex");
+    const peerEnv = { ...process.env, KIRAV_GRAPHQL_PEER_KEY: key };
+    const gql = await startProcess(process.execPath, [path.join(repo, "tools/peers/graphql-peer/peer.mjs"), "--lifetime", "240"],
+      peerEnv, /http:\/\/127\.0\.0\.1:\d+\/v1\/graphql/);
+    children.push(gql.child);
+    const hosted = await startProcess("python3", [path.join(repo, "tools/peers/hosted-peer.py"), "--lifetime", "240"],
+      peerEnv, /http:\/\/127\.0\.0\.1:\d+/);
+    children.push(hosted.child);
+    serverEnv.KIRAV_GRAPHQL_URL = gql.match[0];
+    serverEnv.KIRAV_API_BASE_URL = hosted.match[0];
+    serverEnv.KIRAV_DEVELOPMENT = "1";
   }
   const started = await startProcess(serveBin, serveArgs, serverEnv, /http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]{64})/);
   children.push(started.child);

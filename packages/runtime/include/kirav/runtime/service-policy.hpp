@@ -14,17 +14,12 @@
 
 namespace kirav::runtime {
 
-// The build-time settings naming the hosted services; an empty one disables its scopes.
+// The three build-time settings naming the hosted services; an empty one disables its scopes.
 struct ServiceConfig {
   std::string apiBaseUrl;       // base of the hosted application API
   std::string graphqlEndpoint;  // full URL of the GraphQL endpoint ("/v1/graphql")
   std::string supabaseUrl;      // base of the authentication and data service
-  std::string searchUrl;        // origin of the verse search service ("/multi_search" below it)
-  std::string searchApiKey;     // its search-only key: sent in a header, never in a URL or a log
 };
-
-// A search-only key as the search service issues them: 8 to 256 ASCII letters and digits.
-bool isSearchApiKey(std::string_view key);
 
 // A bad build-time setting: "Invalid desktop service configuration: <setting>."
 class ServiceConfigError : public std::runtime_error {
