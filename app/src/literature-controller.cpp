@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 
+#include "kirav/literature/authored.hpp"
 #include "kirav/literature/documents.hpp"
 #include "kirav/literature/reader-layers.hpp"
 #include "kirav/literature/reader-workspace.hpp"
@@ -21,6 +22,8 @@ using runtime::Json;
 namespace lit = literature;
 
 constexpr std::int64_t kFavouritesPage = 4;
+// The site whose addresses authored texts and shared verses name.
+constexpr std::string_view kSiteOrigin = "https://kirav.sh";
 constexpr std::size_t kMaxQueryUnits = lit::MAX_LIBRARY_QUERY_UNITS;
 
 // The tokens the GraphQL client reads on the calculation pool; set on the core thread before
@@ -847,6 +850,7 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
               chapters.push_back({{"number", n}, {"title", t}, {"path", base + std::to_string(n)}});
             }
           const auto neighbours = lit::documentNeighbors(entries, number);
+          const auto body = authoredBody(*content, lit::publicDocumentPath(route.name, number));
           const auto link = [&](std::optional<std::size_t> at) -> Json {
             if (!at) return nullptr;
             return chapters[*at];
@@ -858,7 +862,8 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
                       {"chapter",
                        {{"number", number},
                         {"title", textOf(chapter, "name", "original").value_or("Chapter " + std::to_string(number))},
-                        {"content", *content}}},
+                        {"content", *content},
+                        {"body", body}}},
                       {"chapters", std::move(chapters)},
                       {"previous", std::move(previous)},
                       {"next", std::move(next)},
@@ -899,16 +904,44 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
             if (!at) return nullptr;
             return list[*at];
           };
+          const Json body = authoredBody(*content, lit::blogPath(name));
           return Json{{"kind", "blog"},
                       {"name", name},
                       {"title", textOf(post, "name", "original").value_or(name)},
                       {"date", date},
                       {"content", *content},
+                      {"body", body},
                       {"previous", link(neighbours.previous)},
                       {"next", link(neighbours.next)},
                       {"canonical", lit::blogPath(name)}};
         },
         landDocument);
+  }
+
+  // A stored body as the page's tree, its destinations checked against the text's canonical
+  // address on the site; null when it cannot be read (the page then offers that address).
+  static Json authoredBody(std::string_view content, const std::string& canonicalPath) {
+    lit::AuthoredContext context;
+    context.siteOrigin = std::string(kSiteOrigin);
+    context.canonicalAddress = context.siteOrigin + canonicalPath;
+    auto result = lit::authoredContentTree(content, context);
+    return result.tree ? std::move(*result.tree) : Json(nullptr);
+  }
+
+  // Each `devanagari` passage in the reading script (as written when it has none).
+  Json withReadingScript(Json node, const std::string& script) const {
+    if (!node.is_object()) return node;
+    if (node.value("name", "") == "devanagari" && node.contains("attributes") && node["attributes"].is_object()) {
+      Json& a = node["attributes"];
+      const std::string from = a.value("script", "devanagari");
+      if (a.contains("text") && a["text"].is_string() && from != script) {
+        a["text"] = sanskrit::transliterateAuthored(a["text"].get<std::string>(), from, script);
+        a["script"] = script;
+      }
+    }
+    if (node.contains("children") && node["children"].is_array())
+      for (Json& c : node["children"]) c = withReadingScript(std::move(c), script);
+    return node;
   }
 
   static void landDocument(Impl& self, Outcome o) {
@@ -938,6 +971,13 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
     addScreenMessage(s, "error", documentError, Language::English);
     s["retry"] = documentRetry;
     s["view"] = documentView.is_null() ? Json(nullptr) : documentView;
+    const std::string script = readingScript ? readingScript->getSnapshot().config : std::string("hk");
+    if (s["view"].is_object()) {
+      Json& v = s["view"];
+      if (v.contains("body") && !v["body"].is_null()) v["body"] = withReadingScript(std::move(v["body"]), script);
+      if (v.contains("chapter") && v["chapter"].contains("body") && !v["chapter"]["body"].is_null())
+        v["chapter"]["body"] = withReadingScript(std::move(v["chapter"]["body"]), script);
+    }
     s["readingScript"] = readingScript ? readingScript->getSnapshot().config : std::string("hk");
     Json scripts = Json::array();
     for (auto name : sanskrit::readingScripts()) scripts.push_back(std::string(name));

@@ -412,6 +412,47 @@ TEST(LiteratureController, TheReadersOwnWordsFollowTheScreensLanguage) {
   EXPECT_EQ(f.controller->readerSnapshot()["view"]["index"]["items"][0]["count"], "7 verses");
 }
 
+TEST(LiteratureController, BlogBodiesAsCheckedTreesInTheReadingScript) {
+  const auto post = [](std::string content) {
+    return Json{{"blog", Json::array({{{"_id", "p"},
+                                       {"blog_name", "agni"},
+                                       {"name", {{"_id", "n"}, {"original", "Agni"}}},
+                                       {"content", {{"_id", "c"}, {"original", content}}}}})},
+                {"blogs", Json::array()}};
+  };
+  const auto find = [](const Json& node, std::string_view name, const auto& self) -> Json {
+    if (!node.is_object()) return nullptr;
+    if (node.value("name", "") == name) return node;
+    for (const Json& c : node.value("children", Json::array()))
+      if (Json hit = self(c, name, self); !hit.is_null()) return hit;
+    return nullptr;
+  };
+  Fixture f;
+  f.peer->answers["ExpoPublishedBlogReader"] =
+      post("{% devanagari text=\"अग्निमीळे\" /%}\n\n[bad](javascript:alert(1)) and [ok](/bhagavad-gita/1)");
+  f.controller->openBlog("agni", false);
+  f.settle();
+  Json body = f.controller->documentSnapshot()["view"]["body"];
+  ASSERT_TRUE(body.is_object());
+  EXPECT_EQ(find(body, "devanagari", find)["attributes"]["text"], "agnimILe");  // Harvard-Kyoto at first
+  const Json link = find(body, "a", find);
+  ASSERT_TRUE(link.is_object());
+  EXPECT_EQ(link["attributes"]["href"], "https://kirav.sh/bhagavad-gita/1");  // the javascript: one is text
+  f.controller->setReadingScript("iast");
+  f.settle();
+  body = f.controller->documentSnapshot()["view"]["body"];
+  EXPECT_EQ(find(body, "devanagari", find)["attributes"]["text"], "agnimīḻe");
+  // A script that is not a reading script is ignored.
+  f.controller->setReadingScript("klingon");
+  EXPECT_EQ(f.controller->documentSnapshot()["readingScript"], "iast");
+  // A body whose tag breaks the rules has no tree: the page offers the web address.
+  f.peer->answers["ExpoPublishedBlogReader"] = post("{% devanagari blockquote=true /%}");
+  f.controller->openBlog("agni", true);
+  f.settle();
+  EXPECT_EQ(f.controller->documentSnapshot()["view"]["body"], nullptr);
+  EXPECT_EQ(f.controller->documentSnapshot()["view"]["canonical"], "/blog/agni");
+}
+
 TEST(VerseCardContext, ALongVerseStillFitsTheAssistantsBudget) {
   VerseFacts v;
   v.id = "v";

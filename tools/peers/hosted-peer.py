@@ -13,8 +13,8 @@
   POST /auth/dharmamitra        the provider's own event stream (text/event-stream).
   POST /bhashini/pipeline       the public pipeline's answer shape.
 
-Hosted requests (Google, the context purpose, every Sanskrit source) need a bearer token from
-/auth/user. The layer key of a request (or a "[key]" in a Google text) picks a behaviour:
+Hosted requests (Google, the context purpose, every Sanskrit source; in Labs Google and
+Dharmamitra) need a bearer token from /auth/user. The layer key of a request (or a "[key]" in a Google text) picks a behaviour:
 "slow" (answers after 60 s), "oversize" (an answer over its limit), "wrong-identity" (the
 answer names another verse), "status-500", "incomplete" (a stream without its end),
 "no-start" (a stream that starts with text).
@@ -187,7 +187,12 @@ def make_handler(key):
             source, layer = req.get("source"), req["identity"].get("layer")
             if not isinstance(source, str) or not source.strip() or not isinstance(layer, str):
                 return self.answer(400, {"error": "Invalid API request."})
-            hosted = req.get("provider") == "google" or req.get("purpose") == "context" or req.get("sourceLanguage") == "sa"
+            if self.path == "/labs/translation":
+                # Labs asks Bhashini without a token; Google and Dharmamitra need the account.
+                hosted = req.get("provider") in ("google", "dharmamitra")
+            else:
+                hosted = (req.get("provider") == "google" or req.get("purpose") == "context"
+                          or req.get("sourceLanguage") == "sa")
             if hosted and not self.signed_in():
                 return self.answer(401, {"error": "Account verification required"})
             if layer == "status-500":

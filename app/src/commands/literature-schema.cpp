@@ -3,6 +3,7 @@
 
 #include "kirav/app/literature-views.hpp"
 #include "kirav/runtime/card-context.hpp"
+#include "kirav/runtime/js-string.hpp"
 #include "schemas.hpp"
 
 namespace kirav::app {
@@ -124,6 +125,41 @@ Schema layersView() {
   });
 }
 
+// An authored body's tree as the page draws it: elements {name, attributes?, children} and
+// texts, bounded in depth, parts, names and texts (what the authored reader itself admits).
+bool authoredNode(const runtime::Json& n, int depth, std::size_t& nodes) {
+  if (++nodes > 40'000 || depth > 64) return false;
+  if (n.is_string()) return runtime::utf16Length(n.get_ref<const std::string&>()) <= 256'000;  // a whole body
+  if (!n.is_object()) return false;
+  for (const auto& [key, value] : n.items())
+    if (key != "name" && key != "attributes" && key != "children") return false;
+  const auto name = n.find("name");
+  if (name == n.end() || !name->is_string() || name->get_ref<const std::string&>().size() > 32) return false;
+  if (const auto a = n.find("attributes"); a != n.end()) {
+    if (!a->is_object() || a->size() > 16) return false;
+    for (const auto& [key, value] : a->items()) {
+      if (key.size() > 32) return false;
+      if (value.is_string() ? runtime::utf16Length(value.get_ref<const std::string&>()) > 8'192
+                            : !(value.is_boolean() || value.is_number()))
+        return false;
+    }
+  }
+  const auto children = n.find("children");
+  if (children == n.end() || !children->is_array()) return false;
+  for (const auto& c : *children)
+    if (!authoredNode(c, depth + 1, nodes)) return false;
+  return true;
+}
+
+Schema authoredTree() {
+  return Schema([](const runtime::Json& in, runtime::Json& out, detail::Walk& walk) {
+    std::size_t nodes = 0;
+    if (!authoredNode(in, 0, nodes)) return walk.fail("not an authored tree within its bounds");
+    if (walk.build) out = in;
+    return true;
+  });
+}
+
 Schema blogEntry() {
   return object({required("name", t(512)), required("path", path()), required("title", t(kMaxViewText)),
                  required("summary", nt(kMaxViewText)), required("date", t(100)), required("shortDate", t(100))});
@@ -172,7 +208,7 @@ const Schema& documentSnapshotSchema() {
       required("name", t(512)),
       required("title", t(kMaxViewText)),
       required("chapter", object({required("number", count()), required("title", t(kMaxViewText)),
-                                  required("content", t(kMaxViewText))})),
+                                  required("content", t(kMaxViewText)), required("body", nullable(authoredTree()))})),
       required("chapters", list(chapterEntry(), {.max = kMaxViewList})),
       required("previous", nullable(chapterEntry())),
       required("next", nullable(chapterEntry())),
@@ -184,6 +220,7 @@ const Schema& documentSnapshotSchema() {
       required("title", t(kMaxViewText)),
       required("date", t(100)),
       required("content", t(kMaxViewText)),
+      required("body", nullable(authoredTree())),
       required("previous", nullable(blogEntry())),
       required("next", nullable(blogEntry())),
       required("canonical", path()),

@@ -197,18 +197,29 @@ test("documents, a blog post and favourites signed out", async () => {
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   try {
-    await page.goto(`${origin}/profile/docs?token=${token}`, { waitUntil: "load" });
+    await page.goto(`${origin}/?token=${token}`, { waitUntil: "load" });
+    await page.getByTestId("library-item").first().waitFor({ timeout: 10_000 });
+    await page.screenshot({ path: path.join(artifacts, "library-390x640.png") });
+    await page.goto(`${origin}/profile/docs`, { waitUntil: "load" });
     await page.getByTestId("document-item").first().waitFor({ timeout: 10_000 });
     const names = await page.getByTestId("document-item").allTextContents();
     assert.ok(!names.some((n) => n.trim() === ".."), "a document named '..' is not listed");
     await page.getByTestId("document-item").filter({ hasText: "Reading guide" }).click();
-    await page.getByTestId("document-chapter").waitFor({ timeout: 10_000 });
+    await page.getByTestId("document-chapter").getByTestId("authored-content").locator("h1, h2").first().waitFor({ timeout: 10_000 });
     await page.screenshot({ path: path.join(artifacts, "document-390x640.png") });
     await page.goto(`${origin}/?view=blog`);
     await page.getByTestId("blog-item").first().waitFor({ timeout: 10_000 });
     await page.getByTestId("blog-item").first().click();
     await page.getByTestId("blog-post").locator("h1").waitFor({ timeout: 10_000 });
+    // A post's Devanagari passage is read in the reading script, Harvard-Kyoto at first.
+    await page.goto(`${origin}/blog/agni-hymn`);
+    const body = page.getByTestId("blog-post").getByTestId("authored-content");
+    await body.filter({ hasText: "agnimILe purohitaM" }).waitFor({ timeout: 10_000 });
+    await page.getByTestId("reading-script").selectOption("devanagari");
+    await body.filter({ hasText: "अग्निमीळे पुरोहितं" }).waitFor({ timeout: 10_000 });
     await page.screenshot({ path: path.join(artifacts, "blog-390x640.png") });
+    await page.reload({ waitUntil: "load" });
+    await body.filter({ hasText: "अग्निमीळे पुरोहितं" }).waitFor({ timeout: 10_000 });
     await page.goto(`${origin}/profile/favourites`);
     await page.waitForURL(`${origin}/profile`, { timeout: 10_000 });
     assert.deepEqual(errors, []);

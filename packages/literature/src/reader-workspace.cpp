@@ -85,6 +85,22 @@ std::unique_ptr<runtime::PreferenceStore<ReaderPreferences>> createReaderPrefere
   return runtime::createPreferenceStore(executor, std::move(storage), std::move(options));
 }
 
+std::unique_ptr<runtime::PreferenceStore<std::string>> createBlogScriptStore(
+    runtime::Executor& executor, std::shared_ptr<runtime::KeyValueStore> storage,
+    std::function<bool(std::string_view)> isReadingScript) {
+  runtime::PreferenceStoreOptions<std::string> options;
+  options.key = std::string(BLOG_SCRIPT_KEY);
+  options.defaults = std::string(DEFAULT_BLOG_SCRIPT);
+  options.read = [isReadingScript = std::move(isReadingScript)](const Json& v) -> std::optional<std::string> {
+    if (!isShortText(v, kMaxPreferenceTextChars) || !isReadingScript(v.get_ref<const std::string&>())) {
+      return std::nullopt;
+    }
+    return v.get<std::string>();
+  };
+  options.write = [](const std::string& script) { return Json(script); };
+  return runtime::createPreferenceStore(executor, std::move(storage), std::move(options));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Layer types and provider targets
 

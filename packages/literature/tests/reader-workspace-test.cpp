@@ -68,6 +68,30 @@ TEST(ReaderPreferences, ExpandedIsDroppedAndEveryOtherRuleHolds) {
   EXPECT_FALSE(kl::READER_MODE_DEFINITIONS[2].stored);
 }
 
+TEST(BlogScript, OnlyReadingScriptsAreKept) {
+  kr::ManualExecutor executor;
+  auto storage = std::make_shared<kr::MemoryKeyValueStore>();
+  const auto isReadingScript = [](std::string_view s) { return s == "hk" || s == "iast" || s == "telugu"; };
+  const std::pair<const char*, const char*> cases[] = {
+      {nullptr, "hk"}, {R"("telugu")", "telugu"}, {R"("klingon")", "hk"}, {"7", "hk"}, {R"(["iast"])", "hk"}};
+  for (const auto& [stored, script] : cases) {
+    if (stored) {
+      storage->set(kl::BLOG_SCRIPT_KEY, stored);
+    } else {
+      storage->remove(kl::BLOG_SCRIPT_KEY);
+    }
+    auto store = kl::createBlogScriptStore(executor, storage, isReadingScript);
+    store->load();
+    EXPECT_EQ(store->getSnapshot().config, script) << (stored ? stored : "absent");
+  }
+  auto store = kl::createBlogScriptStore(executor, storage, isReadingScript);
+  store->retry();  // the invalid record above: defaults, written back
+  EXPECT_TRUE(store->change([](const std::string&) { return std::string("iast"); }));
+  EXPECT_FALSE(store->change([](const std::string&) { return std::string("klingon"); }));
+  executor.runPending();
+  EXPECT_EQ(storage->get(kl::BLOG_SCRIPT_KEY), R"("iast")");
+}
+
 TEST(ReaderLayers, StoredConfigurationsAreValidAsAWholeOrNotAtAll) {
   std::vector<std::string> thirteen, fourteen;
   for (int i = 0; i < 14; ++i) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kirav/runtime/bytes.hpp"
 #include "kirav/runtime/cancellation.hpp"
 
 namespace kl = kirav::literature;
@@ -333,6 +334,142 @@ TEST(TranslationResult, StatesFollowTheLoadAndTheTimeOut) {
   executor.runPending();
   EXPECT_EQ(result.snapshot().status, kl::TranslationStatus::Cancelled);
   EXPECT_GT(told, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Answers every request with one canned response, and keeps what was sent.
+class CannedHttp final : public kr::HttpClient {
+ public:
+  CannedHttp(int status, kr::HttpHeaders headers, std::string body)
+      : status_(status), headers_(std::move(headers)), body_(std::move(body)) {}
+  std::unique_ptr<kr::HttpTransfer> open(kr::HttpRequest request) override {
+    sent.push_back(std::move(request));
+    return std::make_unique<Transfer>(*this);
+  }
+  std::vector<kr::HttpRequest> sent;
+
+ private:
+  class Body final : public kr::HttpBody {
+   public:
+    explicit Body(std::string b) : bytes_(kr::bytesOf(b)) {}
+    kr::HttpBodyPiece read(std::stop_token) override {
+      if (done_) return {{}, true};
+      done_ = true;
+      return {std::move(bytes_), true};
+    }
+    void cancel() override { done_ = true; }
+
+   private:
+    kr::Bytes bytes_;
+    bool done_ = false;
+  };
+  class Transfer final : public kr::HttpTransfer {
+   public:
+    explicit Transfer(CannedHttp& owner) : owner_(owner) {}
+    kr::HttpResponse send(std::stop_token) override {
+      kr::HttpResponse r;
+      r.status = owner_.status_;
+      r.headers = owner_.headers_;
+      r.headers.push_back({"Content-Length", std::to_string(owner_.body_.size())});
+      r.body = std::make_unique<Body>(owner_.body_);
+      return r;
+    }
+    void cancel() override {}
+
+   private:
+    CannedHttp& owner_;
+  };
+  int status_;
+  kr::HttpHeaders headers_;
+  std::string body_;
+};
+
+// A JSON answer to `request` padded with spaces to exactly `bytes`.
+std::string answerOfSize(const kl::TranslationRequest& request, std::size_t bytes) {
+  Json a = kl::writeTranslationRequest(request);
+  a.erase("source");
+  a["translation"] = "done";
+  std::string text = kr::writeJson(a);
+  text.append(bytes - text.size(), ' ');
+  return text;
+}
+
+// An explanation stream of exactly `bytes`: start, deltas, complete, then blank lines.
+std::string streamOfSize(const kl::TranslationRequest& request, std::size_t bytes) {
+  Json start = kl::writeTranslationRequest(request);
+  start.erase("source");
+  start["type"] = "start";
+  std::string text =
+      kr::writeJson(start) + "\n" + R"({"type":"delta","text":"gloss"})" + "\n" + R"({"type":"complete"})" + "\n";
+  while (text.size() + 1000 < bytes) text += std::string(999, ' ') + "\n";
+  text.append(bytes - text.size(), ' ');
+  return text;
+}
+
+TEST(HostedTranslation, AnswerLimitsHoldAtTheirValueAndFailOneBeyond) {
+  const kl::TranslationEndpoint endpoint{"https://api.kirav.example", false};
+  const auto json = bhashini();
+  const auto stream = explain();
+  const kr::HttpHeaders jsonType{{"Content-Type", "application/json"}};
+  const kr::HttpHeaders streamType{{"Content-Type", "application/x-ndjson; charset=utf-8"}};
+  struct Case {
+    const char* name;
+    kl::TranslationRequest request;
+    int status;
+    kr::HttpHeaders headers;
+    std::string body;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"json at 96000", json, 200, jsonType, answerOfSize(json, kl::READER_TRANSLATION_RESPONSE_BYTES), "done"},
+      {"json at 96001", json, 200, jsonType, answerOfSize(json, kl::READER_TRANSLATION_RESPONSE_BYTES + 1),
+       std::string(kl::TRANSLATION_UNAVAILABLE)},
+      {"stream at 256000", stream, 200, streamType, streamOfSize(stream, kl::READER_EXPLANATION_STREAM_BYTES), "gloss"},
+      {"stream at 256001", stream, 200, streamType, streamOfSize(stream, kl::READER_EXPLANATION_STREAM_BYTES + 1),
+       std::string(kl::TRANSLATION_UNAVAILABLE)},
+      {"not found", json, 404, jsonType, "{}", std::string(kl::TRANSLATION_UNAVAILABLE)},
+      {"explanation as plain JSON", stream, 200, jsonType, answerOfSize(stream, 400),
+       std::string(kl::EXPLANATION_STREAM_UNAVAILABLE)},
+      {"frame over 96000", stream, 200, streamType, std::string(96'001, ' ') + "\n",
+       std::string(kl::EXPLANATION_FRAME_TOO_LARGE)},
+      {"not JSON", json, 200, jsonType, "<html>", std::string(kl::TRANSLATION_UNAVAILABLE)},
+  };
+  for (const auto& c : cases) {
+    CannedHttp http(c.status, c.headers, c.body);
+    std::string outcome;
+    try {
+      outcome = kl::requestHostedTranslation(http, endpoint, c.request, "token-1");
+    } catch (const kl::TranslationError& e) {
+      outcome = e.what();
+    }
+    EXPECT_EQ(outcome, c.outcome) << c.name;
+    ASSERT_EQ(http.sent.size(), 1u) << c.name;
+    EXPECT_EQ(http.sent[0].url, "https://api.kirav.example/reader/translation");
+    EXPECT_EQ(kr::findHeader(http.sent[0].headers, "authorization"), "Bearer token-1");
+  }
+  // Labs and Google have their own paths; Google's body is its own.
+  CannedHttp google(200, jsonType, R"({"translation":" 聞け "})");
+  auto g = bhashini();
+  g.provider = kl::TranslationProvider::Google;
+  g.targetLanguage = "ja";
+  EXPECT_EQ(kl::requestHostedTranslation(google, endpoint, g, "t"), "聞け");
+  EXPECT_EQ(google.sent[0].url, "https://api.kirav.example/auth/google/translate");
+  EXPECT_EQ(kr::textOf(*google.sent[0].body),
+            R"({"text":"Hear, O king","requested_language":{"to":"ja","from":"en"}})");
+  CannedHttp labs(200, jsonType, "{}");
+  auto l = explain();
+  l.mode = "normal";
+  l.identity = {"", "", "labs-1", true};
+  EXPECT_THROW(kl::requestHostedTranslation(labs, endpoint, l, "t"), kl::TranslationError);
+  EXPECT_EQ(labs.sent[0].url, "https://api.kirav.example/labs/translation");
+  // An invalid request is never sent.
+  CannedHttp unused(200, jsonType, "{}");
+  auto bad = bhashini("");
+  EXPECT_THROW(kl::requestHostedTranslation(unused, endpoint, bad, std::nullopt), kl::TranslationError);
+  EXPECT_TRUE(unused.sent.empty());
 }
 
 }  // namespace

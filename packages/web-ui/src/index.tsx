@@ -2,6 +2,9 @@
 import type { ComponentChildren, JSX } from "preact";
 import "./web-ui.css";
 
+export * from "./adishila";
+export * from "./authored";
+
 export function Button(props: {
   children: ComponentChildren;
   onClick?: () => void;

@@ -1,12 +1,68 @@
 // Documents (the list, and one chapter with its neighbours and contents) and blog posts. Their
 // bodies are authored text; it is shown as text, never as markup.
 import { useEffect, useState } from "preact/hooks";
+import { AuthoredContent, type AuthoredElement } from "@kirav/web-ui";
 import { invoke, type CommandResult } from "../bridge";
 import { offer, useTopic } from "../events";
 import { useTexts } from "../texts";
+import { navigate } from "../router";
 import { Link, LoadNotice } from "./link";
 
 type DocumentSnapshot = CommandResult<"documents_open">;
+
+// A body as the core read it (its tree), or, when it could not be read, the notice with the
+// text's web address.
+function Body(props: { tree: unknown; canonical: string; illustration: string; script: string }) {
+  const { t } = useTexts();
+  if (!props.tree) {
+    return (
+      <div class="lit-notice" role="alert" data-testid="authored-unavailable">
+        <p>{t["error.something-went-wrong"]}</p>
+        <a class="ui-button ui-button--quiet" href={`https://kirav.sh${props.canonical}`} target="_blank" rel="noopener noreferrer">
+          {t.authoredOpenWeb}
+        </a>
+      </div>
+    );
+  }
+  return (
+    <AuthoredContent
+      tree={props.tree as AuthoredElement}
+      texts={{
+        somethingWentWrong: t["error.something-went-wrong"] ?? "",
+        retryImage: t.authoredRetryImage ?? "",
+        openImage: t.authoredOpenImage ?? "",
+        openImageLabel: t.authoredOpenImageLabel ?? "",
+        illustration: props.illustration,
+        openLinkedIllustration: t.authoredOpenLinkedIllustration ?? "",
+      }}
+      readingScript={props.script}
+      onNavigate={(path) => navigate(path)}
+    />
+  );
+}
+
+// The script the Devanagari passages are read in.
+function ScriptChoice({ snapshot }: { snapshot: DocumentSnapshot }) {
+  const { t } = useTexts();
+  return (
+    <label class="lit-layer-row">
+      <span>{t.authoredScript}</span>
+      <select
+        data-testid="reading-script"
+        value={snapshot.readingScript}
+        onChange={(e) =>
+          invoke("authored_set_script", { script: (e.target as HTMLSelectElement).value }).then((s) =>
+            offer("documents", s.generation, s),
+          )
+        }
+      >
+        {snapshot.readingScripts.map((s) => (
+          <option value={s}>{s}</option>
+        ))}
+      </select>
+    </label>
+  );
+}
 
 function useDocument(key: string, ask: (retry: boolean) => Promise<DocumentSnapshot>) {
   const snapshot = useTopic("documents") as DocumentSnapshot | null;
@@ -80,7 +136,8 @@ export function DocumentScreen({ params }: { params: string[] }) {
         <article class="lit-authored" data-testid="document-chapter">
           <p class="eyebrow">{view.title}</p>
           <h1>{view.chapter.title}</h1>
-          <pre class="lit-authored__text">{view.chapter.content}</pre>
+          {shown ? <ScriptChoice snapshot={shown} /> : null}
+          <Body tree={view.chapter.body} canonical={view.canonical} illustration={t.authoredChapterIllustration ?? ""} script={shown?.readingScript ?? "hk"} />
           <nav class="lit-pager" aria-label={t.readerPager}>
             {view.previous ? <Link href={view.previous.path}>← {view.previous.title}</Link> : <span />}
             {view.next ? <Link href={view.next.path}>{view.next.title} →</Link> : <span />}
@@ -124,7 +181,8 @@ export function BlogPostScreen({ name }: { name: string }) {
         <article class="lit-authored">
           <p class="eyebrow">{view.date}</p>
           <h1>{view.title}</h1>
-          <pre class="lit-authored__text">{view.content}</pre>
+          {shown ? <ScriptChoice snapshot={shown} /> : null}
+          <Body tree={view.body} canonical={view.canonical} illustration={t.authoredArticleIllustration ?? ""} script={shown?.readingScript ?? "hk"} />
           <nav class="lit-pager" aria-label={t.readerPager}>
             {view.previous ? <Link href={view.previous.path}>← {view.previous.title}</Link> : <span />}
             {view.next ? <Link href={view.next.path}>{view.next.title} →</Link> : <span />}

@@ -1,6 +1,7 @@
 // The library home: the books, epics and hymns with their tags, a fuzzy name search and the
 // column sort (all worked out in the core), or the blog's posts.
 import { useEffect, useState } from "preact/hooks";
+import { SanskritText } from "@kirav/web-ui";
 import { invoke, type CommandArgs, type CommandResult } from "../bridge";
 import { offer, useTopic } from "../events";
 import { useTexts } from "../texts";
@@ -104,7 +105,7 @@ export function LibraryScreen({ view }: { view: "library" | "blog" }) {
               <li>
                 <Link href={item.path} testId="library-item" class="lit-item">
                   <span class="lit-item__original" lang="sa">
-                    {item.original ?? item.name}
+                    <SanskritText text={item.original ?? item.name} />
                   </span>
                   <span class="lit-item__english">{item.english ?? item.transliteration ?? item.name}</span>
                   <span class="lit-item__kind">{t[`libraryKind.${item.kind}`] ?? item.kind}</span>

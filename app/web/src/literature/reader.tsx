@@ -2,6 +2,7 @@
 // with its windows, previous/next links and verse cards. The core resolves the address, loads it
 // and preloads the neighbouring windows; the page draws what it answers.
 import { useEffect, useRef, useState } from "preact/hooks";
+import { SanskritText } from "@kirav/web-ui";
 import "./literature.css";
 import { invoke, type CommandResult } from "../bridge";
 import { offer, useTopic } from "../events";
@@ -161,7 +162,7 @@ function IndexList({ view }: { view: ReaderView }) {
           <li>
             <Link href={item.path} class="lit-item" testId="index-item">
               <span class="lit-item__original" lang="sa">
-                {item.label}
+                <SanskritText text={item.label} />
               </span>
               {item.secondary ? <span class="lit-item__english">{item.secondary}</span> : null}
               <span class="lit-item__kind">{item.count}</span>

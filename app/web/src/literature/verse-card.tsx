@@ -1,6 +1,7 @@
 // One verse: its address, share, favourite, hear and ask actions, the original with its
 // language, the stored translation, the enabled layers and the passage notes.
 import { useEffect, useState } from "preact/hooks";
+import { SanskritText } from "@kirav/web-ui";
 import { invoke } from "../bridge";
 import { offer } from "../events";
 import { fill, useTexts } from "../texts";
@@ -127,7 +128,7 @@ export function VerseCard({ verse, signedIn, translation }: { verse: Verse; sign
         </p>
       ) : null}
       <p class="verse__original" lang={verse.sourceLanguage === "und" ? undefined : verse.sourceLanguage} data-testid="verse-original">
-        {verse.original}
+        <SanskritText text={verse.original} />
       </p>
       {translation === "hindi" && verse.hindi ? (
         <p class="verse__translation" lang="hi" data-testid="verse-translation">
@@ -141,7 +142,9 @@ export function VerseCard({ verse, signedIn, translation }: { verse: Verse; sign
       {verse.layers.map((layer) => (
         <div class="verse__layer" data-testid="verse-layer" data-layer={layer.name} data-status={layer.status}>
           {layer.caption ? <p class="verse__caption">{layer.caption}</p> : null}
-          {layer.status === "ready" || layer.status === "loading" ? <p class="verse__layer-text">{layer.text}</p> : null}
+          {layer.status === "ready" || layer.status === "loading" ? <p class="verse__layer-text">
+              <SanskritText text={layer.text ?? ""} />
+            </p> : null}
           {layer.status === "error" ? (
             <p class="quiet">
               {layer.message}{" "}

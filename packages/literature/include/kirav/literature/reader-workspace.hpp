@@ -65,6 +65,14 @@ extern const std::array<ReaderModeDefinition, 3> READER_MODE_DEFINITIONS;
 std::unique_ptr<runtime::PreferenceStore<ReaderPreferences>> createReaderPreferencesStore(
     runtime::Executor& executor, std::shared_ptr<runtime::KeyValueStore> storage);
 
+// The reading script of authored texts under "public-blog.script.v1": a JSON text naming one
+// of the transliteration library's reading scripts (the application passes
+// kirav::sanskrit::isReadingScript), "hk" by default.
+inline constexpr std::string_view DEFAULT_BLOG_SCRIPT = "hk";
+std::unique_ptr<runtime::PreferenceStore<std::string>> createBlogScriptStore(
+    runtime::Executor& executor, std::shared_ptr<runtime::KeyValueStore> storage,
+    std::function<bool(std::string_view)> isReadingScript);
+
 // ---------------------------------------------------------------------------------------------
 // Layers
 
