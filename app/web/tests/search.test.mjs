@@ -70,7 +70,9 @@ test("a filtered search comes back from its address, and a hit opened returns to
     .waitFor({ timeout: 10_000 })
     .catch(async (e) => {
       // Name what the screen showed instead of the list.
-      throw new Error(`no list back at ${page.url()}: ${await page.locator("main").innerText()}`, { cause: e });
+      const phase = await page.getByTestId("search-screen").getAttribute("data-phase");
+      const shown = await page.locator(".search__results").innerText();
+      throw new Error(`no list back at ${page.url()} (phase ${phase}): ${shown}`, { cause: e });
     });
   await page.waitForFunction(
     (loc) => document.activeElement?.closest("[data-loc]")?.getAttribute("data-loc") === loc,
