@@ -91,6 +91,7 @@ struct Bridge::Impl final : CommandServices {
   ReportCommandHandlers report;
   std::shared_ptr<PanchangController> panchangController;
   std::shared_ptr<JyotishController> jyotishController;
+  std::shared_ptr<SearchController> searchController;
   std::shared_ptr<ReaderBootstrapStore> readerStore;
   std::shared_ptr<LiteratureController> literatureController;
   std::shared_ptr<LabsController> labsController;
@@ -105,6 +106,7 @@ struct Bridge::Impl final : CommandServices {
   std::int64_t nowMs() override { return clock(); }
   std::shared_ptr<PanchangController> panchang() override { return panchangController; }
   std::shared_ptr<JyotishController> jyotish() override { return jyotishController; }
+  std::shared_ptr<SearchController> search() override { return searchController; }
 
   std::shared_ptr<ReaderBootstrapStore> reader(bool retry) override {
     if (!readerStore)
@@ -147,6 +149,7 @@ Bridge::Bridge(Clock clock, BridgeThreads threads) : impl_(std::make_shared<Impl
   });
   setPanchangServices({});
   setJyotishServices({});
+  setSearchServices({});
   setLiteratureServices({});
   setLabsServices({});
 }
@@ -157,6 +160,7 @@ Bridge::~Bridge() {
   if (auto* pool = dynamic_cast<runtime::ThreadCalculationPool*>(impl_->calc.get())) pool->shutdown();
   impl_->panchangController.reset();
   impl_->jyotishController.reset();
+  impl_->searchController.reset();
   impl_->literatureController.reset();
   impl_->labsController.reset();
   impl_->readerStore.reset();
@@ -214,6 +218,13 @@ void Bridge::setJyotishServices(JyotishServices services) {
     if (const auto impl = weak.lock())
       impl->jyotishController =
           std::make_shared<JyotishController>(std::move(services), impl->threadsFor(kJyotishTopic));
+  });
+}
+
+void Bridge::setSearchServices(SearchServices services) {
+  impl_->onCore([weak = std::weak_ptr<Impl>(impl_), services = std::move(services)]() mutable {
+    if (const auto impl = weak.lock())
+      impl->searchController = std::make_shared<SearchController>(std::move(services), impl->threadsFor(kSearchTopic));
   });
 }
 

@@ -11,6 +11,7 @@
 #include "kirav/app/literature-views.hpp"
 #include "kirav/app/panchang-controller.hpp"
 #include "kirav/app/place-search.hpp"
+#include "kirav/app/search-controller.hpp"
 #include "kirav/app/session.hpp"
 #include "kirav/engine/locale.hpp"
 
@@ -404,7 +405,8 @@ std::string camelCase(std::string_view id) {
 
 const runtime::MessageCatalogue& messages() {
   static const runtime::MessageCatalogue catalogue({engine::localeMessages(), kTexts, jyotishMessages(),
-                                                    jyotishStudyMessages(), literatureMessages(), labsMessages()});
+                                                    jyotishStudyMessages(), literatureMessages(), labsMessages(),
+                                                    searchMessages()});
   return catalogue;
 }
 

@@ -125,7 +125,7 @@ RouteMatch resolveRoute(std::string_view path, std::string_view search, Language
   }
   const std::string& first = s[0];
   if (n == 1) {
-    if (first == "search") return screen("search", "search", false, "search");
+    if (first == "search") return screen("search", "search", true, "search");
     if (first == "duzeziri") return screen("duzeziri", "duzeziri", false, "duzeziri");
     if (first == "jyotish") return screen("jyotish", "jyotish", true, "jyotish");
     if (first == "profile") return screen("profile", "profile", false, "profile");

@@ -555,7 +555,8 @@ TEST(Routes, RedirectsAndScreens) {
     }
   }
   EXPECT_TRUE(resolveRoute("/panchang").built);
-  EXPECT_FALSE(resolveRoute("/search").built);
+  EXPECT_TRUE(resolveRoute("/search").built);
+  EXPECT_FALSE(resolveRoute("/duzeziri").built);
   EXPECT_EQ(resolveRoute("/" + std::string(3000, 'a')).screen, "not-found");
   EXPECT_EQ(resolveRoute("/back%60tick/1").params, (std::vector<std::string>{"back`tick", "1"}));
 }

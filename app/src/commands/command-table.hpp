@@ -35,6 +35,7 @@ class CommandServices {
   virtual std::int64_t nowMs() = 0;
   virtual std::shared_ptr<PanchangController> panchang() = 0;
   virtual std::shared_ptr<JyotishController> jyotish() = 0;
+  virtual std::shared_ptr<SearchController> search() = 0;
   // The reading-access store, started on first use (and again on a retry).
   virtual std::shared_ptr<ReaderBootstrapStore> reader(bool retry) = 0;
   virtual std::shared_ptr<LiteratureController> literature() = 0;

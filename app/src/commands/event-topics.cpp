@@ -23,6 +23,7 @@ std::span<const EventTopic> eventTopics() {
                               {kJyotishTopic, jyotishSnapshotSchema()},
                               {kLabsTopic, labsSnapshotSchema()},
                               {kReaderTopic, readerStatusSchema()},
+                              {kSearchTopic, searchSnapshotSchema()},
                               {kLibraryTopic, librarySnapshotSchema()},
                               {kReaderViewTopic, readerSnapshotSchema()},
                               {kDocumentsTopic, documentSnapshotSchema()},

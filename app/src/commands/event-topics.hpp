@@ -14,6 +14,7 @@ inline constexpr std::string_view kPanchangMonthTopic = "panchang.month";  // mo
 inline constexpr std::string_view kReaderTopic = "reader";                 // the reading access
 inline constexpr std::string_view kJyotishTopic = "jyotish";               // the Jyotish workspace
 inline constexpr std::string_view kLabsTopic = "labs";                     // the Labs workspace
+inline constexpr std::string_view kSearchTopic = "search";                 // the verse search screen
 // A count the stand-alone server (kirav_serve_probe --tick) publishes, so that the browser check
 // sees the event stream on its own; no screen renders from it.
 inline constexpr std::string_view kProbeTickTopic = "probe.tick";

@@ -15,6 +15,9 @@ const runtime::schema::Schema& panchangMonthSchema();
 const runtime::schema::Schema& jyotishSnapshotSchema();
 // A birthplace as the birth details form sends it (a stored location may be long).
 const runtime::schema::Schema& birthplaceSchema();
+// The verse search screen: the result of every search_* command but search_open_hit, and the
+// payload of the "search" event.
+const runtime::schema::Schema& searchSnapshotSchema();
 // The literature screens: the library, the reader, a document or blog post, the favourites.
 const runtime::schema::Schema& librarySnapshotSchema();
 const runtime::schema::Schema& labsSnapshotSchema();

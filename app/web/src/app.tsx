@@ -7,6 +7,7 @@ import { offer, startEvents, useEventCount, useTopic } from "./events";
 import { PanchangScreen } from "./panchang";
 import { JyotishScreen } from "./jyotish/workspace";
 import { LabsWorkspace } from "./labs/workspace";
+import { SearchScreen } from "./search/search-screen";
 import { navigate, useLocation } from "./router";
 import { BlogPostScreen, DocumentScreen } from "./literature/documents";
 import { FavouritesScreen } from "./literature/favourites";
@@ -125,6 +126,7 @@ export function App() {
         {answer && screen === "profile-favourites" ? <FavouritesScreen /> : null}
         {answer && screen === "not-found" ? <NotFound title={answer.route.title} /> : null}
         {answer && screen?.startsWith("jyotish") ? <JyotishScreen screen={screen} /> : null}
+        {answer && screen === "search" ? <SearchScreen path={location.path} search={location.search} /> : null}
         {answer && !answer.route.built && screen !== "home" ? <NotBuilt title={answer.route.title} /> : null}
       </main>
       <footer class="frame__status">

@@ -21,7 +21,8 @@ type SnapshotTopic =
   | "library"
   | "reader.view"
   | "documents"
-  | "favourites";
+  | "favourites"
+  | "search";
 const SNAPSHOT_TOPICS = new Set<string>([
   "panchang",
   "panchang.month",
@@ -32,6 +33,7 @@ const SNAPSHOT_TOPICS = new Set<string>([
   "reader.view",
   "documents",
   "favourites",
+  "search",
 ] satisfies SnapshotTopic[]);
 const MAX_LATENCIES = 200;
 const held = new Map<string, Held>();

@@ -315,6 +315,9 @@ test("the tabs, the redirects and the screens not built yet", async () => {
     assert.deepEqual(await page.locator(".ui-tabs__tab").allTextContents(), ["kirav.sh", "Search", "duzezIRI", "Jyotish", "Panchang", "Profile"]);
     await page.getByTestId("tab-search").click();
     await page.waitForURL(`${origin}/search`);
+    await page.getByTestId("search-screen").waitFor();
+    await page.getByTestId("tab-duzeziri").click();
+    await page.waitForURL(`${origin}/duzeziri`);
     await page.getByTestId("not-built").filter({ hasText: "is not in this build yet" }).waitFor();
     await page.getByTestId("open-panchang").click();
     await page.waitForURL(/\/panchang\?date=/, { timeout: 10_000 });

@@ -1,5 +1,7 @@
 #include "kirav/runtime/url.hpp"
 
+#include "kirav/runtime/js-string.hpp"
+
 #include <array>
 #include <cstddef>
 
@@ -753,6 +755,84 @@ std::string encodeUriComponent(std::string_view s) {
     }
   }
   return out;
+}
+
+std::string encodeFormComponent(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::string s = toWellFormedUtf8(text);
+  std::string out;
+  out.reserve(s.size());
+  for (unsigned char c : s) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' || c == '-' ||
+        c == '.' || c == '_') {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string serializeForm(const FormPairs& pairs) {
+  std::string out;
+  for (const auto& [name, value] : pairs) {
+    if (!out.empty()) out += '&';
+    out += encodeFormComponent(name);
+    out += '=';
+    out += encodeFormComponent(value);
+  }
+  return out;
+}
+
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string decodeFormPiece(std::string_view piece) {
+  std::string out;
+  out.reserve(piece.size());
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    const char c = piece[i];
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%' && i + 2 < piece.size() && hexValue(piece[i + 1]) >= 0 && hexValue(piece[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(piece[i + 1]) * 16 + hexValue(piece[i + 2]));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return toWellFormedUtf8(out);
+}
+
+}  // namespace
+
+FormPairs parseForm(std::string_view query) {
+  if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+  FormPairs pairs;
+  while (true) {
+    const auto amp = query.find('&');
+    const std::string_view piece = query.substr(0, amp);
+    if (!piece.empty()) {
+      const auto eq = piece.find('=');
+      if (eq == std::string_view::npos)
+        pairs.emplace_back(decodeFormPiece(piece), std::string());
+      else
+        pairs.emplace_back(decodeFormPiece(piece.substr(0, eq)), decodeFormPiece(piece.substr(eq + 1)));
+    }
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return pairs;
 }
 
 }  // namespace kirav::runtime

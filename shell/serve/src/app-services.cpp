@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "kirav/app/place-search.hpp"
+#include "kirav/app/search-controller.hpp"
 #include "kirav/app/service-settings.hpp"
 #include "kirav/runtime/service-policy.hpp"
 #include "kirav/runtime/url.hpp"
@@ -73,8 +74,17 @@ void installHostedServices(app::Bridge& bridge, std::shared_ptr<runtime::KeyValu
   literature.graphqlEndpoint = settings.config.graphqlEndpoint;
   literature.apiBaseUrl = settings.config.apiBaseUrl;
   literature.development = settings.development;
-  literature.store = std::move(store);
+  literature.store = store;
   bridge.setLiteratureServices(std::move(literature));
+  // Verse search on the same client: the policy grants its one path; the key goes in its header.
+  app::SearchServices search;
+  search.store = std::move(store);
+  if (!settings.searchOrigin.empty() && !settings.searchKey.empty()) {
+    search.http = http;
+    search.node = settings.searchOrigin;
+    search.apiKey = settings.searchKey;
+  }
+  bridge.setSearchServices(std::move(search));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "kirav/app/labs-controller.hpp"
 #include "kirav/app/literature-controller.hpp"
 #include "kirav/app/panchang-controller.hpp"
+#include "kirav/app/search-controller.hpp"
 #include "kirav/app/session.hpp"
 #include "kirav/runtime/executor.hpp"
 #include "kirav/runtime/json-text.hpp"
@@ -74,6 +75,20 @@ inline constexpr std::string_view kJyotishRetry = "jyotish_retry";
 inline constexpr std::string_view kJyotishSetStudyView = "jyotish_set_study_view";
 inline constexpr std::string_view kJyotishSetChalitComparison = "jyotish_set_chalit_comparison";
 inline constexpr std::string_view kJyotishCheckPlace = "jyotish_check_place";
+// The verse search screen.
+inline constexpr std::string_view kSearchOpen = "search_open";
+inline constexpr std::string_view kSearchLeave = "search_leave";
+inline constexpr std::string_view kSearchType = "search_type";
+inline constexpr std::string_view kSearchSubmit = "search_submit";
+inline constexpr std::string_view kSearchToggleLiterature = "search_toggle_literature";
+inline constexpr std::string_view kSearchClearLiterature = "search_clear_literature";
+inline constexpr std::string_view kSearchMore = "search_more";
+inline constexpr std::string_view kSearchPrevious = "search_previous";
+inline constexpr std::string_view kSearchSetControls = "search_set_controls";
+inline constexpr std::string_view kSearchRetry = "search_retry";
+inline constexpr std::string_view kSearchOpenHit = "search_open_hit";
+inline constexpr std::string_view kSearchSetPanel = "search_set_panel";
+inline constexpr std::string_view kSearchSetReferenceVisibility = "search_set_reference_visibility";
 // The literature screens.
 inline constexpr std::string_view kLibraryOpen = "library_open";
 inline constexpr std::string_view kLibrarySearch = "library_search";
@@ -232,6 +247,9 @@ class Bridge {
   // The application API for the anonymous reading token (default: none, so reading access is
   // unavailable). The first request starts at the page's first reader_bootstrap call.
   void setReaderServices(ReaderBootstrapStore::Options options);
+  // The search service and device storage of the verse search screen (default: no service, so
+  // the screen says search is not set up).
+  void setSearchServices(SearchServices services);
   // The literature service (default: none, so its screens say the service is unavailable).
   // `readingToken` is filled in by the bridge from the reading access above.
   void setLiteratureServices(LiteratureServices services);

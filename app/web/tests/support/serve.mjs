@@ -42,8 +42,9 @@ export function startProcess(bin, args, env, pattern) {
 // options: name (of the temporary folder), placeSearchPeer (start the peer and point the
 // server at it; otherwise the offline gazetteer answers), literaturePeer (start the GraphQL
 // peer and the hosted API peer with one per-run key, as the literature service and the
-// application API), env (added to the server's).
-export async function startSession({ name, placeSearchPeer = false, literaturePeer = false, env = {} }) {
+// application API), searchPeer (the verse search peer with the run's search-only key), env
+// (added to the server's).
+export async function startSession({ name, placeSearchPeer = false, literaturePeer = false, searchPeer = false, env = {} }) {
   const work = mkdtempSync(path.join(tmpdir(), `kirav-${name}-`));
   const children = [];
   // The services of the developer's own shell never leak into a check.
@@ -51,6 +52,20 @@ export async function startSession({ name, placeSearchPeer = false, literaturePe
   for (const k of ["KIRAV_PLACE_SEARCH_URL", "KIRAV_GRAPHQL_URL", "KIRAV_API_BASE_URL", "KIRAV_SEARCH_URL", "KIRAV_SEARCH_KEY"])
     delete inherited[k];
   const serverEnv = { ...inherited, XDG_DATA_HOME: path.join(work, "data"), ...env };
+  if (searchPeer) {
+    const peerScript = path.join(repo, "tools/peers/search-peer.py");
+    const peer = await startProcess(
+      "python3",
+      [peerScript, "--lifetime", "240"],
+      process.env,
+      /(http:\/\/127\.0\.0\.1:\d+)\n([0-9a-f]{32})\n/,
+    );
+    children.push(peer.child);
+    serverEnv.KIRAV_SEARCH_URL = peer.match[1];
+    serverEnv.KIRAV_SEARCH_KEY = peer.match[2];
+    // The peer speaks http on loopback, which the service settings admit only in development.
+    serverEnv.KIRAV_DEVELOPMENT = "1";
+  }
   if (placeSearchPeer) {
     const peerScript = path.join(repo, "tools/peers/place-search-peer.py");
     const peer = await startProcess("python3", [peerScript, "--lifetime", "240"], process.env, /http:\/\/127\.0\.0\.1:\d+/);

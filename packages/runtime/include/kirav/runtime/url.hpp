@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kirav::runtime {
@@ -41,5 +42,14 @@ bool isSpecialScheme(std::string_view scheme);
 
 // encodeURIComponent of UTF-8 bytes: every byte but A-Z a-z 0-9 and -_.!~*'() percent-encoded.
 std::string encodeUriComponent(std::string_view text);
+
+// application/x-www-form-urlencoded, as URLSearchParams: serialising keeps A-Z a-z 0-9 and
+// *-._, writes a space as "+" and percent-encodes every other byte (ill-formed UTF-8 first
+// becomes U+FFFD); parsing splits on "&", drops empty pieces, splits each at its first "=",
+// reads "+" as a space, decodes %XX and leaves any other "%" as it is.
+using FormPairs = std::vector<std::pair<std::string, std::string>>;
+std::string encodeFormComponent(std::string_view text);
+std::string serializeForm(const FormPairs& pairs);
+FormPairs parseForm(std::string_view query);
 
 }  // namespace kirav::runtime

@@ -1,6 +1,6 @@
 #pragma once
 // What the application's core stands on, in the window and in the served mode alike: device
-// storage and the place-search client.
+// storage, the place-search client and the verse search service.
 
 #include "kirav/app/bridge.hpp"
 
@@ -9,7 +9,8 @@ namespace kirav::shell {
 // Device storage from XDG_DATA_HOME (or HOME), opened on first use (storage that cannot be
 // opened fails each call, and the screens say so); place
 // search at the address in KIRAV_PLACE_SEARCH_URL (https, or http to a loopback host in
-// development), none without it.
+// development), none without it; verse search at KIRAV_SEARCH_URL with its search-only key in
+// KIRAV_SEARCH_KEY (the same rules; the key travels in a header only).
 void installAppServices(app::Bridge& bridge);
 
 }  // namespace kirav::shell
