@@ -66,6 +66,17 @@ TEST(Bridge, AppInfoAnswersTheIdentity) {
   EXPECT_EQ(runtime::writeJson(o.result()), R"({"name":"kirav.sh","version":"1.6.0"})");
 }
 
+// Every screen adds its labels to the one catalogue; the page's whole set must still pass the
+// command's bounds in both languages, or the page would start with no words at all.
+TEST(Bridge, AppTextsHoldEveryScreensLabelsInBothLanguages) {
+  TestBridge bridge([] { return kNoonMs; });
+  for (const char* language : {"en", "hi"}) {
+    const Outcome o = call(bridge, kAppTexts, std::string(R"({"language":")") + language + "\"}");
+    ASSERT_TRUE(o.ok()) << language << ": " << o.error();
+    EXPECT_GT(o.result().at("texts").size(), 300u) << language;
+  }
+}
+
 TEST(Bridge, TimeNowUsesTheInjectedClockAndTheEngine) {
   TestBridge bridge([] { return kNoonMs; });
   const Outcome o = call(bridge, "time_now", "");

@@ -9,7 +9,7 @@ namespace {
 using namespace runtime::schema;
 using runtime::Json;
 
-constexpr std::size_t kMaxTexts = 300;
+constexpr std::size_t kMaxTexts = 1000;
 constexpr std::size_t kMaxTextUnits = 400;
 
 std::vector<CommandRow> rows() {
