@@ -10,12 +10,14 @@
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/reports/document-facts.hpp"
 #include "kirav/reports/report-boxes.hpp"
+#include "kirav/runtime/website.hpp"
 
 namespace kirav::reports {
 
 // How names are shown (the display options of the document).
 struct SectionOptions {
   engine::NameDisplayPreference names;
+  std::string websiteBaseUrl = std::string(runtime::kWebsiteBaseUrl);  // verse pages, the assistant's page
 };
 
 // "birth-record": the card of fifteen facts.
