@@ -10,6 +10,7 @@
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/reports/document-facts.hpp"
 #include "kirav/reports/report-boxes.hpp"
+#include "kirav/reports/report-document.hpp"
 #include "kirav/runtime/website.hpp"
 
 namespace kirav::reports {
@@ -47,6 +48,11 @@ Box transposedAshtakavargaTable(const ReportDocumentFacts& facts, const SectionO
 // The short column label of a sign name: Devanagari in full, English cut to three letters,
 // others to four ("Vrsh" for Vrishabha, "Vrsc" for Vrischika).
 std::string shortSignLabel(std::string_view name);
+
+// The document's section builder: the content of a section by its id (without the id and role
+// the document gives it), or nothing for an id this build does not draw. Also "one-page-facts",
+// "one-page-left" (the D1 and D9 tables) and "one-page-right" (Bhava Chalit, ashtakavarga).
+std::vector<Box> buildReportSection(const SectionContext& context, std::string_view id);
 
 // The texts of a box tree in reading order, one entry per paragraph, heading, cell or drawing
 // label (for checks and diagnostics).

@@ -1,0 +1,139 @@
+// The sections as the document asks for them: by id, as content the document frames with its
+// own heading, anchor and role.
+
+#include <cmath>
+
+#include "kirav/engine/chart-tables.hpp"
+#include "kirav/engine/locale.hpp"
+#include "kirav/jyotish/sidereal-time.hpp"
+#include "section-support.hpp"
+
+namespace kirav::reports {
+namespace sections {
+namespace {
+
+// The document owns the anchor, the page break and the unit role; the section's own header
+// stays as its subtitle (it carries the state, "Sade Sati: Phase 2", and the description).
+std::vector<Box> asContent(Box section) {
+  section.id.clear();
+  section.role = BoxRole::none;
+  section.chapter = false;
+  if (auto* b = std::get_if<Block>(&section.content); b && !b->children.empty())
+    if (auto* header = std::get_if<Block>(&b->children.front().content); header && !header->children.empty())
+      if (auto* h = std::get_if<Heading>(&header->children.front().content)) h->level = 3;
+  return {std::move(section)};
+}
+
+// The research chapters without their own title (the document prints it), keeping the credit line.
+bool dropChapterTitle(Box& box) {
+  auto* b = std::get_if<Block>(&box.content);
+  if (!b || b->children.empty()) return false;
+  Box& first = b->children.front();
+  auto* inner = std::get_if<Block>(&first.content);
+  if (!inner || inner->children.empty()) return false;
+  if (auto* h = std::get_if<Heading>(&inner->children.front().content); h && h->level == 1) {
+    inner->children.erase(inner->children.begin());
+    return true;
+  }
+  return dropChapterTitle(first);
+}
+std::vector<Box> withoutChapterTitle(Box chapter) {
+  dropChapterTitle(chapter);
+  chapter.id.clear();
+  chapter.chapter = false;
+  chapter.role = BoxRole::none;
+  return {std::move(chapter)};
+}
+
+std::string nakshatraPada(double longitude) {
+  if (!std::isfinite(longitude)) return std::string(kUnavailable);
+  double l = std::fmod(longitude, 360.0);
+  if (l < 0) l += 360.0;
+  const double span = 360.0 / 27;
+  const int index = std::min(26, static_cast<int>(l / span));
+  const int pada = std::min(4, static_cast<int>((l - index * span) / (span / 4)) + 1);
+  const auto& names = engine::localeTable("en").nakshatraNames;
+  return (index < static_cast<int>(names.size()) ? names[index] : std::to_string(index + 1)) + " / " +
+         std::to_string(pada);
+}
+
+Box chartTables(const ReportDocumentFacts& f, const SectionOptions& o) {
+  std::vector<std::vector<std::string>> d1;
+  if (const Json* l = at(f.natal, "lagna")) {
+    const Json* r = at(*l, "rashi");
+    const auto sign = r ? signIndexOf(*r) : std::optional<int>();
+    d1.push_back({"Lagna",
+                  sign ? signName(o, *sign) + " " +
+                             jyotish::formatDegreesMinutesSeconds(numberAt(*l, "degreeInRashi").value_or(0))
+                       : std::string(kUnavailable),
+                  "1", nakshatraPada(numberAt(*l, "siderealLongitude").value_or(NAN))});
+  }
+  if (const Json* planets = at(f.natal, "planets"); planets && planets->is_array())
+    for (const Json& p : *planets) {
+      const Json* r = at(p, "rashi");
+      const auto sign = r ? signIndexOf(*r) : std::optional<int>();
+      const bool retro = at(p, "isRetrograde") && p["isRetrograde"] == true;
+      d1.push_back({grahaName(o, textAt(p, "planet").value_or("")) + (retro ? " R" : ""),
+                    sign ? signName(o, *sign) + " " +
+                               jyotish::formatDegreesMinutesSeconds(numberAt(p, "degreeInRashi").value_or(0))
+                         : std::string(kUnavailable),
+                    intAt(p, "house") ? std::to_string(*intAt(p, "house")) : std::string(kUnavailable),
+                    nakshatraPada(numberAt(p, "longitude").value_or(NAN))});
+    }
+  std::vector<Box> children{
+      tableBox(textTable({"Planet", "Sign / degree", "House", "Nakshatra / pada"}, d1), "Lagna D1")};
+  const Json* d9 = nullptr;
+  for (const Json& c : f.charts)
+    if (c.value("id", std::string()) == "D9") d9 = at(c["result"], "data");
+  if (d9) {
+    std::vector<std::vector<std::string>> rows;
+    const Json* lr = at(*d9, "lagnaRashi");
+    const auto lagna = lr ? signIndexOf(*lr) : std::optional<int>();
+    if (lagna) rows.push_back({"Lagna", signName(o, *lagna), "1"});
+    if (const Json* planets = at(*d9, "planets"); planets && planets->is_array())
+      for (const Json& p : *planets) {
+        const Json* r = at(p, "rashi");
+        const auto sign = r ? signIndexOf(*r) : std::optional<int>();
+        const bool retro = at(p, "isRetrograde") && p["isRetrograde"] == true;
+        rows.push_back({grahaName(o, textAt(p, "planet").value_or("")) + (retro ? " R" : ""),
+                        sign ? signName(o, *sign) : std::string(kUnavailable),
+                        sign && lagna ? std::to_string((*sign - *lagna + 12) % 12 + 1) : std::string(kUnavailable)});
+      }
+    children.push_back(tableBox(textTable({"Planet", "Sign", "House"}, rows), "Navamsa D9"));
+  }
+  return block(std::move(children), {}, 8);
+}
+
+}  // namespace
+}  // namespace sections
+
+using namespace sections;
+
+std::vector<Box> buildReportSection(const SectionContext& context, std::string_view id) {
+  const ReportDocumentFacts& f = context.facts;
+  SectionOptions o;
+  o.names = {context.display.sanskrit, context.display.devanagari};
+  if (id == "birth-record") return asContent(birthRecordSection(f, o));
+  if (id.starts_with("chart-")) {
+    for (std::size_t i = 0; i < f.charts.size(); ++i)
+      if ("chart-" + f.charts[i].value("id", std::string()) == id) return asContent(chartSection(f, i, o));
+    return {};
+  }
+  if (id == "d1-research") {
+    if (auto reading = researchReadingSection(f, o)) return withoutChapterTitle(std::move(*reading));
+    return {};
+  }
+  if (id == "d1-positions") return withoutChapterTitle(researchPositionsSection(f, o));
+  if (id == "one-page-facts") {
+    std::vector<std::pair<std::string, std::string>> list;
+    for (auto& fact : onePageBirthFacts(f, o)) list.push_back({fact.label, fact.value});
+    return {factGrid(list, 3)};
+  }
+  if (id == "one-page-left") return {chartTables(f, o)};
+  if (id == "one-page-right") return {chalitPlacementsTable(f, o), transposedAshtakavargaTable(f, o)};
+  for (Box& section : studySections(f, o))
+    if (section.id == id) return asContent(std::move(section));
+  return {};
+}
+
+}  // namespace kirav::reports
