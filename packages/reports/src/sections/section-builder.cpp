@@ -45,6 +45,40 @@ std::vector<Box> withoutChapterTitle(Box chapter) {
   return {std::move(chapter)};
 }
 
+// The one-page report's denser type: every run at most `size`, tables with thin padding.
+void compact(Box& box, double size, double padding) {
+  const auto shrink = [&](std::vector<TextRun>& runs) {
+    for (TextRun& r : runs) r.style.size = std::min(r.style.size, size);
+  };
+  std::visit(
+      [&](auto& c) {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, Block>) {
+          for (Box& b : c.children) compact(b, size, padding);
+          c.gap = std::min(c.gap, padding * 2);
+        } else if constexpr (std::is_same_v<T, Paragraph> || std::is_same_v<T, Heading>) {
+          shrink(c.runs);
+          if constexpr (std::is_same_v<T, Paragraph>) c.lineHeight = std::min(c.lineHeight, 1.2);
+        } else if constexpr (std::is_same_v<T, Columns>) {
+          for (Column& col : c.columns)
+            for (Box& b : col.children) compact(b, size, padding);
+        } else if constexpr (std::is_same_v<T, Table>) {
+          c.cellPadding = padding;
+          for (TableRow& row : c.rows)
+            for (TableCell& cell : row.cells)
+              for (Box& b : cell.children) compact(b, size, padding);
+        } else if constexpr (std::is_same_v<T, ListBox>) {
+          for (ListItem& item : c.items)
+            for (Box& b : item.children) compact(b, size, padding);
+        }
+      },
+      box.content);
+}
+std::vector<Box> onePage(std::vector<Box> boxes, bool dense) {
+  for (Box& b : boxes) compact(b, dense ? 6 : 6.75, dense ? 1 : 1.5);
+  return boxes;
+}
+
 std::string nakshatraPada(double longitude) {
   if (!std::isfinite(longitude)) return std::string(kUnavailable);
   double l = std::fmod(longitude, 360.0);
@@ -127,10 +161,11 @@ std::vector<Box> buildReportSection(const SectionContext& context, std::string_v
   if (id == "one-page-facts") {
     std::vector<std::pair<std::string, std::string>> list;
     for (auto& fact : onePageBirthFacts(f, o)) list.push_back({fact.label, fact.value});
-    return {factGrid(list, 3)};
+    return onePage({factGrid(list, 3)}, context.compact);
   }
-  if (id == "one-page-left") return {chartTables(f, o)};
-  if (id == "one-page-right") return {chalitPlacementsTable(f, o), transposedAshtakavargaTable(f, o)};
+  if (id == "one-page-left") return onePage({chartTables(f, o)}, context.compact);
+  if (id == "one-page-right")
+    return onePage({chalitPlacementsTable(f, o), transposedAshtakavargaTable(f, o)}, context.compact);
   for (Box& section : studySections(f, o))
     if (section.id == id) return asContent(std::move(section));
   return {};

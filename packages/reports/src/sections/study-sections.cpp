@@ -758,7 +758,7 @@ Box transposedAshtakavargaTable(const ReportDocumentFacts& facts, const SectionO
   }
   Table t = textTable(header, rows);
   t.columnWeights.assign(13, 1);
-  t.columnWeights[0] = 2.4;
+  t.columnWeights[0] = 1.7;
   return tableBox(std::move(t), "Ashtakavarga");
 }
 
