@@ -6,6 +6,8 @@
 #include "kirav/engine/chart-tables.hpp"
 #include "kirav/engine/locale.hpp"
 #include "kirav/jyotish/sidereal-time.hpp"
+#include "kirav/jyotish/study-date.hpp"
+#include "kirav/jyotish/study-slot.hpp"
 #include "section-support.hpp"
 
 namespace kirav::reports {
@@ -138,6 +140,57 @@ Box chartTables(const ReportDocumentFacts& f, const SectionOptions& o) {
   return block(std::move(children), {}, 8);
 }
 
+// The Vimshottari block at the foot of the one-page report: the active lords as of the study
+// date, then the nine mahadashas side by side with their antardashas' end dates.
+Box onePageDasha(const ReportDocumentFacts& f, const SectionOptions& o) {
+  auto it = f.advanced.find("dasha");
+  const Json* d = it == f.advanced.end() ? nullptr : at(it->second, "data");
+  std::vector<Box> children{heading(3, "Vimshottari Dasha", bodyStyle(kSubtitle, 600))};
+  if (!d) {
+    children.push_back(errorParagraph(it == f.advanced.end() ? std::string(jyotish::kStudyUnavailable)
+                                                             : textAt(it->second, "error").value_or("")));
+    return block(std::move(children), {}, 3);
+  }
+  const std::string zone = f.job.profile.timezone;
+  const auto numeric = [&](std::optional<engine::Instant> t) {
+    return t ? jyotish::jyotishPeriodLabelParts(jyotish::formatJyotishStudyDate(t, zone)).date
+             : std::string(kUnavailable);
+  };
+  std::vector<TextRun> active;
+  for (const auto& [label, key] :
+       {std::pair{"Mahadasha ", "mahaDasha"}, {"Antardasha ", "antarDasha"}, {"Pratyantar ", "pratyantarDasha"}}) {
+    const Json* p = at(*d, key);
+    const auto lord = p ? textAt(*p, "lord") : std::nullopt;
+    active.push_back(run(label, labelStyle()));
+    active.push_back(run((lord ? grahaName(o, *lord) : std::string(kUnavailable)) + "   ", bodyStyle(kBody, 600)));
+  }
+  active.push_back(run("As of " + jyotish::formatJyotishStudyDate(f.asOf, zone), mutedStyle()));
+  children.push_back(paragraph(std::move(active)));
+  Columns blocks;
+  blocks.gap = 4;
+  if (const Json* list = at(*d, "mahadashas"); list && list->is_array())
+    for (const Json& m : *list) {
+      const auto lord = textAt(m, "lord").value_or("");
+      std::vector<Box> col{paragraph(grahaName(o, lord), bodyStyle(kBody, 600)),
+                           paragraph("to " + numeric(instantAt(m, "endDate")), mutedStyle())};
+      if (const Json* antar = at(m, "antarDashas"); antar && antar->is_array())
+        for (const Json& a : *antar)
+          col.push_back(
+              paragraph(std::vector<TextRun>{run(grahaName(o, textAt(a, "lord").value_or("")) + " ", labelStyle()),
+                                             run(numeric(instantAt(a, "endDate")), bodyStyle())}));
+      const bool current = at(*d, "mahaDasha") && textAt((*d)["mahaDasha"], "lord") == std::optional(lord) &&
+                           instantAt((*d)["mahaDasha"], "startDate") == instantAt(m, "startDate");
+      blocks.columns.push_back(
+          {1, {block(std::move(col), cardStyle(current ? kMarked : kCard, {0.5, kLine}, 3, 3), 1)}});
+    }
+  Box b;
+  b.content = std::move(blocks);
+  children.push_back(std::move(b));
+  Box out = block(std::move(children), {}, 4);
+  out.keep = true;
+  return out;
+}
+
 }  // namespace
 }  // namespace sections
 
@@ -164,6 +217,7 @@ std::vector<Box> buildReportSection(const SectionContext& context, std::string_v
     return onePage({factGrid(list, 3)}, context.compact);
   }
   if (id == "one-page-left") return onePage({chartTables(f, o)}, context.compact);
+  if (id == "one-page-dasha") return onePage({onePageDasha(f, o)}, context.compact);
   if (id == "one-page-right")
     return onePage({chalitPlacementsTable(f, o), transposedAshtakavargaTable(f, o)}, context.compact);
   for (Box& section : studySections(f, o))
