@@ -367,3 +367,40 @@ TEST(ReportSections, PositionsChapterCoverageArticlesAndVerseCards) {
 
 }  // namespace
 }  // namespace kirav::reports
+
+namespace kirav::reports {
+namespace {
+
+// The whole document laid out with these sections: every index anchor exists and every
+// in-report link lands on an anchor, for each kind.
+TEST(ReportSections, DocumentsLayOutWithEveryLinkLanding) {
+  const struct {
+    const char* kind;
+    std::vector<std::string> anchors;
+  } cases[] = {
+      {"guidebook",
+       {"birth-record", "chart-D1", "chart-D60", "mangal-dosha", "jaimini-karakas", "bhava-chalit", "ashtakavarga",
+        "kp-cusps", "annual-returns", "vimshottari", "sade-sati", "transits"}},
+      {"d1-phaladesh",
+       {"birth-record", "d1-research", "d1-positions", "d1-position-sun", "chart-D1", "transits",
+        "verse-Sun-house--brihat-parashara-hora-shastra-24-1"}},
+  };
+  for (const auto& c : cases) {
+    const ReportDocumentFacts f = std::string_view(c.kind) == "guidebook" ? facts() : phaladeshFacts();
+    const LaidOutReport report = kiravPrepareReportDocument(f, ReportDisplay{});
+    for (const auto& id : c.anchors) EXPECT_TRUE(report.anchors.contains(id)) << c.kind << ": " << id;
+    int links = 0;
+    for (const auto& op : report.operations)
+      if (const auto* link = std::get_if<LinkOperation>(&op); link && link->href.front() == '#') {
+        ++links;
+        EXPECT_TRUE(report.anchors.contains(link->href.substr(1))) << c.kind << ": " << link->href;
+      }
+    EXPECT_GT(links, 10) << c.kind;
+  }
+  const auto onePage =
+      readReportDocumentFacts(*prepareNativeReportContent(createNativeReportJob("one-page", delhi(), kStudyDate)));
+  EXPECT_NO_THROW((void)kiravPrepareReportDocument(onePage, ReportDisplay{}));
+}
+
+}  // namespace
+}  // namespace kirav::reports
