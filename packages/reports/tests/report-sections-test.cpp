@@ -404,3 +404,76 @@ TEST(ReportSections, DocumentsLayOutWithEveryLinkLanding) {
 
 }  // namespace
 }  // namespace kirav::reports
+
+namespace kirav::reports {
+namespace {
+
+// The North Indian labels as laid out fit the cell-centre table by one scale and a shift, and
+// the South Indian "H1" sits in the lagna sign's fixed cell whatever the lagna.
+TEST(ReportSections, DiagramLabelsSitWhereTheCellsAre) {
+  const LaidOutReport report = kiravPrepareReportDocument(facts(), ReportDisplay{});
+  // The D1 section comes first among the charts: take the first label of each house.
+  std::array<std::optional<std::array<double, 2>>, 13> centres;
+  for (const auto& op : report.operations) {
+    const auto* t = std::get_if<TextOperation>(&op);
+    if (!t || t->text.size() < 3 || t->text[0] != 'H') continue;
+    std::size_t end = 1;
+    while (end < t->text.size() && std::isdigit(static_cast<unsigned char>(t->text[end]))) ++end;
+    if (end == 1 || end >= t->text.size() || t->text[end] != ' ' || end + 1 == t->text.size()) continue;
+    if (static_cast<unsigned char>(t->text[end + 1]) != 0xE2) continue;  // a sign symbol follows
+    const int house = std::stoi(t->text.substr(1, end - 1));
+    if (house >= 1 && house <= 12 && !centres[house]) centres[house] = {{t->x + t->width / 2, t->y + t->height / 2}};
+  }
+  static constexpr double kTable[12][2] = {{0.50, 0.19}, {0.25, 0.10}, {0.14, 0.30}, {0.14, 0.50},
+                                           {0.14, 0.70}, {0.25, 0.90}, {0.50, 0.81}, {0.75, 0.90},
+                                           {0.86, 0.70}, {0.86, 0.50}, {0.86, 0.30}, {0.75, 0.10}};
+  // Least squares for x' = s x + a, y' = s y + b.
+  double sx = 0, sy = 0, px = 0, py = 0, sxx = 0, sxp = 0;
+  for (int h = 1; h <= 12; ++h) {
+    ASSERT_TRUE(centres[h]) << "H" << h;
+    sx += kTable[h - 1][0];
+    sy += kTable[h - 1][1];
+    px += (*centres[h])[0];
+    py += (*centres[h])[1];
+  }
+  const double mx = sx / 12, my = sy / 12, mpx = px / 12, mpy = py / 12;
+  for (int h = 1; h <= 12; ++h) {
+    const double dx = kTable[h - 1][0] - mx, dy = kTable[h - 1][1] - my;
+    sxx += dx * dx + dy * dy;
+    sxp += dx * ((*centres[h])[0] - mpx) + dy * ((*centres[h])[1] - mpy);
+  }
+  const double scale = sxp / sxx;
+  double worst = 0;
+  for (int h = 1; h <= 12; ++h) {
+    const double ex = scale * (kTable[h - 1][0] - mx) + mpx - (*centres[h])[0];
+    const double ey = scale * (kTable[h - 1][1] - my) + mpy - (*centres[h])[1];
+    worst = std::max(worst, std::hypot(ex, ey) / scale);
+  }
+  std::printf("north indian labels: square %.1f pt, largest miss %.3f %% of the square\n", scale, worst * 100);
+  EXPECT_LT(worst, 0.015);
+
+  static constexpr int kPlaces[12][2] = {{1, 2}, {1, 3}, {1, 4}, {2, 4}, {3, 4}, {4, 4},
+                                         {4, 3}, {4, 2}, {4, 1}, {3, 1}, {2, 1}, {1, 1}};
+  for (int lagna = 0; lagna < 12; ++lagna) {
+    auto f = facts();
+    f.charts[0]["result"]["data"]["lagna"]["rashi"]["index"] = lagna;
+    const Box section = chartSection(f, 0, {});
+    const Drawing* south = nullptr;
+    walk(section, [&](const Box& b) {
+      if (const auto* c = std::get_if<Columns>(&b.content); c && c->columns.size() == 2)
+        if (const auto* d = std::get_if<Drawing>(&c->columns[1].children.front().content)) south = d;
+    });
+    ASSERT_TRUE(south);
+    int found = 0;
+    for (const DrawingText& t : south->texts)
+      if (t.text.size() > 3 && t.text.substr(t.text.size() - 3) == " H1") {
+        ++found;
+        EXPECT_EQ(static_cast<int>(t.x / 100) + 1, kPlaces[lagna][1]) << lagna;
+        EXPECT_EQ(static_cast<int>(t.y / 100) + 1, kPlaces[lagna][0]) << lagna;
+      }
+    EXPECT_EQ(found, 1) << lagna;
+  }
+}
+
+}  // namespace
+}  // namespace kirav::reports
