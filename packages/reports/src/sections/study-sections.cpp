@@ -127,21 +127,42 @@ Box birthRecord(const Ctx& c) {
   Table t;
   t.columnWeights = {1, 1};
   t.rule = {0.5, kLine};
-  for (std::size_t i = 0; i < list.size(); i += 2) {
+  // A long value (a place of thousands of characters) takes the whole row in smaller type, so
+  // the card still fits its page.
+  const auto isLong = [](const std::string& v) { return runtime::utf16Length(v) > 160; };
+  const auto factCell = [&](const jyotish::BirthFact& fact) {
+    TableCell cell;
+    cell.children.push_back(paragraph(fact.label, labelStyle()));
+    cell.children.push_back(
+        paragraph(fact.value, isLong(fact.value) ? bodyStyle(kSmall) : bodyStyle(kBody + 0.75, 600)));
+    cell.children.push_back(paragraph(fact.detail, mutedStyle()));
+    return cell;
+  };
+  std::vector<const jyotish::BirthFact*> pending;
+  const auto flush = [&] {
+    if (pending.empty()) return;
     TableRow row;
-    for (std::size_t k = i; k < i + 2; ++k) {
-      TableCell cell;
-      if (k < list.size()) {
-        cell.children.push_back(paragraph(list[k].label, labelStyle()));
-        cell.children.push_back(paragraph(list[k].value, bodyStyle(kBody + 0.75, 600)));
-        cell.children.push_back(paragraph(list[k].detail, mutedStyle()));
-      }
-      row.cells.push_back(std::move(cell));
-    }
+    for (const auto* fact : pending) row.cells.push_back(factCell(*fact));
+    if (pending.size() == 1) row.cells.push_back(TableCell{});
     t.rows.push_back(std::move(row));
+    pending.clear();
+  };
+  for (const jyotish::BirthFact& fact : list) {
+    if (isLong(fact.value)) {
+      TableRow row;
+      row.cells.push_back(factCell(fact));
+      row.cells.back().span = 2;
+      t.rows.push_back(std::move(row));
+      continue;
+    }
+    pending.push_back(&fact);
+    if (pending.size() == 2) flush();
   }
+  flush();
   std::vector<Box> card;
-  card.push_back(heading(2, rp.name.empty() ? "Your birth record" : rp.name, bodyStyle(kTitle + 3, 600)));
+  const bool longName = runtime::utf16Length(rp.name) > 80;
+  card.push_back(heading(2, rp.name.empty() ? "Your birth record" : rp.name,
+                         longName ? bodyStyle(kSmall, 600) : bodyStyle(kTitle + 3, 600)));
   if (rp.gender) card.push_back(paragraph(capitalised(*rp.gender), mutedStyle(kBody)));
   Box table;
   table.content = std::move(t);
