@@ -363,6 +363,15 @@ TEST(ReportSections, PositionsChapterCoverageArticlesAndVerseCards) {
   const auto moreTexts = boxTexts(again);
   EXPECT_TRUE(has(moreTexts, "Research for the Moon did not finish."));
   EXPECT_TRUE(has(moreTexts, "No verified verse for this house yet."));
+
+  // Saturn and Rahu share Capricorn in this chart: the conjunction is Saturn's block alone.
+  auto pair = f;
+  pair.research["results"][6]["error"] = "Saturn stopped.";
+  pair.research["results"][7]["error"] = "Rahu stopped.";
+  const auto pairTexts = boxTexts(researchPositionsSection(pair, {}));
+  EXPECT_EQ(std::count(pairTexts.begin(), pairTexts.end(), "Saturn\u2013Rahu conjunction"), 1);
+  EXPECT_FALSE(has(pairTexts, "Rahu\u2013Saturn conjunction"));
+  EXPECT_TRUE(has(pairTexts, "No verified verse for this conjunction yet."));
 }
 
 }  // namespace
