@@ -405,6 +405,16 @@ TEST(ReportSections, DocumentsLayOutWithEveryLinkLanding) {
         EXPECT_TRUE(report.anchors.contains(link->href.substr(1))) << c.kind << ": " << link->href;
       }
     EXPECT_GT(links, 10) << c.kind;
+    // Sections follow the index order, the research positions before the closing page.
+    double previous = -1;
+    for (const auto& entry : reportIndex()) {
+      auto it = report.anchors.find(entry.id);
+      if (it == report.anchors.end()) continue;
+      EXPECT_GT(it->second, previous) << c.kind << ": " << entry.id;
+      previous = it->second;
+    }
+    if (report.anchors.contains("continue-your-study"))
+      EXPECT_GT(report.anchors.at("continue-your-study"), previous) << c.kind;
   }
   const auto onePage =
       readReportDocumentFacts(*prepareNativeReportContent(createNativeReportJob("one-page", delhi(), kStudyDate)));
