@@ -372,6 +372,24 @@ TEST(ReportSections, PositionsChapterCoverageArticlesAndVerseCards) {
   EXPECT_EQ(std::count(pairTexts.begin(), pairTexts.end(), "Saturn\u2013Rahu conjunction"), 1);
   EXPECT_FALSE(has(pairTexts, "Rahu\u2013Saturn conjunction"));
   EXPECT_TRUE(has(pairTexts, "No verified verse for this conjunction yet."));
+
+  // A conjunction cited from the later graha's side: drawn in the first graha's block when that
+  // has an article, and never a link to a card that is not drawn.
+  auto fromRahu = f;
+  Json evidence = f.research["results"][0]["evidence"][0];
+  evidence["id"] = "Rahu:conjunction:/saravali/30/1";
+  evidence["facet"] = "conjunction";
+  evidence["withPlanet"] = "Saturn";
+  fromRahu.research["results"][7]["evidence"] = Json::array({evidence});
+  for (bool saturnArticle : {false, true}) {
+    auto g = fromRahu;
+    if (saturnArticle) g.research["results"][6]["error"] = "Saturn stopped.";
+    const Box box = researchPositionsSection(g, {});
+    const auto anchors = ids(box);
+    for (const std::string& href : hrefs(box))
+      if (href.front() == '#') EXPECT_TRUE(has(anchors, href.substr(1))) << href;
+    EXPECT_EQ(has(anchors, "verse-Rahu-conjunction--saravali-30-1"), saturnArticle);
+  }
 }
 
 }  // namespace

@@ -20,7 +20,10 @@ struct Evidence {
 // Every evidence by id, anchors assigned in the order the report cites them.
 struct ResearchIndex {
   std::map<std::string, Evidence, std::less<>> byId;
+  std::vector<Evidence> ordered;
   VerseAnchors anchors;
+  // The verse cards drawn; an in-report citation links only to one of them.
+  std::set<std::string, std::less<>> drawn;
   explicit ResearchIndex(const Json& research) {
     if (const Json* results = at(research, "results"); results && results->is_array())
       for (const Json& r : *results) {
@@ -29,6 +32,7 @@ struct ResearchIndex {
           for (const Json& e : *ev)
             if (auto id = textAt(e, "id")) {
               byId.emplace(*id, Evidence{&e, planet});
+              ordered.push_back({&e, planet});
               anchors.add(*id);
             }
       }
@@ -76,7 +80,11 @@ std::vector<TextRun> citationRuns(const ResearchIndex& index, const std::vector<
     if (it == index.byId.end() || !seen.insert(id).second) continue;
     if (!runs.empty()) runs.push_back(run(";  ", mutedStyle(kSmall + 0.5)));
     TextRun r = run(citationOf(*it->second.record), linkStyle());
-    r.href = external ? verseHref(o, *it->second.record) : "#" + index.anchors.find(id);
+    const std::string anchor = index.anchors.find(id);
+    if (external)
+      r.href = verseHref(o, *it->second.record);
+    else if (index.drawn.contains(anchor))
+      r.href = "#" + anchor;
     runs.push_back(std::move(r));
     if (markConditional && textAt(*it->second.record, "applicability") == std::optional<std::string>("conditional"))
       runs.push_back(run(" (conditional)", mutedStyle(kSmall + 0.5)));
@@ -200,6 +208,13 @@ Box article(const ResearchIndex& index, const Json& result, const std::vector<Po
       if (textAt(*e, "facet") == std::optional<std::string>(f.kind) &&
           (!f.companion || textAt(*e, "withPlanet") == std::optional<std::string>(f.companion->planet)))
         mine.push_back(e);
+    // A conjunction cited from the companion's side belongs to the same block.
+    if (f.companion)
+      for (const Evidence& e : index.ordered)
+        if (e.planet == f.companion->planet &&
+            textAt(*e.record, "facet") == std::optional<std::string>("conjunction") &&
+            textAt(*e.record, "withPlanet") == std::optional<std::string>(p.planet))
+          mine.push_back(e.record);
     std::vector<Box> facet{subheading(f.heading)};
     if (mine.empty()) {
       facet.push_back(paragraph("No verified verse for this " + f.kind + " yet.", mutedStyle(kBody)));
@@ -227,6 +242,16 @@ Box article(const ResearchIndex& index, const Json& result, const std::vector<Po
   return b;
 }
 
+// The anchors of the verse cards in a tree.
+void collectDrawn(const Box& box, std::set<std::string, std::less<>>& out) {
+  if (box.id.starts_with("verse-")) out.insert(box.id);
+  if (const auto* b = std::get_if<Block>(&box.content))
+    for (const Box& child : b->children) collectDrawn(child, out);
+}
+void collectDrawnAll(const std::vector<Box>& boxes, std::set<std::string, std::less<>>& out) {
+  for (const Box& b : boxes) collectDrawn(b, out);
+}
+
 }  // namespace
 }  // namespace sections
 
@@ -236,7 +261,8 @@ std::optional<Box> researchReadingSection(const ReportDocumentFacts& facts, cons
   const Json* summary = at(facts.research, "summary");
   const Json* list = summary ? at(*summary, "sections") : nullptr;
   if (!list || !list->is_array() || list->empty()) return std::nullopt;
-  const ResearchIndex index(facts.research);
+  ResearchIndex index(facts.research);
+  collectDrawn(researchPositionsSection(facts, options), index.drawn);
   std::vector<Box> children{chapterHeading("D1 Reading", options)};
   for (const Json& s : *list) {
     std::vector<std::string> ids;
@@ -257,14 +283,17 @@ std::optional<Box> researchReadingSection(const ReportDocumentFacts& facts, cons
 }
 
 Box researchPositionsSection(const ReportDocumentFacts& facts, const SectionOptions& options) {
-  const ResearchIndex index(facts.research);
+  ResearchIndex index(facts.research);
   std::vector<Box> children{chapterHeading("D1 Positions", options)};
   std::vector<const Json*> results;
   if (const Json* r = at(facts.research, "results"); r && r->is_array())
     for (const Json& x : *r) results.push_back(&x);
   std::vector<Position> positions;
   for (const Json* r : results) positions.push_back(positionOf(*r));
-
+  std::vector<Box> articles;
+  for (const Json* r : results)
+    if (hasResults(*r)) articles.push_back(article(index, *r, positions, options));
+  collectDrawnAll(articles, index.drawn);
   if (std::any_of(results.begin(), results.end(), [](const Json* r) { return hasResults(*r); })) {
     Table t;
     t.columnWeights = {1.2, 1.2, 0.7, 0.9};
@@ -298,8 +327,7 @@ Box researchPositionsSection(const ReportDocumentFacts& facts, const SectionOpti
   Box head = block(std::move(children), {}, 10);
   head.keep = true;
   std::vector<Box> all{std::move(head)};
-  for (const Json* r : results)
-    if (hasResults(*r)) all.push_back(article(index, *r, positions, options));
+  for (Box& a : articles) all.push_back(std::move(a));
   Box b = block(std::move(all), {}, 12);
   b.id = "d1-positions";
   b.chapter = true;
