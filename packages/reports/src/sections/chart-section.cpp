@@ -169,7 +169,7 @@ std::optional<jyotish::DiagramChart> diagramChartFromJson(std::string_view id, c
   for (std::size_t i = 0; i < 9; ++i) {
     const Json& p = (*planets)[i];
     const Json* r = at(p, "rashi");
-    const auto sign = r ? signIndexOf(*r) : std::nullopt;
+    const std::optional<int> sign = signAt(r);
     const auto planet = textAt(p, "planet");
     if (!sign || !planet) return std::nullopt;
     jyotish::DiagramPlacement& out = chart.placements[i];

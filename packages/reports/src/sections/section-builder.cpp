@@ -14,37 +14,18 @@ namespace kirav::reports {
 namespace sections {
 namespace {
 
-// The document owns the anchor, the page break and the unit role; the section's own header
-// stays as its subtitle (it carries the state, "Sade Sati: Phase 2", and the description).
-std::vector<Box> asContent(Box section) {
+// The document owns the anchor, the page break and the unit role; the section brings its own
+// heading (it carries the state, "Sade Sati: Phase 2"). Under a title of the document's (the
+// chapter of charts) it reads as a subtitle.
+std::vector<Box> asContent(Box section, bool subtitle = false) {
   section.id.clear();
   section.role = BoxRole::none;
   section.chapter = false;
-  if (auto* b = std::get_if<Block>(&section.content); b && !b->children.empty())
-    if (auto* header = std::get_if<Block>(&b->children.front().content); header && !header->children.empty())
-      if (auto* h = std::get_if<Heading>(&header->children.front().content)) h->level = 3;
+  if (subtitle)
+    if (auto* b = std::get_if<Block>(&section.content); b && !b->children.empty())
+      if (auto* header = std::get_if<Block>(&b->children.front().content); header && !header->children.empty())
+        if (auto* h = std::get_if<Heading>(&header->children.front().content)) h->level = 3;
   return {std::move(section)};
-}
-
-// The research chapters without their own title (the document prints it), keeping the credit line.
-bool dropChapterTitle(Box& box) {
-  auto* b = std::get_if<Block>(&box.content);
-  if (!b || b->children.empty()) return false;
-  Box& first = b->children.front();
-  auto* inner = std::get_if<Block>(&first.content);
-  if (!inner || inner->children.empty()) return false;
-  if (auto* h = std::get_if<Heading>(&inner->children.front().content); h && h->level == 1) {
-    inner->children.erase(inner->children.begin());
-    return true;
-  }
-  return dropChapterTitle(first);
-}
-std::vector<Box> withoutChapterTitle(Box chapter) {
-  dropChapterTitle(chapter);
-  chapter.id.clear();
-  chapter.chapter = false;
-  chapter.role = BoxRole::none;
-  return {std::move(chapter)};
 }
 
 // The one-page report's denser type: every run at most `size`, tables with thin padding.
@@ -97,7 +78,7 @@ Box chartTables(const ReportDocumentFacts& f, const SectionOptions& o) {
   std::vector<std::vector<std::string>> d1;
   if (const Json* l = at(f.natal, "lagna")) {
     const Json* r = at(*l, "rashi");
-    const auto sign = r ? signIndexOf(*r) : std::optional<int>();
+    const std::optional<int> sign = signAt(r);
     d1.push_back({"Lagna",
                   sign ? signName(o, *sign) + " " +
                              jyotish::formatDegreesMinutesSeconds(numberAt(*l, "degreeInRashi").value_or(0))
@@ -107,7 +88,7 @@ Box chartTables(const ReportDocumentFacts& f, const SectionOptions& o) {
   if (const Json* planets = at(f.natal, "planets"); planets && planets->is_array())
     for (const Json& p : *planets) {
       const Json* r = at(p, "rashi");
-      const auto sign = r ? signIndexOf(*r) : std::optional<int>();
+      const std::optional<int> sign = signAt(r);
       const bool retro = at(p, "isRetrograde") && p["isRetrograde"] == true;
       d1.push_back({grahaName(o, textAt(p, "planet").value_or("")) + (retro ? " R" : ""),
                     sign ? signName(o, *sign) + " " +
@@ -124,12 +105,12 @@ Box chartTables(const ReportDocumentFacts& f, const SectionOptions& o) {
   if (d9) {
     std::vector<std::vector<std::string>> rows;
     const Json* lr = at(*d9, "lagnaRashi");
-    const auto lagna = lr ? signIndexOf(*lr) : std::optional<int>();
+    const std::optional<int> lagna = signAt(lr);
     if (lagna) rows.push_back({"Lagna", signName(o, *lagna), "1"});
     if (const Json* planets = at(*d9, "planets"); planets && planets->is_array())
       for (const Json& p : *planets) {
         const Json* r = at(p, "rashi");
-        const auto sign = r ? signIndexOf(*r) : std::optional<int>();
+        const std::optional<int> sign = signAt(r);
         const bool retro = at(p, "isRetrograde") && p["isRetrograde"] == true;
         rows.push_back({grahaName(o, textAt(p, "planet").value_or("")) + (retro ? " R" : ""),
                         sign ? signName(o, *sign) : std::string(kUnavailable),
@@ -203,14 +184,14 @@ std::vector<Box> buildReportSection(const SectionContext& context, std::string_v
   if (id == "birth-record") return asContent(birthRecordSection(f, o));
   if (id.starts_with("chart-")) {
     for (std::size_t i = 0; i < f.charts.size(); ++i)
-      if ("chart-" + f.charts[i].value("id", std::string()) == id) return asContent(chartSection(f, i, o));
+      if ("chart-" + f.charts[i].value("id", std::string()) == id) return asContent(chartSection(f, i, o), i == 0);
     return {};
   }
   if (id == "d1-research") {
-    if (auto reading = researchReadingSection(f, o)) return withoutChapterTitle(std::move(*reading));
+    if (auto reading = researchReadingSection(f, o)) return asContent(std::move(*reading));
     return {};
   }
-  if (id == "d1-positions") return withoutChapterTitle(researchPositionsSection(f, o));
+  if (id == "d1-positions") return asContent(researchPositionsSection(f, o));
   if (id == "one-page-facts") {
     std::vector<std::pair<std::string, std::string>> list;
     for (auto& fact : onePageBirthFacts(f, o)) list.push_back({fact.label, fact.value});

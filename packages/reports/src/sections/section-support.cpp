@@ -110,6 +110,8 @@ std::optional<int> signIndexOf(const Json& rashi) {
   return std::nullopt;
 }
 
+std::optional<int> signAt(const Json* rashi) { return rashi ? signIndexOf(*rashi) : std::nullopt; }
+
 std::string grahaSymbol(std::string_view planet) {
   for (std::size_t i = 0; i < engine::GRAHA_NAMES.size(); ++i)
     if (engine::GRAHA_NAMES[i] == planet) return std::string(engine::grahaSymbols[i]);

@@ -51,6 +51,8 @@ std::string signName(const SectionOptions& options, int index);
 std::string grahaName(const SectionOptions& options, std::string_view planet);
 // Sign index of a record's {index, name} or of a bare index.
 std::optional<int> signIndexOf(const Json& rashi);
+// The same for a record that may be missing.
+std::optional<int> signAt(const Json* rashi);
 std::string grahaSymbol(std::string_view planet);
 std::string signSymbol(int index);
 

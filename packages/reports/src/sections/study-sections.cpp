@@ -279,7 +279,7 @@ Table chalitPlacements(const Ctx& c, const Json& d) {
   if (const Json* planets = at(d, "planets"); planets && planets->is_array())
     for (const Json& p : *planets) {
       const Json* r = at(p, "rashi");
-      const auto sign = r ? signIndexOf(*r) : std::optional<int>();
+      const std::optional<int> sign = signAt(r);
       rows.push_back({c.graha(textAt(p, "planet").value_or("")), sign ? c.sign(*sign) : std::string(kUnavailable),
                       intAt(p, "house") ? houseLabel(*intAt(p, "house")) : std::string(kUnavailable),
                       intAt(p, "chalitHouse") ? houseLabel(*intAt(p, "chalitHouse")) : std::string(kUnavailable)});
@@ -431,7 +431,7 @@ Box annualReturns(const Ctx& c) {
       auto lagnaSign = [&](const Json* chart) -> std::string {
         const Json* l = chart ? at(*chart, "varshaLagna") : nullptr;
         const Json* r = l ? at(*l, "rashi") : nullptr;
-        const auto i = r ? signIndexOf(*r) : std::optional<int>();
+        const std::optional<int> i = signAt(r);
         return i ? c.sign(*i) : std::string(kUnavailable);
       };
       TableCell vc = textCell(c.dateLabel(solar));
@@ -531,7 +531,7 @@ Box vimshottari(const Ctx& c) {
       const Json* by = at(c.facts.natal, "byPlanet");
       const Json* p = by ? at(*by, lord) : nullptr;
       const Json* r = p ? at(*p, "rashi") : nullptr;
-      const auto sign = r ? signIndexOf(*r) : std::optional<int>();
+      const std::optional<int> sign = signAt(r);
       if (!sign || !intAt(*p, "house")) return "";
       return c.sign(*sign) + ", House " + std::to_string(*intAt(*p, "house"));
     };
@@ -695,7 +695,7 @@ Box transits(const Ctx& c) {
       const Json* p = at(*d, key);
       if (!p) continue;
       const Json* r = at(*p, "rashi");
-      const auto sign = r ? signIndexOf(*r) : std::optional<int>();
+      const std::optional<int> sign = signAt(r);
       const auto degree = numberAt(*p, "degreeInRashi");
       rows.push_back({c.graha(textAt(*p, "planet").value_or("")), sign ? c.sign(*sign) : std::string(kUnavailable),
                       sign ? houseLabel((*sign - lagna + 12) % 12 + 1) : std::string(kUnavailable),
