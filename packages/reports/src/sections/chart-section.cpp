@@ -15,6 +15,8 @@ namespace {
 
 constexpr double kCanvas = jyotish::kNorthIndianCanvas;
 constexpr double kDiagramWidth = 250;  // points; two fit the content width with their gap
+// View box units per point of type: labels are set in points, placed in view box units.
+constexpr double kUnitsPerPoint = kCanvas / kDiagramWidth;
 
 TextStyle diagramText(double size, int weight = 400, BoxColor color = kInk) {
   TextStyle s = bodyStyle(size, weight);
@@ -80,9 +82,9 @@ void drawCentrePanel(Drawing& d, const jyotish::CentrePanel& panel, double x, do
     const double row = static_cast<double>(i / columns);
     const double gx = x + colWidth * (col + 0.5);
     if (panel.glyphAboveName) {
-      const double gy = y + 50 + row * 26;
+      const double gy = y + 50 + row * 16 * kUnitsPerPoint;
       d.texts.push_back({gx, gy, g.symbol + (g.isRetrograde ? "(R)" : ""), diagramText(6.5, 600)});
-      d.texts.push_back({gx, gy + 10, g.name, diagramText(5, 400, kMuted)});
+      d.texts.push_back({gx, gy + 7.5 * kUnitsPerPoint, g.name, diagramText(5, 400, kMuted)});
     } else {
       d.texts.push_back(
           {gx, y + 50 + row * 16, g.symbol + " " + g.name + (g.isRetrograde ? " (R)" : ""), diagramText(6.5, 400)});
@@ -117,7 +119,8 @@ Box northDiagram(const jyotish::ChartDiagram& diagram) {
     // Cells beside the centre panel keep their labels short of it.
     d.texts.push_back({x, y - 14, houseLabel(cell.house) + " " + cell.signSymbol, diagramText(6.5, 600, kAccent)});
     d.texts.push_back({x, y - 2, cell.signName, diagramText(5.6, 400, kMuted)});
-    placeGrahas(d, cell.grahas, x, y + 11, glyphSize(cell.glyphScale), 3, 10);
+    const double size = glyphSize(cell.glyphScale);
+    placeGrahas(d, cell.grahas, x, y + 11, size, 3, size * kUnitsPerPoint * 1.2);
   }
   (void)panelH;
   // The panel sits in the middle of the square, inside the four central rhombi.
