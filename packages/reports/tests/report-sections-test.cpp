@@ -134,6 +134,40 @@ TEST(ReportSections, StudySectionsInOrderWithTheirFixedTexts) {
   EXPECT_TRUE(contains(boxTexts(body[body.size() - 7]), "Before birth"));
 }
 
+TEST(ReportSections, MangalVerdictFollowsSeverityAndChecks) {
+  const struct {
+    bool afflicted;
+    const char* severity;
+    std::vector<std::string> cancellations;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {false,
+       "none",
+       {},
+       {"No relevant factor", "Mars is outside the flagged houses from Lagna, Moon and Venus.", "None",
+        "Cancellations applied", "None recorded"}},
+      {true,
+       "purna",
+       {},
+       {"Recorded after checks", "Mars meets a Mangal Dosha rule that the cancellation checks do not clear.",
+        "Purna, all three", "None recorded"}},
+      {false,
+       "anshik",
+       {"Mars aspected by Jupiter (5th aspect)", "Mars in own sign"},
+       {"Cancelled by checks", "Mars meets a Mangal Dosha rule, but the listed cancellation factors clear it.",
+        "Anshik, partial", "Cancellations applied", "Jupiter's 5th aspect on Mars", "Mars in own sign", "2"}},
+  };
+  for (const auto& c : cases) {
+    auto f = facts();
+    Json& d = f.mangal["data"];
+    d["afflicted"] = c.afflicted;
+    d["severity"] = c.severity;
+    d["cancellations"] = c.cancellations;
+    const auto texts = boxTexts(studySections(f, {}).front());
+    for (const auto& t : c.texts) EXPECT_TRUE(has(texts, t)) << c.severity << ": " << t;
+  }
+}
+
 TEST(ReportSections, TransitTitleTakesTheTownOrUnavailable) {
   const struct {
     std::string location;
