@@ -71,6 +71,7 @@ std::vector<Box> defaultSection(const SectionContext& ctx, std::string_view id) 
   if (id == "one-page-left") return onePageLeft(f, ctx.compact);
   if (id == "one-page-dasha") return onePageDasha(f, ctx.compact);
   if (id == "one-page-right") return onePageRight(f, ctx.compact);
+  if (id == "d1-research" || id == "d1-positions") return {};
   if (id == "birth-record") {
     const auto& p = f.job.profile;
     Table t;
@@ -120,13 +121,15 @@ std::vector<Box> sectionContent(const SectionContext& ctx, std::string_view id, 
   return defaultSection(ctx, id);
 }
 
-// A section titled by the document unless its builder gives its own heading. The birth record
-// and the first chart keep the document's title: it names the chapter the index links to.
+// A section titled by the document unless its builder gives its own heading. The birth record,
+// the first chart and the research chapters keep the document's title: it names the chapter
+// the index links to.
 Box titledSection(const SectionContext& ctx, const std::string& id, std::string_view title, bool chapter,
                   BoxRole role) {
   bool built = false;
   std::vector<Box> content = sectionContent(ctx, id, &built);
-  const bool ownTitle = !built || id == "birth-record" || id == "chart-D1";
+  const bool ownTitle =
+      !built || id == "birth-record" || id == "chart-D1" || id == "d1-research" || id == "d1-positions";
   return section(id, ownTitle ? title : std::string_view{}, std::move(content), chapter, role);
 }
 
