@@ -385,7 +385,9 @@ TEST(ReportSections, PositionsChapterCoverageArticlesAndVerseCards) {
   EXPECT_TRUE(has(all, "d1-position-sun"));
   EXPECT_FALSE(has(all, "d1-position-moon"));
   for (const std::string& href : hrefs(positions))
-    if (href.front() == '#') EXPECT_TRUE(has(all, href.substr(1))) << href;
+    if (href.front() == '#') {
+      EXPECT_TRUE(has(all, href.substr(1))) << href;
+    }
   EXPECT_TRUE(
       has(hrefs(positions), std::string(runtime::kWebsiteBaseUrl) + "/literature/brihat-parashara-hora-shastra/24/1"));
 
@@ -421,7 +423,9 @@ TEST(ReportSections, PositionsChapterCoverageArticlesAndVerseCards) {
     const Box box = researchPositionsSection(g, {});
     const auto anchors = ids(box);
     for (const std::string& href : hrefs(box))
-      if (href.front() == '#') EXPECT_TRUE(has(anchors, href.substr(1))) << href;
+      if (href.front() == '#') {
+        EXPECT_TRUE(has(anchors, href.substr(1))) << href;
+      }
     EXPECT_EQ(has(anchors, "verse-Rahu-conjunction--saravali-30-1"), saturnArticle);
   }
 }
@@ -465,8 +469,9 @@ TEST(ReportSections, DocumentsLayOutWithEveryLinkLanding) {
       EXPECT_GT(it->second, previous) << c.kind << ": " << entry.id;
       previous = it->second;
     }
-    if (report.anchors.contains("continue-your-study"))
+    if (report.anchors.contains("continue-your-study")) {
       EXPECT_GT(report.anchors.at("continue-your-study"), previous) << c.kind;
+    }
   }
   const auto onePage =
       readReportDocumentFacts(*prepareNativeReportContent(createNativeReportJob("one-page", delhi(), kStudyDate)));
