@@ -252,6 +252,7 @@ ReportDocumentFacts readFacts(const Json& record) {
   facts.natal = natal;
   facts.charts = charts;
   facts.birthPanchang = record["birthPanchang"]["data"];
+  facts.dashaReference = record["dashaReference"];
   return facts;
 }
 }  // namespace

@@ -1,4 +1,5 @@
 #include "kirav/reports/report-document.hpp"
+#include "kirav/reports/sections.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -488,7 +489,7 @@ const std::vector<IndexEntry>& reportIndex() {
 }
 
 SectionBuilder& reportSectionBuilder() {
-  static SectionBuilder builder;
+  static SectionBuilder builder = buildReportSection;
   return builder;
 }
 

@@ -43,7 +43,8 @@ struct ReportDocumentFacts {
   runtime::Json birthPanchang;                                 // the data or null
   std::map<std::string, runtime::Json, std::less<>> advanced;  // results by study id, all but "mangal"
   engine::Instant asOf = 0;
-  runtime::Json mangal;  // the "mangal" result, or null for the one-page kind
+  runtime::Json mangal;          // the "mangal" result, or null for the one-page kind
+  runtime::Json dashaReference;  // the 120-year reference periods, a result record
   std::map<ReportDatePath, engine::Instant> dates;
   // The instant at a listed path, or nothing.
   std::optional<engine::Instant> dateAt(const ReportDatePath& path) const;
