@@ -91,6 +91,7 @@ struct Bridge::Impl final : CommandServices {
   ReportCommandHandlers report;
   std::shared_ptr<PanchangController> panchangController;
   std::shared_ptr<JyotishController> jyotishController;
+  std::shared_ptr<ReportController> reportController;
   std::shared_ptr<ReaderBootstrapStore> readerStore;
 
   CoreThreads threadsFor(std::string_view topic) {
@@ -103,6 +104,7 @@ struct Bridge::Impl final : CommandServices {
   std::int64_t nowMs() override { return clock(); }
   std::shared_ptr<PanchangController> panchang() override { return panchangController; }
   std::shared_ptr<JyotishController> jyotish() override { return jyotishController; }
+  std::shared_ptr<ReportController> reportPanel() override { return reportController; }
 
   std::shared_ptr<ReaderBootstrapStore> reader(bool retry) override {
     if (!readerStore)
@@ -142,6 +144,7 @@ Bridge::Bridge(Clock clock, BridgeThreads threads) : impl_(std::make_shared<Impl
   });
   setPanchangServices({});
   setJyotishServices({});
+  setReportServices({});
 }
 
 Bridge::~Bridge() {
@@ -149,6 +152,7 @@ Bridge::~Bridge() {
   if (auto* thread = dynamic_cast<runtime::ThreadExecutor*>(impl_->core.get())) thread->shutdown();
   if (auto* pool = dynamic_cast<runtime::ThreadCalculationPool*>(impl_->calc.get())) pool->shutdown();
   impl_->panchangController.reset();
+  impl_->reportController.reset();
   impl_->jyotishController.reset();
   impl_->readerStore.reset();
 }
@@ -177,6 +181,20 @@ void Bridge::setJyotishServices(JyotishServices services) {
     if (const auto impl = weak.lock())
       impl->jyotishController =
           std::make_shared<JyotishController>(std::move(services), impl->threadsFor(kJyotishTopic));
+  });
+}
+
+void Bridge::setReportServices(ReportServices services) {
+  // Saves in the window go through the shell's handlers as they stand at the time of the save.
+  if (!services.outputs.saveHandlers && !services.outputs.browserDownloads)
+    services.outputs.saveHandlers = [weak = std::weak_ptr<Impl>(impl_)] {
+      const auto impl = weak.lock();
+      return impl ? impl->reportHandlers() : ReportCommandHandlers{};
+    };
+  if (!services.clock) services.clock = impl_->clock;
+  impl_->onCore([weak = std::weak_ptr<Impl>(impl_), services = std::move(services)]() mutable {
+    if (const auto impl = weak.lock())
+      impl->reportController = std::make_shared<ReportController>(std::move(services), impl->threadsFor(kReportTopic));
   });
 }
 

@@ -431,7 +431,7 @@ constexpr Message kTexts[] = {
     {"report.engine.cancelled", "PDF generation cancelled.", "PDF बनाना रद्द किया गया।"},
     {"page.report-title", "Jyotish Report", "ज्योतिष रिपोर्ट"},
     {"page.report-description", "Save your charts and readings as PDFs for offline study.",
-     "अपनी कुंडलियाँ और फलादेश PDF में सहेजें, ताकि बिना इंटरनेट के पढ़ सकें।"},
+     "अपनी कुंडलियाँ और फलादेश पीडीएफ़ में सहेजें, ताकि बिना इंटरनेट के पढ़ सकें।"},
     {"page.report-type", "Report type", "रिपोर्ट का प्रकार"},
     {"page.report-generate", "Generate", "बनाएँ"},
     {"page.report-cancel", "Cancel", "रद्द करें"},

@@ -507,6 +507,12 @@ void ReportController::fail(std::string error, bool cancelled) {
   changed();
 }
 
+void ReportController::refuse(std::string_view errorId) {
+  if (working() || phase_ == "output" || phase_ == "clearing") return;
+  error_ = std::string(errorId);
+  changed();
+}
+
 void ReportController::cancel() {
   if (working()) emit("pdf_generation_cancelled");
   ++revision_;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kirav/app/bridge.hpp"
+#include "kirav/app/report-controller.hpp"
 #include "kirav/runtime/json-schema.hpp"
 
 namespace kirav::app {
@@ -35,6 +36,7 @@ class CommandServices {
   virtual std::int64_t nowMs() = 0;
   virtual std::shared_ptr<PanchangController> panchang() = 0;
   virtual std::shared_ptr<JyotishController> jyotish() = 0;
+  virtual std::shared_ptr<ReportController> reportPanel() = 0;
   // The reading-access store, started on first use (and again on a retry).
   virtual std::shared_ptr<ReaderBootstrapStore> reader(bool retry) = 0;
   virtual ReportCommandHandlers reportHandlers() = 0;

@@ -20,6 +20,7 @@ std::span<const EventTopic> eventTopics() {
     std::vector<EventTopic> t{{kPanchangTopic, panchangSnapshotSchema()},
                               {kPanchangMonthTopic, panchangMonthSchema()},
                               {kJyotishTopic, jyotishSnapshotSchema()},
+                              {kReportTopic, reportSnapshotSchema()},
                               {kReaderTopic, readerStatusSchema()},
                               {kProbeTickTopic, runtime::schema::integer(0, 9'007'199'254'740'991)}};
     std::sort(t.begin(), t.end(), [](const EventTopic& a, const EventTopic& b) { return a.topic < b.topic; });

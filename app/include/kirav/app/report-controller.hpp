@@ -194,6 +194,8 @@ class ReportController {
   void select(std::string_view kind);
   // Does nothing while working, clearing or handing out output; a new input resets first.
   void generate(const ReportInput& input);
+  // A generation that cannot start (no birth record): idle with this message id.
+  void refuse(std::string_view errorId);
   void cancel();
   void clear();
   void clearGeneration();
