@@ -62,15 +62,15 @@ std::vector<CommandRow> rows() {
         c.generate(input);
       },
       false));
-  out.push_back(
-      row(kReportCancel, object({}), [](ReportController& c, CommandServices&, const Json&) { c.cancel(); }));
+  out.push_back(row(kReportCancel, object({}), [](ReportController& c, CommandServices&, const Json&) { c.cancel(); }));
   out.push_back(row(kReportClear, object({}), [](ReportController& c, CommandServices&, const Json&) { c.clear(); }));
   out.push_back(row(kReportClearGeneration, object({}),
                     [](ReportController& c, CommandServices&, const Json&) { c.clearGeneration(); }));
-  out.push_back(row(kReportPageHidden, object({}),
-                    [](ReportController& c, CommandServices&, const Json&) { c.pageHidden(); }, false));
-  out.push_back(
-      row(kReportDetach, object({}), [](ReportController& c, CommandServices&, const Json&) { c.detach(); }, false));
+  out.push_back(row(
+      kReportPageHidden, object({}), [](ReportController& c, CommandServices&, const Json&) { c.pageHidden(); },
+      false));
+  out.push_back(row(
+      kReportDetach, object({}), [](ReportController& c, CommandServices&, const Json&) { c.detach(); }, false));
   out.push_back(CommandRow{
       .name = kReportOutput,
       .input = CommandInput::JsonArguments,
@@ -80,7 +80,7 @@ std::vector<CommandRow> rows() {
                         required("code", nullable(oneOf({"invalid_pdf", "cancelled", "unavailable", "busy",
                                                          "file_exists", "failed", "popup_blocked"}))),
                         required("download", nullable(object({required("token", text({.min = 36, .max = 36})),
-                                                               required("filename", text({.min = 5, .max = 4000}))}))),
+                                                              required("filename", text({.min = 5, .max = 4000}))}))),
                         required("snapshot", reportSnapshotSchema())}),
       .argumentsFailure = {},
       .handler =

@@ -13,7 +13,8 @@ const runtime::schema::Schema& reportSnapshotSchema() {
     const Schema option = object({required("id", oneOf({"one-page", "guidebook", "d1-phaladesh"})),
                                   required("title", text({.max = 200})), required("description", text({.max = 400}))});
     return object({
-        required("phase", oneOf({"idle", "preparing", "research", "summary", "rendering", "ready", "output", "clearing"})),
+        required("phase",
+                 oneOf({"idle", "preparing", "research", "summary", "rendering", "ready", "output", "clearing"})),
         required("generating", boolean()),
         required("progress", nullable(integer(0, 100))),
         required("kind", oneOf({"one-page", "guidebook", "d1-phaladesh"})),
