@@ -632,7 +632,8 @@ Json ReportController::snapshot() const {
                            {"title", msg("report.kind." + id + ".title", language_)},
                            {"description", msg("report.kind." + id + ".description", language_)}});
   }
-  Json view{{"phase", phase_},
+  Json view{{"generation", publishRevision_},
+            {"phase", phase_},
             {"generating", working()},
             {"progress", progress_ ? Json(*progress_) : Json(nullptr)},
             {"kind", selection_.kind()},
@@ -683,7 +684,8 @@ void ReportController::changed(bool progressOnly) {
 
 void ReportController::publishNow() {
   lastPublishMs_ = monotonicMs();
-  threads_.publish(snapshot(), ++publishRevision_);
+  ++publishRevision_;
+  threads_.publish(snapshot(), publishRevision_);
 }
 
 }  // namespace kirav::app

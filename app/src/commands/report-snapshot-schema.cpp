@@ -13,6 +13,7 @@ const runtime::schema::Schema& reportSnapshotSchema() {
     const Schema option = object({required("id", oneOf({"one-page", "guidebook", "d1-phaladesh"})),
                                   required("title", text({.max = 200})), required("description", text({.max = 400}))});
     return object({
+        required("generation", integer(0, 9'007'199'254'740'991)),
         required("phase",
                  oneOf({"idle", "preparing", "research", "summary", "rendering", "ready", "output", "clearing"})),
         required("generating", boolean()),

@@ -9,7 +9,8 @@ namespace kirav::shell {
 // Device storage from XDG_DATA_HOME (or HOME), opened on first use (storage that cannot be
 // opened fails each call, and the screens say so); place
 // search at the address in KIRAV_PLACE_SEARCH_URL (https, or http to a loopback host in
-// development), none without it.
-void installAppServices(app::Bridge& bridge);
+// development), none without it. A finished report is saved through the window's dialog, or
+// with `browserDownloads` handed out once on the served page's download route.
+void installAppServices(app::Bridge& bridge, bool browserDownloads = false);
 
 }  // namespace kirav::shell
