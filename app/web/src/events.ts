@@ -12,8 +12,14 @@ interface Held {
 
 // The topics screens render from; events of any other topic (the probe's ticks, progress
 // streams) are only counted, for the status line.
-type SnapshotTopic = "panchang" | "panchang.month" | "reader" | "jyotish";
-const SNAPSHOT_TOPICS = new Set<string>(["panchang", "panchang.month", "reader", "jyotish"] satisfies SnapshotTopic[]);
+type SnapshotTopic = "panchang" | "panchang.month" | "reader" | "jyotish" | "report";
+const SNAPSHOT_TOPICS = new Set<string>([
+  "panchang",
+  "panchang.month",
+  "reader",
+  "jyotish",
+  "report",
+] satisfies SnapshotTopic[]);
 const MAX_LATENCIES = 200;
 const held = new Map<string, Held>();
 const watchers = new Map<string, Set<() => void>>();
