@@ -1,6 +1,8 @@
 // kirav report render: a laid-out report (JSON) drawn into a PDF by the locked-down report
 // engine, then written atomically.
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -58,7 +60,9 @@ int runReportRender(Invocation& inv) {
         inv, o.json(), "layout_failed",
         std::string(reports::reportEngineFailureMessage("layout_failed")) + " (" + pages.failure->message + ")");
 
-  reports::ReportEngineBridge bridge;
+  reports::ReportEngineBridge::Settings settings;
+  settings.diagnosticsFd = STDERR_FILENO;  // the engine's reason for a failure, for whoever runs this
+  reports::ReportEngineBridge bridge(settings);
   Progress bar(inv.err, static_cast<long>(pages.pages.size()));
   reports::ReportRequestOptions options;
   options.progress = [&](std::string_view stage, std::optional<int> completed, std::optional<int>) {

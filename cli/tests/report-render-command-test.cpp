@@ -113,6 +113,17 @@ TEST_F(ReportRenderCommand, RendersThroughTheEngineAndReplacesTheFile) {
   EXPECT_EQ(Json::parse(again.out)["sha256"], answer["sha256"]);
 }
 
+// Text no packaged face draws is kept with the missing-glyph box; the engine's diagnostic line
+// goes to our standard error, which here is a file the engine may not grow: it must not die of it.
+TEST_F(ReportRenderCommand, TextWithoutAFaceStillRenders) {
+  Json report = validReport();
+  report["operations"][0]["text"] = "தமிழ் நாடு";
+  const std::string from = file("tamil.json", report.dump());
+  const auto r = kirav({"report", "render", "--from", from, "--out", (dir_ / "tamil.pdf").string(), "--json"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(Json::parse(r.out)["pages"], 1);
+}
+
 TEST_F(ReportRenderCommand, AFailedWriteSaysSoAndLeavesNothing) {
   const std::string from = file("report.json", validReport().dump());
   const auto r = kirav({"report", "render", "--from", from, "--out", "/proc/kirav-report.pdf", "--json"});

@@ -69,7 +69,7 @@ class EngineChild {
     }
   }
 
-  bool spawn(const std::filesystem::path& path, const std::vector<std::string>& arguments) {
+  bool spawn(const std::filesystem::path& path, const std::vector<std::string>& arguments, int diagnosticsFd) {
     int toChild[2], fromChild[2];
     if (::pipe2(toChild, O_CLOEXEC) != 0) return false;
     if (::pipe2(fromChild, O_CLOEXEC) != 0) {
@@ -81,7 +81,10 @@ class EngineChild {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (diagnosticsFd >= 0)
+      posix_spawn_file_actions_adddup2(&actions, diagnosticsFd, STDERR_FILENO);
+    else
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     std::vector<char*> argv;
     std::string program = path.string();
@@ -340,7 +343,7 @@ ReportEngineOutcome ReportEngineBridge::exchange(const Request& request, const R
   std::vector<std::string> arguments{"--generation", std::to_string(generation)};
   arguments.insert(arguments.end(), settings_.engineArguments.begin(), settings_.engineArguments.end());
   const auto path = enginePath();
-  if (path.empty() || !child.spawn(path, arguments)) {
+  if (path.empty() || !child.spawn(path, arguments, settings_.diagnosticsFd)) {
     fail(generation, "worker_failed");
     return *takeOutcome();
   }

@@ -74,6 +74,9 @@ std::optional<std::string> lockDownReportEngine() {
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
   }
   if (clearenv() != 0) return "clearenv";
+  // With no file growth allowed, a write to a regular file (a standard error redirected to one)
+  // must fail with EFBIG rather than kill the engine mid-report.
+  if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return "SIGXFSZ";
   if (!limit(RLIMIT_FSIZE, 0)) return "RLIMIT_FSIZE";
   if (!limit(RLIMIT_NOFILE, kDescriptorLimit)) return "RLIMIT_NOFILE";
   if (!limit(RLIMIT_CPU, kProcessorSeconds)) return "RLIMIT_CPU";

@@ -120,13 +120,13 @@ Pagination paginateReport(const LaidOutReport& report) {
   while (y < end - 0.1) {
     double bottom = std::min(y + h, end);
     const auto brk = std::upper_bound(breaks.begin(), breaks.end(), y + 0.5);
-    if (brk != breaks.end() && *brk < bottom) {
-      if (!drawn.overlaps(y + 0.1, *brk - 0.1)) {
-        y = *brk;  // blank space before a break makes no page
-        continue;
-      }
-      bottom = *brk;
+    // Blank space before a break makes no page, also when it is taller than a page (taking only
+    // breaks inside the page would emit an empty page for such a gap).
+    if (brk != breaks.end() && *brk < end && !drawn.overlaps(y + 0.1, *brk - 0.1)) {
+      y = *brk;
+      continue;
     }
+    if (brk != breaks.end() && *brk < bottom) bottom = *brk;
     // Every round moves the bottom strictly up, so the rounds end; the bound is the number of ranges.
     for (std::size_t round = 0; round < report.keep.size(); ++round) {
       const auto top = keeps.firstStraddling(y + 0.5, bottom - 0.1, bottom + 0.1);

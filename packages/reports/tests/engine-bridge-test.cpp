@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -284,7 +286,7 @@ TEST(ReportEngineBridge, LockedDownChildReachesNothing) {
       testEngine().string() + " --generation 1 --probe " + std::to_string(ntohs(addr.sin_port)) + " 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
-  char buffer[512] = {};
+  char buffer[2048] = {};
   ASSERT_NE(std::fgets(buffer, sizeof buffer, pipe), nullptr);
   ::pclose(pipe);
   const auto probe = runtime::parseJson(buffer);
@@ -298,10 +300,67 @@ TEST(ReportEngineBridge, LockedDownChildReachesNothing) {
   EXPECT_EQ(p["execve"], EPERM) << buffer;
   EXPECT_EQ(p["environment"], 0) << buffer;
   EXPECT_EQ(p["descriptors"], 0) << buffer;
+  EXPECT_EQ(p["fsize"], 0) << buffer;
+  EXPECT_EQ(p["nofile"], 16) << buffer;
+  EXPECT_EQ(p["cpu"], 600) << buffer;
+  EXPECT_EQ(p["noNewPrivs"], 1) << buffer;
+  EXPECT_EQ(p["deathSignal"], SIGKILL) << buffer;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_EQ(p["as"], 6LL << 30) << buffer;
+#endif
   pollfd pending{listener, POLLIN, 0};
   EXPECT_EQ(::poll(&pending, 1, 50), 0);  // nobody knocked
   ::close(listener);
   EXPECT_FALSE(std::filesystem::exists("/tmp/kirav-engine-probe"));
+}
+
+// The engine dies with the process that started it, even when nobody ends it by its pid.
+TEST(ReportEngineBridge, EngineDiesWithItsParent) {
+  int pidPipe[2], in[2];
+  ASSERT_EQ(::pipe(pidPipe), 0);
+  // The engine's input stays open here, so only the death signal can end it.
+  ASSERT_EQ(::pipe(in), 0);
+  const pid_t middle = ::fork();
+  ASSERT_GE(middle, 0);
+  if (middle == 0) {
+    // The parent of the engine: start it, wait for its "ready" (the lock-down is done by then),
+    // tell the test its pid and go away without ending it.
+    int out[2];
+    if (::pipe(out) != 0) ::_exit(1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    const std::string program = testEngine().string();
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--generation"), const_cast<char*>("1"),
+                    const_cast<char*>("--pdf"),         const_cast<char*>("100"),          nullptr};
+    char* envp[] = {nullptr};
+    pid_t engine = 0;
+    if (::posix_spawn(&engine, program.c_str(), &actions, nullptr, argv, envp) != 0) ::_exit(1);
+    char c = 0;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') {
+    }
+    [[maybe_unused]] const auto n = ::write(pidPipe[1], &engine, sizeof engine);
+    ::_exit(0);
+  }
+  ::close(pidPipe[1]);
+  ::close(in[0]);
+  pid_t engine = 0;
+  ASSERT_EQ(::read(pidPipe[0], &engine, sizeof engine), static_cast<ssize_t>(sizeof engine));
+  ::close(pidPipe[0]);
+  ::waitpid(middle, nullptr, 0);
+  // Gone, or a zombie waiting for whoever adopted it.
+  auto dead = [engine] {
+    std::ifstream stat("/proc/" + std::to_string(engine) + "/stat");
+    std::string pid, name, state;
+    if (!(stat >> pid >> name >> state)) return true;
+    return state == "Z" || state == "X";
+  };
+  for (int i = 0; i < 200 && !dead(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(dead());
+  if (!dead()) ::kill(engine, SIGKILL);
+  ::close(in[1]);
 }
 
 TEST(ReportEngineBridge, CancelStopsTheEngineAndItsProcess) {

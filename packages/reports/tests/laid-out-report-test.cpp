@@ -256,6 +256,10 @@ TEST(Pagination, PagesFollowBreaksKeepsAndBlankSpace) {
       {"heading with what follows", reportOf({{0, 10}, {700, 712}, {712, 740}}, {{700, 736}}),
        Pages{{0, 700}, {700, 740}}},
       {"keeps and rects alone set the end", reportOf({{0, 10}}, {{0, 50}}), Pages{{0, 50}}},
+      {"blank space taller than a page before a break makes no page", reportOf({{0, 10}, {2000, 2010}}, {}, {10, 2000}),
+       Pages{{0, 10}, {2000, 2010}}},
+      {"a break past the content is no reason to skip it", reportOf({{0, 10}}, {{0, 30}}, {20}),
+       Pages{{0, 20}, {20, 30}}},
   };
   for (const auto& c : cases) {
     const auto p = paginateReport(c.report);

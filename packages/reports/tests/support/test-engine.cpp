@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -153,11 +155,22 @@ int probe(int port) {
   int extra = 0;
   for (int fd = 3; fd < 64; ++fd)
     if (fd != readOpen && ::fcntl(fd, F_GETFD) != -1) ++extra;
+  auto limitOf = [](int resource) {
+    rlimit r{};
+    getrlimit(resource, &r);
+    return r.rlim_cur == RLIM_INFINITY ? std::string("-1") : std::to_string(r.rlim_cur);
+  };
+  int deathSignal = 0;
+  prctl(PR_GET_PDEATHSIG, &deathSignal, 0, 0, 0);
+  const std::string limits = ",\"fsize\":" + limitOf(RLIMIT_FSIZE) + ",\"nofile\":" + limitOf(RLIMIT_NOFILE) +
+                             ",\"cpu\":" + limitOf(RLIMIT_CPU) + ",\"as\":" + limitOf(RLIMIT_AS) +
+                             ",\"noNewPrivs\":" + std::to_string(prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0)) +
+                             ",\"deathSignal\":" + std::to_string(deathSignal);
   const std::string line =
       "{\"socket\":" + std::to_string(socketErrno) + ",\"connect\":" + std::to_string(connectErrno) +
       ",\"socketpair\":" + std::to_string(pairErrno) + ",\"openWrite\":" + std::to_string(openErrno) +
       ",\"openRead\":" + std::to_string(readErrno) + ",\"execve\":" + std::to_string(execErrno) +
-      ",\"environment\":" + std::to_string(environment) + ",\"descriptors\":" + std::to_string(extra) + "}\n";
+      ",\"environment\":" + std::to_string(environment) + ",\"descriptors\":" + std::to_string(extra) + limits + "}\n";
   writeAll(STDOUT_FILENO, line);
   return 0;
 }

@@ -84,6 +84,9 @@ class ReportEngineBridge {
     DocumentFactsTest facts = defaultDocumentFactsTest;
     std::string websiteBaseUrl = std::string(runtime::kWebsiteBaseUrl);
     std::function<std::int64_t()> clock;  // monotonic milliseconds; empty: the steady clock
+    // Where the engine's one-line diagnostics go (its standard error); -1: nowhere. The bridge
+    // never reads them.
+    int diagnosticsFd = -1;
   };
 
   ReportEngineBridge();
