@@ -10,7 +10,10 @@
 #include "command.hpp"
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/time-zones.hpp"
+#include "kirav/reports/document-facts.hpp"
 #include "kirav/reports/prepare-report.hpp"
+#include "kirav/reports/report-assets.hpp"
+#include "kirav/reports/report-document.hpp"
 #include "kirav/reports/report-options.hpp"
 #include "kirav/runtime/json-text.hpp"
 #include "profile-args.hpp"
@@ -168,6 +171,91 @@ int prepareAndPrint(Invocation& inv, const Options& o, const reports::NativeRepo
   if (const auto out = o.get("out")) inv.out << "Wrote " << *out << "\n";
   return 0;
 }
+
+// kirav report layout: the same job laid out into the record the engine draws.
+int runLayout(Invocation& inv) {
+  const Options o = Options::parse(inv.args);
+  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "elevation", "kind", "name", "place", "gender", "research", "at",
+                "out", "names", "devanagari"});
+  const std::string kind = kindOption(o);
+  if (kind == reports::kPhaladeshReport && !o.has("research"))
+    throw UsageError(
+        "The d1-phaladesh report prints the verse research of the birth chart: give --research FILE "
+        "with the completed research, or choose --kind guidebook.");
+  const auto out = o.get("out");
+  if (!out) throw UsageError("Give --out FILE.json for the laid-out record.");
+  {
+    std::error_code ec;
+    const std::filesystem::path path(*out);
+    if (path.extension() != ".json" || path.filename() == ".json" || std::filesystem::is_directory(path, ec))
+      throw UsageError("--out must name a .json file for the laid-out record, got '" + *out + "'.");
+  }
+  reports::ReportDisplay display;
+  if (const auto names = o.get("names")) {
+    if (*names != "english" && *names != "sanskrit")
+      throw UsageError("Option --names must be english or sanskrit, got '" + *names + "'.");
+    display.sanskrit = *names == "sanskrit";
+  }
+  display.devanagari = o.has("devanagari");
+  std::optional<engine::Instant> at;
+  if (const auto text = o.get("at")) {
+    try {
+      at = parseIsoInstant(*text);
+    } catch (const engine::PanchangError&) {
+      throw UsageError(std::string(reports::kInvalidStudyDate) + " --at takes an ISO 8601 instant, got '" + *text +
+                       "'.");
+    }
+  }
+  try {
+    const auto job = reports::createNativeReportJob(kind, profileFromOptions(o), at);
+    reports::PreparedReport prepared = reports::prepareNativeReportContent(job);
+    if (kind == reports::kPhaladeshReport) {
+      const Json research = researchFile(o.require("research"));
+      try {
+        prepared = reports::attachNativeReportResearch(prepared, research["results"], research["summary"]);
+      } catch (const std::exception& e) {
+        throw RecordsError(std::string("The research of --research does not belong to this birth chart (") + e.what() +
+                           "); run the research for this chart again.");
+      }
+    }
+    const reports::ReportDocumentFacts facts = reports::readReportDocumentFacts(*prepared);
+    const reports::LaidOutReport laid = reports::kiravPrepareReportDocument(facts, display);
+    const reports::Pagination pages = reports::paginateReport(laid);
+    writeFileAtomically(*out, runtime::writeJson(reports::laidOutReportJson(laid)) + "\n");
+    if (o.json()) {
+      printJson(inv.out, {{"out", *out},
+                          {"filename", laid.filename ? Json(*laid.filename) : Json(nullptr)},
+                          {"operations", laid.operations.size()},
+                          {"pages", pages.pages.size()}});
+    } else {
+      inv.out << "Laid out " << laid.operations.size() << " operations on " << pages.pages.size()
+              << (pages.pages.size() == 1 ? " page" : " pages") << "\nWrote " << *out << "\n";
+    }
+    return 0;
+  } catch (const reports::RenderError& e) {
+    return printRecordsError(
+        inv, o.json(),
+        RecordsError(std::string("The report could not be laid out: ") + e.what() +
+                     (kind == reports::kOnePageReport ? " Choose the guidebook to keep every field." : "")));
+  } catch (const reports::PreparedReportError& e) {
+    return printRecordsError(inv, o.json(), RecordsError(e.what()));
+  } catch (const reports::ReportJobError& e) {
+    return printRecordsError(inv, o.json(), RecordsError(e.what()));
+  } catch (const RecordsError& e) {
+    return printRecordsError(inv, o.json(), e);
+  }
+}
+
+const Registrar kReportLayout{
+    {"report layout", "The laid-out record of a kundali report (JSON), ready to draw",
+     "Usage: kirav report layout --birth ISO --tz ZONE --lat DEG --lon DEG [--offset MIN]\n"
+     "                           [--kind one-page|guidebook|d1-phaladesh] [--name TEXT] [--place TEXT]\n"
+     "                           [--gender female|male] [--research FILE] [--at ISO]\n"
+     "                           [--names english|sanskrit] [--devanagari] --out FILE.json [--json]\n\n"
+     "Prepares the report's facts as `kirav report prepare` does and lays its document out into\n"
+     "pages of operations; `kirav report render --from FILE.json` draws the result into a PDF.\n"
+     "The record is written to --out only once it is complete.\n",
+     &runLayout, kWallTimeHelp}};
 
 const Registrar kReportPrepare{
     {"report prepare", "The prepared facts of a kundali report",

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "kirav/reports/report-document.hpp"
 #include "kirav/reports/report-engine.hpp"
 #include "render-call.hpp"
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   }
   ReportEngineParts parts;
   parts.render = renderWithPdfWriter;
+  parts.layout = layoutPreparedReport;
   std::string line;
   const auto send = [&line](std::string_view text) {
     line.assign(text);
