@@ -85,7 +85,8 @@ export function ReportPanel() {
     };
   }, []);
 
-  if (!snapshot) return <section class="report-panel" aria-busy="true" />;
+  // The panel is the workspace's "report" study view, and is marked as one.
+  if (!snapshot) return <section class="study report-panel" data-testid="study-view-report" data-phase="loading" />;
   const s = snapshot;
   const working = s.generating;
   const hasOutput = s.filename !== null && (s.phase === "ready" || s.phase === "output");
@@ -107,7 +108,12 @@ export function ReportPanel() {
   };
 
   return (
-    <section class="report-panel" aria-labelledby="report-title" data-testid="report-panel">
+    <section
+      class="study report-panel"
+      aria-labelledby="report-title"
+      data-testid="study-view-report"
+      data-phase="ready"
+    >
       <h3 id="report-title">{t.reportTitle}</h3>
       <p class="quiet">{t.reportDescription}</p>
       <fieldset class="report-panel__kinds" disabled={working || !s.selectionReady}>
