@@ -22,6 +22,7 @@
 #include "kirav/reports/engine-bridge.hpp"
 #include "kirav/reports/prepare-report.hpp"
 #include "kirav/reports/report-job.hpp"
+#include "kirav/reports/report-output.hpp"
 #include "kirav/runtime/key-value-store.hpp"
 #include "kirav/runtime/messages.hpp"
 
@@ -48,8 +49,6 @@ inline constexpr std::string_view kReportChoiceTimedOut = "Report choice storage
 // The bound on reading the remembered kind, and on progress snapshots (at most 20 a second).
 inline constexpr double kReportSelectionReadLimitMs = 15000;
 inline constexpr double kReportProgressIntervalMs = 50;
-// The largest PDF an output holds, as the shell's save accepts.
-inline constexpr std::size_t kReportOutputMaxBytes = 16777216;
 
 // The report engine as the controller drives it: blocking, called on the calculation pool.
 class ReportEngine {
@@ -129,14 +128,10 @@ class ReportDownloads {
 };
 ReportDownloads& reportDownloads();
 
-// The page-side output checks, kept beside the output so both transports share them.
-// The PDF rule: 1 to 16777216 bytes, "%PDF-" first, "%%EOF" and only white space (tab, line
-// feed, vertical tab, form feed, carriage return, space, 0xA0) at the end of the last 1024 bytes.
-bool isReportOutputPdf(runtime::ByteView bytes);
-// The file name as the save takes it: letters, marks, digits, "-", "_" and blanks then ".pdf",
-// at most 4000 characters; longer than 240 bytes, the front is shortened and the report suffix
-// (date and kind) kept. Nothing when the name breaks the rule ("invalid_pdf").
-std::optional<std::string> reportOutputFilename(std::string_view name);
+// The output checks, shared with the command line.
+using reports::isReportOutputPdf;
+using reports::reportOutputFilename;
+inline constexpr std::size_t kReportOutputMaxBytes = reports::kReportPdfMaxBytes;
 
 // The generation's input: whose report, which kind, how names are shown.
 struct ReportInput {
