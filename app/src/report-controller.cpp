@@ -484,7 +484,7 @@ void ReportController::detach() { clear(); }
 
 void ReportController::output(std::string_view action, Done done) {
   if (phase_ != "ready" || !output_) {
-    done(Json{{"ok", false}, {"code", phase_ == "output" ? "busy" : "unavailable"}});
+    done(Json{{"ok", false}, {"code", phase_ == "output" ? "busy" : "unavailable"}, {"download", nullptr}});
     return;
   }
   const std::string name(action);
