@@ -21,13 +21,19 @@ constexpr std::string_view kSomethingWrongId = "report.something-wrong";
 
 class NativeEngine final : public ReportEngine {
  public:
+  explicit NativeEngine(std::filesystem::path engine) : engine_(std::move(engine)) {}
   reports::ReportEngineOutcome generate(const reports::PreparedReport& content, std::string_view kind,
                                         reports::ReportDisplay display,
                                         const reports::ReportRequestOptions& options) override {
-    reports::ReportEngineBridge bridge;
+    reports::ReportEngineBridge::Settings settings;
+    settings.engine = engine_;
+    reports::ReportEngineBridge bridge(settings);
     if (kind == reports::kGuidebookReport) return bridge.generateGuidebook(*content, display, options);
     return bridge.generateReport(*content, display, options);
   }
+
+ private:
+  std::filesystem::path engine_;
 };
 
 // The message id of an engine failure code ("report.engine.layout_failed").
@@ -51,7 +57,9 @@ std::optional<int> share(std::optional<int> completed, std::optional<int> total,
 
 }  // namespace
 
-std::shared_ptr<ReportEngine> nativeReportEngine() { return std::make_shared<NativeEngine>(); }
+std::shared_ptr<ReportEngine> nativeReportEngine(std::filesystem::path engine) {
+  return std::make_shared<NativeEngine>(std::move(engine));
+}
 
 // ---- Downloads of the served page ----
 

@@ -8,6 +8,7 @@
 // Beside it, the remembered kind (`ReportSelection`) over device storage.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -58,8 +59,9 @@ class ReportEngine {
                                                 reports::ReportDisplay display,
                                                 const reports::ReportRequestOptions& options) = 0;
 };
-// A fresh engine process per request, found beside the running executable.
-std::shared_ptr<ReportEngine> nativeReportEngine();
+// A fresh engine process per request: `engine`, or by default the one beside the running
+// executable.
+std::shared_ptr<ReportEngine> nativeReportEngine(std::filesystem::path engine = {});
 
 // The verse research of the largest kind. Until sign-in exists nobody has an account, and the
 // kind ends at its second step with the session text, as for any signed-out user.
