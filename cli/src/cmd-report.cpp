@@ -258,7 +258,7 @@ int runLayout(Invocation& inv) {
 // kirav report: the whole kundali report as a PDF, from the birth on the command line, the
 // saved record or --profile FILE, with the progress on standard error.
 int runGenerate(Invocation& inv) {
-  const Options o = Options::parse(inv.args);
+  const Options o = Options::parse(inv.args, {"devanagari"});
   o.expectOnly({"birth", "tz", "offset", "lat", "lon", "elevation", "kind", "name", "place", "gender", "research", "at",
                 "out", "names", "devanagari", "profile", "store"});
   const std::string kind = kindOption(o);
