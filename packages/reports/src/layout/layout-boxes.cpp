@@ -143,7 +143,6 @@ class Layouter {
   // Lays a box out with its top at `y`; returns its height including margins.
   double box(const Box& b, double x, double y, double width, std::size_t depth = 0) {
     if (depth > 200) throw RenderError("layout_failed", "Report boxes nest too deeply");
-    const Mark start = mark();
     std::size_t sectionIndex = out_.sections.size();
     if (b.role == BoxRole::section) {
       out_.sections.push_back(PlacedSection{b.id, y, y, {y}});
@@ -153,10 +152,11 @@ class Layouter {
     }
     if (!b.id.empty()) anchorList_.emplace_back(b.id, y);
     if (b.chapter) out_.breaks.push_back(y);
+    const Mark inner = mark();  // the box's own anchor, break and section stay at its top
 
     double h = std::visit([&](const auto& c) { return content(c, x, y, width, depth); }, b.content);
     if (h < b.minHeight) {
-      if (b.centre) shiftSince(start, (b.minHeight - h) / 2);
+      if (b.centre) shiftSince(inner, (b.minHeight - h) / 2);
       h = b.minHeight;
     }
     if (b.keep || b.role == BoxRole::section) out_.keep.push_back({y, y + h});
@@ -165,7 +165,6 @@ class Layouter {
       out_.sections[sectionIndex].bottom = y + h;
       openSections_.pop_back();
     }
-    clampHeadings(start, y + h);
     return h;
   }
 
@@ -247,6 +246,7 @@ class Layouter {
     const double inner = bw - s.padding[1] - s.padding[3] - s.border[1].width - s.border[3].width;
     if (inner < 0) out_.overflow = true;
     const std::size_t at = out_.operations.size();
+    const Mark start = mark();
     double cy = top + s.border[0].width + s.padding[0];
     for (std::size_t i = 0; i < b.children.size(); ++i) {
       if (i > 0) cy += b.gap;
@@ -254,6 +254,7 @@ class Layouter {
     }
     const double h = cy + s.padding[2] + s.border[2].width - top;
     rect(at, bx, top, bw, h, s);
+    clampHeadings(start, top + h);
     return s.margin[0] + h + s.margin[2];
   }
 
@@ -417,27 +418,17 @@ class Layouter {
       if (!op.stroke && !op.fill) continue;
       out_.operations.push_back(std::move(op));
     }
+    // Labels inside a drawing are set as they are: digits are not marked there.
     for (const auto& t : d.texts) {
-      std::vector<std::pair<std::string, bool>> parts = splitNumbers(t.text);
-      const double size = t.style.size * options_.fontScale;
-      std::vector<std::pair<std::u32string, ReportFont>> pieces;
-      double total = 0;
-      for (auto& [text, number] : parts) {
-        std::u32string u = utf8ToUtf32(text);
-        const ReportFont f = fontFor(t.style, number && t.style.numbers != NumberStyle::none,
-                                     t.style.numbers == NumberStyle::sanskrit, u);
-        total += measure(f, u, size);
-        pieces.emplace_back(std::move(u), f);
-      }
-      const double ax = ox + (t.x - d.viewBox[0]) * sx, ay = y + (t.y - d.viewBox[1]) * sy;
-      double px = t.align == TextAlign::center ? ax - total / 2 : t.align == TextAlign::end ? ax - total : ax;
+      const double size = std::clamp(t.style.size * options_.fontScale, 0.5, 100.0);
+      const std::u32string u = utf8ToUtf32(t.text);
+      const ReportFont f = fontFor(t.style, false, false, u);
+      const double tw = measure(f, u, size);
       const auto color = flattenColor(t.style.color);
-      if (!color) continue;
-      for (auto& [u, f] : pieces) {
-        const double pw = measure(f, u, size);
-        out_.operations.push_back(TextOperation{px, ay - size / 2, pw, size, utf32ToUtf8(u), size, f, *color});
-        px += pw;
-      }
+      if (!color || u.empty()) continue;
+      const double ax = ox + (t.x - d.viewBox[0]) * sx, ay = y + (t.y - d.viewBox[1]) * sy;
+      const double px = t.align == TextAlign::center ? ax - tw / 2 : t.align == TextAlign::end ? ax - tw : ax;
+      out_.operations.push_back(TextOperation{px, ay - size / 2, tw, size, t.text, size, f, *color});
     }
     return h;
   }

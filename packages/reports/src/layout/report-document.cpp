@@ -12,6 +12,7 @@
 #include "kirav/reports/report-options.hpp"
 #include "kirav/runtime/number-text.hpp"
 #include "kirav/runtime/website.hpp"
+#include "one-page-content.hpp"
 
 namespace kirav::reports {
 
@@ -65,6 +66,10 @@ Box section(std::string id, std::string_view title, std::vector<Box> content, bo
 
 std::vector<Box> defaultSection(const SectionContext& ctx, std::string_view id) {
   const auto& f = ctx.facts;
+  if (id == "one-page-facts") return onePageFacts(f, ctx.compact);
+  if (id == "one-page-left") return onePageLeft(f, ctx.compact);
+  if (id == "one-page-dasha") return onePageDasha(f, ctx.compact);
+  if (id == "one-page-right") return {};
   if (id == "birth-record") {
     const auto& p = f.job.profile;
     Table t;
@@ -308,7 +313,28 @@ LaidOutReport recordOf(BoxLayout laid, const ReportDocumentFacts& f, ReportLayou
   return r;
 }
 
+}  // namespace
+
+std::vector<KeepRange> pruneKeepRanges(std::vector<KeepRange> keep, double pageHeight, std::size_t limit) {
+  if (keep.size() <= limit) return keep;
+  // A range inside another that fits a page changes no page: the outer one already holds it.
+  std::sort(keep.begin(), keep.end(), [](const KeepRange& a, const KeepRange& b) {
+    return a.top != b.top ? a.top < b.top : a.bottom > b.bottom;
+  });
+  std::vector<KeepRange> out;
+  double coveredTo = -1e300;
+  for (const auto& k : keep) {
+    if (k.bottom <= coveredTo) continue;
+    out.push_back(k);
+    if (k.bottom - k.top <= pageHeight) coveredTo = std::max(coveredTo, k.bottom);
+  }
+  return out;
+}
+
+namespace {
+
 void validate(LaidOutReport& r) {
+  r.keep = pruneKeepRanges(std::move(r.keep), pageGeometry(r.layout).contentHeight(), kReportKeepLimit);
   std::sort(r.breaks.begin(), r.breaks.end());
   r.breaks.erase(std::unique(r.breaks.begin(), r.breaks.end()), r.breaks.end());
   const auto checked = readLaidOutReport(laidOutReportJson(r));

@@ -59,6 +59,10 @@ LaidOutReport kiravPrepareReportDocument(const ReportDocumentFacts& facts, const
 LaidOutReport kiravPrepareGuidebookDocument(const ReportDocumentFacts& facts, const ReportDisplay& display,
                                             const EngineProgress& progress = {}, std::stop_token stop = {});
 
+// Keep ranges within the record's limit: when there are more, ranges inside another range that
+// fits a page are left out (they change no page break).
+std::vector<KeepRange> pruneKeepRanges(std::vector<KeepRange> keep, double pageHeight, std::size_t limit);
+
 // The engine's layout step: reads the prepared content and lays out its document.
 EngineLayoutOutcome layoutPreparedReport(const PrepareRequest& request, const EngineProgress& progress,
                                          std::stop_token stop);
