@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The almanac and the Jyotish workspace's first screens in the real desktop window under Xvfb,
+# The almanac, the Jyotish workspace's first screens and a report saved through the native dialog in the real desktop window under Xvfb,
 # driven through WebDriver, each in a fresh home of its own; the screenshots are kept in
 # build/artifacts/.
 set -euo pipefail
@@ -35,3 +35,4 @@ screen() {
 screen almanac desktop-almanac.py "$artifacts/desktop-almanac.png"
 screen jyotish desktop-jyotish.py "$artifacts/desktop-jyotish-first.png" "$artifacts/desktop-jyotish-chart.png" \
   "$artifacts/desktop-jyotish-dasha.png"
+screen report desktop-report.py "$artifacts/desktop-report" "$artifacts/desktop-report-dialog.png"
