@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The almanac, the Jyotish workspace's first screens and a report saved through the native dialog in the real desktop window under Xvfb,
-# driven through WebDriver, each in a fresh home of its own; the screenshots are kept in
-# build/artifacts/.
+# The almanac, the Jyotish workspace's first screens and a report saved through the native
+# dialog, in the real desktop window under Xvfb, driven through WebDriver, each in a fresh home
+# of its own; the screenshots are kept in build/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bin="$(realpath "${KIRAV_BIN_DIR:-build/bin}")/kirav-sh"
