@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <future>
 
 #include "commands/schemas.hpp"
 #include "kirav/engine/time-zones.hpp"
@@ -562,6 +563,43 @@ TEST(ReportController, HindiSnapshotsCarryHindiTexts) {
   EXPECT_EQ(s["errorId"], "report.engine.layout_failed");
   EXPECT_NE(s["error"], "The report could not be laid out. Retry generation to resume saved progress.");
   EXPECT_EQ(s["options"][0]["title"], "एक पृष्ठ की कुंडली");
+}
+
+// On real threads: the engine's progress and outcome cross from the pool while the core cancels
+// and starts again (what the race detector watches).
+TEST(ReportController, CancelAndRegenerateOnRealThreads) {
+  auto engine = std::make_shared<FakeEngine>();
+  for (int i = 0; i < 20; ++i) engine->steps.push_back({"layout_failed", i, 20});
+  runtime::ThreadExecutor core;
+  runtime::ThreadCalculationPool calc(2);
+  std::unique_ptr<ReportController> controller;
+  std::promise<void> made;
+  core.post([&] {
+    ReportServices s;
+    s.engine = engine;
+    s.clock = [] { return kNow; };
+    controller = std::make_unique<ReportController>(std::move(s), CoreThreads{&core, &calc, [](const Json&, auto) {}});
+    made.set_value();
+  });
+  made.get_future().wait();
+  for (int round = 0; round < 5; ++round) {
+    core.post([&] {
+      controller->generate(ReportInput{sampleProfile(), {}, "one-page", std::nullopt});
+      controller->cancel();
+      controller->generate(ReportInput{sampleProfile(), {}, "one-page", std::nullopt});
+    });
+    std::promise<Json> settled;
+    core.post([&] { controller->whenSettled([&](const Json& s) { settled.set_value(s); }); });
+    const Json s = settled.get_future().get();
+    EXPECT_EQ(s["phase"], "ready") << s.dump();
+  }
+  std::promise<void> gone;
+  core.post([&] {
+    controller.reset();
+    gone.set_value();
+  });
+  gone.get_future().wait();
+  calc.shutdown();
 }
 
 }  // namespace
