@@ -363,7 +363,9 @@ TEST(ReportOutput, SaveInTheWindowRunsChooseCommitAndAlwaysDiscard) {
     EXPECT_EQ(s["error"], c.error);
     EXPECT_EQ(script->commits, c.commits);
     EXPECT_EQ(script->discards, c.discards);
-    if (c.commits) EXPECT_EQ(script->written, samplePdf());
+    if (c.commits) {
+      EXPECT_EQ(script->written, samplePdf());
+    }
   }
 }
 
@@ -480,7 +482,9 @@ TEST(ReportOutput, FileNamesAreCheckedAndShortenedKeepingTheReportSuffix) {
     SCOPED_TRACE(c.name.substr(0, 40));
     const auto got = reportOutputFilename(c.name);
     EXPECT_EQ(got, c.result);
-    if (got) EXPECT_LE(got->size(), 240u);
+    if (got) {
+      EXPECT_LE(got->size(), 240u);
+    }
   }
 }
 
