@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
 #include <future>
+#include <sstream>
 
 #include "commands/schemas.hpp"
 #include "kirav/engine/time-zones.hpp"
@@ -298,6 +300,92 @@ TEST(ReportController, AnInvalidBirthRecordIsRefusedWithItsMessage) {
   f.controller->generate(ReportInput{profile, {}, "one-page", std::nullopt});
   f.settle();
   EXPECT_EQ(f.controller->snapshot()["error"], "Check the birth record and report settings before trying again.");
+  EXPECT_TRUE(f.engine->kinds.empty());
+}
+
+// ---- The research step ----
+
+// Plays back a saved completed research (of a Delhi birth), or fails as told.
+struct FixtureResearch final : ReportResearch {
+  std::optional<std::string> who = "user-1";
+  std::string failWith;
+  bool noSummary = false;
+  std::optional<std::string> account() override { return who; }
+  Outcome run(const Json&, std::stop_token, const std::function<void(int, std::string_view)>& progress) override {
+    for (int done = 1; done <= 9; ++done) progress(done, "researching");
+    if (!failWith.empty()) return {std::nullopt, std::nullopt, failWith};
+    std::ifstream in(std::string(KIRAV_SOURCE_ROOT) + "/cli/tests/fixtures/research-1990-05-01-delhi.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    Json record = Json::parse(text.str());
+    return {record["results"], noSummary ? Json(nullptr) : record["summary"], {}};
+  }
+};
+
+reports::ReportProfile delhiProfile() {
+  return {"Ravi", std::nullopt, "1990-05-01T01:00:00.000Z", 28.6, 77.2, "Asia/Kolkata", 330, "New Delhi, India"};
+}
+
+TEST(ReportResearchStep, PhaladeshGoesThroughResearchAndSummaryToReady) {
+  auto research = std::make_shared<FixtureResearch>();
+  Fixture f([&](ReportServices& s) { s.research = research; });
+  std::vector<Json> seen;
+  f.engine->steps = {{"layout_failed", 1, 2}};
+  f.engine->afterStep = [&] {
+    f.core.runPending();
+    seen.push_back(f.controller->snapshot());
+  };
+  f.controller->generate(ReportInput{delhiProfile(), {}, "d1-phaladesh", "user-1"});
+  EXPECT_TRUE(f.controller->snapshot()["progress"].is_null());  // no number while preparing
+  f.settle();
+  const Json s = f.controller->snapshot();
+  ASSERT_EQ(s["phase"], "ready") << s.dump();
+  EXPECT_EQ(s["filename"], "Ravi-1990-05-01-kundali-guidebook-plus-d1-phaladesh.pdf");
+  EXPECT_EQ(f.engine->kinds, std::vector<std::string>{"d1-phaladesh"});
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0]["progress"], 50 + 23);  // base 50, half of the remaining 45, rounded
+  std::vector<std::string> phases;
+  for (const auto& p : f.published)
+    if (phases.empty() || phases.back() != p["phase"]) phases.push_back(p["phase"]);
+  EXPECT_EQ(phases, (std::vector<std::string>{"preparing", "research", "summary", "rendering", "ready"}));
+}
+
+TEST(ReportResearchStep, ResearchFailuresEndIdleWithTheirMessage) {
+  struct Case {
+    std::string name;
+    std::function<void(FixtureResearch&)> arrange;
+    Json error;
+  };
+  const std::vector<Case> cases = {
+      {"no summary", [](FixtureResearch& r) { r.noSummary = true; },
+       "Research could not finish. Review the errors below, then retry generation. Your retrieved verses are still "
+       "available."},
+      {"research error", [](FixtureResearch& r) { r.failWith = "report.research-incomplete"; },
+       "Research could not finish. Review the errors below, then retry generation. Your retrieved verses are still "
+       "available."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto research = std::make_shared<FixtureResearch>();
+    c.arrange(*research);
+    Fixture f([&](ReportServices& s) { s.research = research; });
+    const Json s = [&] {
+      f.controller->generate(ReportInput{delhiProfile(), {}, "d1-phaladesh", "user-1"});
+      f.settle();
+      return f.controller->snapshot();
+    }();
+    EXPECT_EQ(s["phase"], "idle");
+    EXPECT_EQ(s["error"], c.error);
+    EXPECT_TRUE(f.engine->kinds.empty());
+  }
+}
+
+TEST(ReportResearchStep, AResearchOfAnotherChartIsRefusedBeforeLayout) {
+  auto research = std::make_shared<FixtureResearch>();
+  Fixture f([&](ReportServices& s) { s.research = research; });
+  f.controller->generate(ReportInput{sampleProfile(), {}, "d1-phaladesh", "user-1"});  // a Pune birth
+  f.settle();
+  EXPECT_EQ(f.controller->snapshot()["errorId"], "report.engine.invalid_report");
   EXPECT_TRUE(f.engine->kinds.empty());
 }
 
