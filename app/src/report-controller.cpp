@@ -503,7 +503,8 @@ void ReportController::output(std::string_view action, Done done) {
   const auto filename = reportOutputFilename(pdf->filename);
   if (!isReportOutputPdf(pdf->bytes) || !filename) return finishOutput(name, "invalid_pdf", nullptr, done);
   const bool browser = services_.outputs.browserDownloads;
-  if (name == "save" || ((name == "print" || name == "preview") && browser)) {
+  // In a browser every action needs the bytes in the page: share, print and preview too.
+  if (name == "save" || ((name == "print" || name == "preview" || name == "share") && browser)) {
     if (!browser && name == "save") return saveInWindow(std::move(pdf), std::move(done));
     // The served page fetches the bytes once by this token and holds its object URL for 60 s.
     const std::string token = reportDownloads().offer(reports::ReportPdf{pdf->bytes, *filename}, monotonicMs());

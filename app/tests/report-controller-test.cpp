@@ -495,6 +495,7 @@ TEST(ReportOutput, BrowserDownloadsAreHandedOutOnce) {
   EXPECT_EQ(first->bytes, samplePdf());
   EXPECT_FALSE(reportDownloads().take(token, f.core.clock().monotonicMs()));
   // An offer not taken within its minute is gone.
+  EXPECT_EQ(f.output("share")["ok"], true);  // the page shares what it fetched, where it can
   const std::string late = f.output("preview")["download"]["token"];
   EXPECT_FALSE(reportDownloads().take(late, f.core.clock().monotonicMs() + ReportDownloads::kLifetimeMs));
 }

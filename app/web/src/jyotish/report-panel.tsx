@@ -4,7 +4,7 @@
 // one-time download.
 import { useEffect, useState } from "preact/hooks";
 import { Button, Notice } from "@kirav/web-ui";
-import { BridgeError, invoke, type CommandArgs, type CommandName } from "../bridge";
+import { BridgeError, invoke, transport, type CommandArgs, type CommandName } from "../bridge";
 import { offer, useTopic } from "../events";
 import { useTexts } from "../texts";
 import type { EventPayloads } from "../generated/bridge-types";
@@ -66,6 +66,15 @@ async function download(token: string, filename: string): Promise<void> {
   holdThenRevoke(url);
 }
 
+function canShareFiles(): boolean {
+  if (transport() !== "served" || typeof navigator.canShare !== "function") return false;
+  try {
+    return navigator.canShare({ files: [new File([""], "report.pdf", { type: "application/pdf" })] });
+  } catch {
+    return false;
+  }
+}
+
 export function ReportPanel() {
   const { language, t } = useTexts();
   const snapshot = useTopic("report");
@@ -100,6 +109,26 @@ export function ReportPanel() {
         try {
           await download(answer.download.token, answer.download.filename);
         } catch {
+          setOutputError(t["error.something-went-wrong"] ?? null);
+        }
+      },
+      () => setOutputError(t["error.something-went-wrong"] ?? null),
+    );
+  };
+
+  const share = () => {
+    setOutputError(null);
+    invoke("report_output", { action: "share" }).then(
+      async (answer) => {
+        offer("report", answer.snapshot.generation, answer.snapshot);
+        if (!answer.download) return;
+        try {
+          const blob = await fetchDownload(answer.download.token);
+          const file = new File([blob], answer.download.filename, { type: "application/pdf" });
+          await navigator.share({ files: [file] });
+        } catch (error) {
+          // The user closing the share sheet is no failure.
+          if (error instanceof Error && error.name === "AbortError") return;
           setOutputError(t["error.something-went-wrong"] ?? null);
         }
       },
@@ -156,7 +185,12 @@ export function ReportPanel() {
             {t.reportSave}
           </Button>
         ) : null}
-        {/* No Share: the PDF never leaves the core except as a download, so sharing could only fail. */}
+        {/* Share only where files can be shared: never in the window, whose core cannot. */}
+        {hasOutput && canShareFiles() ? (
+          <Button disabled={s.phase === "output"} onClick={share} testId="report-share">
+            {t.reportShare}
+          </Button>
+        ) : null}
         {hasOutput || s.error ? (
           <Button onClick={() => void run("report_clear_generation", {})} testId="report-clear">
             {t.reportClear}
