@@ -29,23 +29,8 @@
 
 namespace kirav::app {
 
-// Texts of the generation (the engine's own failure texts come from engine-protocol.hpp).
-inline constexpr std::string_view kReportPreparing = "Preparing report…";
-inline constexpr std::string_view kReportFonts = "Loading PDF fonts…";
-inline constexpr std::string_view kReportArtwork = "Loading temple artwork…";
-inline constexpr std::string_view kReportDrawing = "Drawing PDF pages…";
-inline constexpr std::string_view kReportSaving = "Saving PDF…";
-inline constexpr std::string_view kReportSummary = "Preparing the balanced reading from accepted verses…";
-inline constexpr std::string_view kReportResearchIncomplete =
-    "Research could not finish. Review the errors below, then retry generation. Your retrieved verses are still "
-    "available.";
-inline constexpr std::string_view kReportWorkerFailed =
-    "The PDF could not be prepared. Retry generation to resume saved progress.";
-inline constexpr std::string_view kReportInvalid =
-    "The saved report could not be read. Reload the page and retry generation.";
-inline constexpr std::string_view kReportSessionExpired = "Your session expired. Sign in again, then retry.";
-inline constexpr std::string_view kReportSomethingWrong = "Something went wrong";
-inline constexpr std::string_view kReportChoiceTimedOut = "Report choice storage timed out";
+// The texts of a generation are the catalogue's "report.*" messages (English as the panel
+// shows them, Hindi in our own words); snapshots carry their ids beside the texts.
 
 // The bound on reading the remembered kind, and on progress snapshots (at most 20 a second).
 inline constexpr double kReportSelectionReadLimitMs = 15000;
