@@ -183,7 +183,7 @@ int prepareAndPrint(Invocation& inv, const Options& o, const reports::NativeRepo
 
 // kirav report layout: the same job laid out into the record the engine draws.
 int runLayout(Invocation& inv) {
-  const Options o = Options::parse(inv.args);
+  const Options o = Options::parse(inv.args, {"devanagari"});
   o.expectOnly({"birth", "tz", "offset", "lat", "lon", "elevation", "kind", "name", "place", "gender", "research", "at",
                 "out", "names", "devanagari"});
   const std::string kind = kindOption(o);
@@ -192,8 +192,7 @@ int runLayout(Invocation& inv) {
         "The d1-phaladesh report prints the verse research of the birth chart: give --research FILE "
         "with the completed research, or choose --kind guidebook.");
   const auto out = o.get("out");
-  if (!out) throw UsageError("Give --out FILE.json for the laid-out record.");
-  {
+  if (out) {
     std::error_code ec;
     const std::filesystem::path path(*out);
     if (path.extension() != ".json" || path.filename() == ".json" || std::filesystem::is_directory(path, ec))
@@ -230,15 +229,19 @@ int runLayout(Invocation& inv) {
     const reports::ReportDocumentFacts facts = reports::readReportDocumentFacts(*prepared);
     const reports::LaidOutReport laid = reports::kiravPrepareReportDocument(facts, display);
     const reports::Pagination pages = reports::paginateReport(laid);
-    writeFileAtomically(*out, runtime::writeJson(reports::laidOutReportJson(laid)) + "\n");
-    if (o.json()) {
+    const std::string text = runtime::writeJson(reports::laidOutReportJson(laid));
+    if (out) writeFileAtomically(*out, text + "\n");
+    if (o.json() && !out) {
+      inv.out << text << "\n";
+    } else if (o.json()) {
       printJson(inv.out, {{"out", *out},
                           {"filename", laid.filename ? Json(*laid.filename) : Json(nullptr)},
                           {"operations", laid.operations.size()},
                           {"pages", pages.pages.size()}});
     } else {
       inv.out << "Laid out " << laid.operations.size() << " operations on " << pages.pages.size()
-              << (pages.pages.size() == 1 ? " page" : " pages") << "\nWrote " << *out << "\n";
+              << (pages.pages.size() == 1 ? " page" : " pages") << "\n";
+      if (out) inv.out << "Wrote " << *out << "\n";
     }
     return 0;
   } catch (const reports::RenderError& e) {
@@ -388,10 +391,11 @@ const Registrar kReportLayout{
      "Usage: kirav report layout --birth ISO --tz ZONE --lat DEG --lon DEG [--offset MIN]\n"
      "                           [--kind one-page|guidebook|d1-phaladesh] [--name TEXT] [--place TEXT]\n"
      "                           [--gender female|male] [--research FILE] [--at ISO]\n"
-     "                           [--names english|sanskrit] [--devanagari] --out FILE.json [--json]\n\n"
+     "                           [--names english|sanskrit] [--devanagari] [--out FILE.json] [--json]\n\n"
      "Prepares the report's facts as `kirav report prepare` does and lays its document out into\n"
      "pages of operations; `kirav report render --from FILE.json` draws the result into a PDF.\n"
-     "The record is written to --out only once it is complete.\n",
+     "Prints the operations and pages; --json prints the record, --out FILE writes it to a\n"
+     ".json file (replacing the file only once it is complete).\n",
      &runLayout, kWallTimeHelp}};
 
 const Registrar kReportPrepare{

@@ -220,6 +220,45 @@ std::vector<Box> onePageLeft(const ReportDocumentFacts& f, bool compact) {
   return out;
 }
 
+std::vector<Box> onePageRight(const ReportDocumentFacts& f, bool compact) {
+  std::vector<Box> out;
+  std::vector<std::vector<std::string>> chalit;
+  if (auto it = f.advanced.find("chalit"); it != f.advanced.end()) {
+    const Json& data = dataOf(it->second);
+    if (data.is_object() && data.contains("planets")) {
+      for (const Json& p : data["planets"])
+        chalit.push_back(
+            {p.value("planet", ""), textAt(p, {"house"}).value_or(""), textAt(p, {"chalitHouse"}).value_or("")});
+    }
+  }
+  out.push_back(tableBox("Bhava Chalit", tableOf({"Planet", "D1 house", "Chalit house"}, chalit, compact), compact));
+  // Ashtakavarga with the signs down the side and the grahas across, so twelve rows stay narrow.
+  if (auto it = f.advanced.find("ashtakavarga"); it != f.advanced.end()) {
+    const Json& data = dataOf(it->second);
+    static constexpr std::string_view kSigns[] = {"Me", "Vr", "Mi", "Ka", "Si", "Kn",
+                                                  "Tu", "Vs", "Dh", "Mk", "Ku", "Mn"};
+    static constexpr std::string_view kGrahas[] = {"Sun", "Moon", "Mars", "Mercury", "Jupiter", "Venus", "Saturn"};
+    if (data.is_object() && data.contains("sarvashtaka") && data.contains("bhinnashtaka")) {
+      std::vector<std::string> headers{"Sign"};
+      for (auto g : kGrahas) headers.push_back(std::string(g.substr(0, 2)));
+      headers.push_back("SAV");
+      std::vector<std::vector<std::string>> rows;
+      for (std::size_t i = 0; i < 12; ++i) {
+        std::vector<std::string> row{std::string(kSigns[i])};
+        for (auto g : kGrahas) {
+          const Json& points = data["bhinnashtaka"].value(std::string(g), Json::array());
+          row.push_back(i < points.size() && points[i].is_number() ? std::to_string(points[i].get<int>()) : "");
+        }
+        const Json& sav = data["sarvashtaka"];
+        row.push_back(i < sav.size() && sav[i].is_number() ? std::to_string(sav[i].get<int>()) : "");
+        rows.push_back(std::move(row));
+      }
+      out.push_back(tableBox("Ashtakavarga", tableOf(headers, rows, compact), compact));
+    }
+  }
+  return out;
+}
+
 std::vector<Box> onePageDasha(const ReportDocumentFacts& f, bool compact) {
   auto dasha = f.advanced.find("dasha");
   if (dasha == f.advanced.end()) return {};

@@ -9,6 +9,7 @@ namespace kirav::reports {
 
 std::vector<Box> onePageFacts(const ReportDocumentFacts& facts, bool compact);
 std::vector<Box> onePageLeft(const ReportDocumentFacts& facts, bool compact);
+std::vector<Box> onePageRight(const ReportDocumentFacts& facts, bool compact);
 std::vector<Box> onePageDasha(const ReportDocumentFacts& facts, bool compact);
 
 }  // namespace kirav::reports

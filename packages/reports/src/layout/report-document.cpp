@@ -54,10 +54,10 @@ Box alert(std::string_view text) {
   return block({paragraph(std::string(text), style(8.25, 400, kAccent))}, s);
 }
 
-// A section as the document frames it: its heading, its content, its id.
+// A section as the document frames it: its heading (none when empty), its content, its id.
 Box section(std::string id, std::string_view title, std::vector<Box> content, bool chapter, BoxRole role) {
   std::vector<Box> children;
-  children.push_back(heading(2, std::string(title), style(13.5, 600, kInk)));
+  if (!title.empty()) children.push_back(heading(2, std::string(title), style(13.5, 600, kInk)));
   for (auto& c : content) children.push_back(std::move(c));
   BoxStyle s;
   s.margin = {0, 0, 12, 0};
@@ -69,7 +69,8 @@ std::vector<Box> defaultSection(const SectionContext& ctx, std::string_view id) 
   if (id == "one-page-facts") return onePageFacts(f, ctx.compact);
   if (id == "one-page-left") return onePageLeft(f, ctx.compact);
   if (id == "one-page-dasha") return onePageDasha(f, ctx.compact);
-  if (id == "one-page-right") return {};
+  if (id == "one-page-right") return onePageRight(f, ctx.compact);
+  if (id == "d1-research" || id == "d1-positions") return {};
   if (id == "birth-record") {
     const auto& p = f.job.profile;
     Table t;
@@ -107,12 +108,28 @@ std::vector<Box> defaultSection(const SectionContext& ctx, std::string_view id) 
 }
 
 // A section's content through this build's builder, or the short default.
-std::vector<Box> sectionContent(const SectionContext& ctx, std::string_view id) {
+std::vector<Box> sectionContent(const SectionContext& ctx, std::string_view id, bool* built = nullptr) {
+  if (built != nullptr) *built = false;
   if (const auto& builder = reportSectionBuilder()) {
     auto boxes = builder(ctx, id);
-    if (!boxes.empty()) return boxes;
+    if (!boxes.empty()) {
+      if (built != nullptr) *built = true;
+      return boxes;
+    }
   }
   return defaultSection(ctx, id);
+}
+
+// A section titled by the document unless its builder gives its own heading. The birth record,
+// the first chart and the research chapters keep the document's title: it names the chapter
+// the index links to.
+Box titledSection(const SectionContext& ctx, const std::string& id, std::string_view title, bool chapter,
+                  BoxRole role) {
+  bool built = false;
+  std::vector<Box> content = sectionContent(ctx, id, &built);
+  const bool ownTitle =
+      !built || id == "birth-record" || id == "chart-D1" || id == "d1-research" || id == "d1-positions";
+  return section(id, ownTitle ? title : std::string_view{}, std::move(content), chapter, role);
 }
 
 Drawing ganeshaDrawing(double width) {
@@ -234,24 +251,20 @@ Box standardDocument(const ReportDocumentFacts& f, const ReportDisplay& display,
   const bool research = f.job.kind == kPhaladeshReport && !f.research.is_null();
   std::vector<Box> children;
   children.push_back(cover(f, research, indexPush));
-  children.push_back(
-      section("birth-record", "Birth Details", sectionContent(ctx, "birth-record"), true, BoxRole::section));
-  if (research)
-    children.push_back(section("d1-research", "D1 Reading", sectionContent(ctx, "d1-research"), true, BoxRole::none));
+  children.push_back(titledSection(ctx, "birth-record", "Birth Details", true, BoxRole::section));
+  if (research) children.push_back(titledSection(ctx, "d1-research", "D1 Reading", true, BoxRole::none));
   for (const auto& c : f.charts) {
     const std::string id = "chart-" + c.value("id", std::string("D1"));
-    children.push_back(section(id, id == "chart-D1" ? "Sixteen divisional charts" : std::string_view(id).substr(6),
-                               sectionContent(ctx, id), true, BoxRole::section));
+    children.push_back(titledSection(ctx, id,
+                                     id == "chart-D1" ? "Sixteen divisional charts" : std::string_view(id).substr(6),
+                                     true, BoxRole::section));
   }
   for (std::string_view studyId : reportStudyIds(f.job.kind)) {
     const std::string_view id = studySection(studyId);
     if (id.empty()) continue;
-    children.push_back(section(std::string(id), indexTitle(id), sectionContent(ctx, id), false, BoxRole::section));
+    children.push_back(titledSection(ctx, std::string(id), indexTitle(id), false, BoxRole::section));
   }
-  if (research) {
-    children.push_back(
-        section("d1-positions", "D1 Positions", sectionContent(ctx, "d1-positions"), true, BoxRole::none));
-  }
+  if (research) children.push_back(titledSection(ctx, "d1-positions", "D1 Positions", true, BoxRole::none));
   // The closing page stays last, after the research positions too.
   children.push_back(closing(pageHeight));
   return block(std::move(children));

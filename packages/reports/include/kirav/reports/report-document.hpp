@@ -40,10 +40,12 @@ struct SectionContext {
   ReportDisplay display;
   bool compact = false;
 };
-// The content of one section (without its heading and id, which the document adds), by id:
+// The content of one section (without its id, which the document adds), by id:
 // "birth-record", "d1-research", "d1-positions", "chart-D1" ... "chart-D60", the study ids of the
 // index, and "one-page-facts", "one-page-left", "one-page-right", "one-page-dasha".
 using SectionBuilder = std::function<std::vector<Box>(const SectionContext&, std::string_view id)>;
+// Built content brings its own headings; the document titles only "birth-record", "chart-D1"
+// (the chapter the index names) and the sections it falls back to.
 // The builders of this build; a section without one prints its facts' error or a short notice.
 SectionBuilder& reportSectionBuilder();
 
