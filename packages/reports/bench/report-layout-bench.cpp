@@ -27,9 +27,10 @@ void BM_LayoutDocument(benchmark::State& state, std::string_view kind, int factL
   const SectionBuilder saved = reportSectionBuilder();
   if (factLines > 0) {
     reportSectionBuilder() = [factLines](const SectionContext&, std::string_view id) {
+      // Only the facts grow; the other parts are a point tall, so the search has room to work.
       std::vector<Box> out;
-      if (id == "one-page-facts")
-        for (int i = 0; i < factLines; ++i) out.push_back(paragraph("Fact " + std::to_string(i) + " of the birth"));
+      if (id != "one-page-facts") return std::vector<Box>{spacer(1)};
+      for (int i = 0; i < factLines; ++i) out.push_back(paragraph("Fact " + std::to_string(i) + " of the birth"));
       return out;
     };
   }

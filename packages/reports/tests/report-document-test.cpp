@@ -146,6 +146,17 @@ TEST(ReportDocument, EachKindLaysOutInOrderOnValidPages) {
         });
         EXPECT_TRUE(drawn) << "page at " << page.top;
       }
+      // Every keep range that fits a page lies on one page.
+      const double pageH = pageGeometry(ReportLayout::standard).contentHeight();
+      std::size_t split = 0;
+      for (const auto& k : r.keep) {
+        if (k.bottom - k.top > pageH) continue;
+        const bool whole = std::any_of(pages.pages.begin(), pages.pages.end(), [&k](const ReportPage& p) {
+          return k.top >= p.top - 0.5 && k.bottom <= p.bottom + 0.5;
+        });
+        split += whole ? 0 : 1;
+      }
+      EXPECT_EQ(split, 0u);
       // Chapters start their own pages.
       for (std::string_view id : {"birth-record", "chart-D1", "chart-D60"}) {
         const double y = r.anchors.at(std::string(id));
