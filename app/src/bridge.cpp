@@ -92,6 +92,7 @@ struct Bridge::Impl final : CommandServices {
   std::shared_ptr<PanchangController> panchangController;
   std::shared_ptr<JyotishController> jyotishController;
   std::shared_ptr<SearchController> searchController;
+  std::shared_ptr<ReportController> reportController;
   std::shared_ptr<ReaderBootstrapStore> readerStore;
   std::shared_ptr<LiteratureController> literatureController;
   std::shared_ptr<LabsController> labsController;
@@ -107,6 +108,7 @@ struct Bridge::Impl final : CommandServices {
   std::shared_ptr<PanchangController> panchang() override { return panchangController; }
   std::shared_ptr<JyotishController> jyotish() override { return jyotishController; }
   std::shared_ptr<SearchController> search() override { return searchController; }
+  std::shared_ptr<ReportController> reportPanel() override { return reportController; }
 
   std::shared_ptr<ReaderBootstrapStore> reader(bool retry) override {
     if (!readerStore)
@@ -152,6 +154,7 @@ Bridge::Bridge(Clock clock, BridgeThreads threads) : impl_(std::make_shared<Impl
   setSearchServices({});
   setLiteratureServices({});
   setLabsServices({});
+  setReportServices({});
 }
 
 Bridge::~Bridge() {
@@ -159,6 +162,7 @@ Bridge::~Bridge() {
   if (auto* thread = dynamic_cast<runtime::ThreadExecutor*>(impl_->core.get())) thread->shutdown();
   if (auto* pool = dynamic_cast<runtime::ThreadCalculationPool*>(impl_->calc.get())) pool->shutdown();
   impl_->panchangController.reset();
+  impl_->reportController.reset();
   impl_->jyotishController.reset();
   impl_->searchController.reset();
   impl_->literatureController.reset();
@@ -225,6 +229,20 @@ void Bridge::setSearchServices(SearchServices services) {
   impl_->onCore([weak = std::weak_ptr<Impl>(impl_), services = std::move(services)]() mutable {
     if (const auto impl = weak.lock())
       impl->searchController = std::make_shared<SearchController>(std::move(services), impl->threadsFor(kSearchTopic));
+  });
+}
+
+void Bridge::setReportServices(ReportServices services) {
+  // Saves in the window go through the shell's handlers as they stand at the time of the save.
+  if (!services.outputs.saveHandlers && !services.outputs.browserDownloads)
+    services.outputs.saveHandlers = [weak = std::weak_ptr<Impl>(impl_)] {
+      const auto impl = weak.lock();
+      return impl ? impl->reportHandlers() : ReportCommandHandlers{};
+    };
+  if (!services.clock) services.clock = impl_->clock;
+  impl_->onCore([weak = std::weak_ptr<Impl>(impl_), services = std::move(services)]() mutable {
+    if (const auto impl = weak.lock())
+      impl->reportController = std::make_shared<ReportController>(std::move(services), impl->threadsFor(kReportTopic));
   });
 }
 

@@ -1,6 +1,9 @@
 // kirav report prepare: the facts of a kundali report for a birth given on the command line,
 // as a table of its tasks or as the prepared record (--json, --out FILE).
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -11,12 +14,18 @@
 #include "kirav/engine/errors.hpp"
 #include "kirav/engine/time-zones.hpp"
 #include "kirav/reports/document-facts.hpp"
+#include "kirav/reports/engine-bridge.hpp"
 #include "kirav/reports/prepare-report.hpp"
 #include "kirav/reports/report-assets.hpp"
 #include "kirav/reports/report-document.hpp"
+#include "kirav/reports/report-filename.hpp"
 #include "kirav/reports/report-options.hpp"
+#include "kirav/reports/report-output.hpp"
+#include "kirav/runtime/atomic-file.hpp"
+#include "kirav/runtime/bytes.hpp"
 #include "kirav/runtime/json-text.hpp"
 #include "profile-args.hpp"
+#include "progress.hpp"
 #include "report-file.hpp"
 
 namespace kirav::cli {
@@ -248,6 +257,134 @@ int runLayout(Invocation& inv) {
     return printRecordsError(inv, o.json(), e);
   }
 }
+
+// kirav report: the whole kundali report as a PDF, from the birth on the command line, the
+// saved record or --profile FILE, with the progress on standard error.
+int runGenerate(Invocation& inv) {
+  const Options o = Options::parse(inv.args, {"devanagari"});
+  o.expectOnly({"birth", "tz", "offset", "lat", "lon", "elevation", "kind", "name", "place", "gender", "research", "at",
+                "out", "names", "devanagari", "profile", "store"});
+  const std::string kind = kindOption(o);
+  if (kind == reports::kPhaladeshReport && !o.has("research"))
+    throw UsageError(
+        "The d1-phaladesh report prints the verse research of the birth chart: give --research FILE "
+        "with the completed research, or choose --kind guidebook.");
+  if (o.has("birth") && o.has("profile"))
+    throw UsageError("Give the birth either as --birth ... or as --profile FILE, not both.");
+  reports::ReportDisplay display;
+  if (const auto names = o.get("names")) {
+    if (*names != "english" && *names != "sanskrit")
+      throw UsageError("Option --names must be english or sanskrit, got '" + *names + "'.");
+    display.sanskrit = *names == "sanskrit";
+  }
+  display.devanagari = o.has("devanagari");
+  if (display.devanagari && !display.sanskrit)
+    throw UsageError("--devanagari writes the Sanskrit names in Devanagari: give it with --names sanskrit.");
+  std::optional<engine::Instant> at;
+  if (const auto text = o.get("at")) {
+    try {
+      at = parseIsoInstant(*text);
+    } catch (const engine::PanchangError&) {
+      throw UsageError(std::string(reports::kInvalidStudyDate) + " --at takes an ISO 8601 instant, got '" + *text +
+                       "'.");
+    }
+  }
+  const auto fail = [&](std::string_view code, const std::string& message) {
+    if (o.json()) {
+      printJson(inv.out, Json{{"error", {{"code", code}, {"message", message}}}});
+    } else {
+      inv.err << "kirav report: " << message << "\n";
+    }
+    return 1;
+  };
+  try {
+    reports::ReportProfile profile;
+    if (o.has("birth")) {
+      profile = profileFromOptions(o);
+    } else {
+      const StudyRecords records = readStudyRecords(o);
+      if (!records.personal)
+        throw RecordsError(
+            "No birth record: give --birth ISO --tz ZONE --lat DEG --lon DEG, save yours with 'kirav profile create "
+            "... --save', or pass --profile FILE.");
+      profile = reports::reportProfileOf(*records.personal);
+    }
+    const auto job = reports::createNativeReportJob(kind, profile, at);
+    const std::optional<Json> research =
+        kind == reports::kPhaladeshReport ? std::optional(researchFile(o.require("research"))) : std::nullopt;
+    const auto filename = reports::reportOutputFilename(
+        reports::nativeReportFilename(profile.name, profile.birthDate, profile.timezone, kind));
+    if (!filename) throw RecordsError("The report's file name could not be made; give --out FILE.pdf.");
+    const std::filesystem::path out = std::filesystem::absolute(o.get("out").value_or(*filename));
+    {
+      std::error_code ec;
+      if (out.extension() != ".pdf" || out.filename() == ".pdf" || std::filesystem::is_directory(out, ec))
+        throw UsageError("--out must name a .pdf file, got '" + out.string() + "'.");
+    }
+
+    // Preparation is the first 30 steps of a hundred, drawing the rest.
+    Progress bar(inv.err, 100);
+    reports::PreparedReport prepared =
+        reports::prepareNativeReportContent(job, {}, [&](const reports::ReportProgress& p) {
+          if (p.total > 0) bar.step(p.completed * 30 / p.total, std::string(p.stage) + " " + p.id);
+        });
+    if (research) {
+      try {
+        prepared = reports::attachNativeReportResearch(prepared, (*research)["results"], (*research)["summary"]);
+      } catch (const std::exception& e) {
+        throw RecordsError(std::string("The research of --research does not belong to this birth chart (") + e.what() +
+                           "); run the research for this chart again.");
+      }
+    }
+    reports::ReportEngineBridge::Settings settings;
+    settings.diagnosticsFd = STDERR_FILENO;
+    reports::ReportEngineBridge bridge(settings);
+    reports::ReportRequestOptions options;
+    options.progress = [&](std::string_view, std::optional<int> completed, std::optional<int> total) {
+      if (completed && total && *total > 0)
+        bar.step(30 + std::min(*completed, *total) * 65 / *total, "page " + std::to_string(*completed));
+    };
+    const auto outcome = kind == reports::kGuidebookReport ? bridge.generateGuidebook(*prepared, display, options)
+                                                           : bridge.generateReport(*prepared, display, options);
+    bar.finish();
+    if (!outcome.ok()) return fail(outcome.error->code, outcome.error->message());
+    const auto& pdf = outcome.pdf->bytes;
+    if (!reports::isReportOutputPdf(pdf))
+      return fail("invalid_report", std::string(reports::reportEngineFailureMessage("invalid_report")));
+    if (!runtime::writeFileAtomically(out, pdf))
+      return fail("write_failed", "Could not write " + out.string() +
+                                      "; any file already there is unchanged. Check that the folder exists and is "
+                                      "writable.");
+    if (o.json()) {
+      printJson(inv.out, Json{{"file", out.string()},
+                              {"filename", *filename},
+                              {"kind", kind},
+                              {"bytes", pdf.size()},
+                              {"sha256", runtime::sha256Hex(pdf)}});
+    } else {
+      inv.out << "Wrote " << out.string() << " (" << pdf.size() << " bytes)\n";
+    }
+    return 0;
+  } catch (const reports::ReportJobError& e) {
+    return printRecordsError(inv, o.json(), RecordsError(e.what()));
+  } catch (const RecordsError& e) {
+    return printRecordsError(inv, o.json(), e);
+  }
+}
+
+const Registrar kReport{{"report", "A kundali report as a PDF",
+                         "Usage: kirav report [--birth ISO --tz ZONE --lat DEG --lon DEG [--offset MIN] [--name TEXT]\n"
+                         "                     [--place TEXT] [--gender female|male] | --profile FILE | --store PATH]\n"
+                         "                    [--kind one-page|guidebook|d1-phaladesh] [--research FILE] [--at ISO]\n"
+                         "                    [--names english|sanskrit] [--devanagari] [--out FILE.pdf] [--json]\n\n"
+                         "Prepares the report of the birth (given on the command line, in --profile FILE, or your\n"
+                         "saved record) and has the isolated report engine lay it out and draw it. The PDF goes to\n"
+                         "--out, by default the report's own file name in the current folder, written atomically:\n"
+                         "a failed run leaves any file already there as it was. The progress goes to standard\n"
+                         "error on a terminal. --json prints {file, filename, kind, bytes, sha256}, or\n"
+                         "{error: {code, message}} with exit status 1. `kirav report prepare`, `layout` and\n"
+                         "`render` run the steps one at a time.\n",
+                         &runGenerate, kWallTimeHelp}};
 
 const Registrar kReportLayout{
     {"report layout", "The laid-out record of a kundali report (JSON), ready to draw",

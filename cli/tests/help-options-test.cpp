@@ -88,6 +88,9 @@ std::vector<std::string> baseOf(const std::vector<std::string>& path) {
   if (c == "report")
     add({"--birth", "1990-05-01T06:30", "--tz", "Asia/Kolkata", "--lat", "28.6", "--lon", "77.2", "--research",
          std::string(KIRAV_SOURCE_ROOT) + "/cli/tests/fixtures/research-1990-05-01-delhi.json"});
+  // The whole report writes its PDF: into the temporary folder, never where the tests run.
+  if (path.size() == 1 && c == "report")
+    add({"--out", (std::filesystem::temp_directory_path() / "kirav-help-options-report.pdf").string()});
   if (c == "rise")
     add({"--body", "sun", "--event", "rise", "--after", "2024-01-01T00:00Z", "--lat", "0", "--lon", "0"});
   if (c == "eclipses" || c == "phases" || c == "festivals" || c == "muhurta")

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kirav/app/bridge.hpp"
+#include "kirav/app/report-controller.hpp"
 #include "kirav/runtime/json-schema.hpp"
 
 namespace kirav::app {
@@ -36,6 +37,7 @@ class CommandServices {
   virtual std::shared_ptr<PanchangController> panchang() = 0;
   virtual std::shared_ptr<JyotishController> jyotish() = 0;
   virtual std::shared_ptr<SearchController> search() = 0;
+  virtual std::shared_ptr<ReportController> reportPanel() = 0;
   // The reading-access store, started on first use (and again on a retry).
   virtual std::shared_ptr<ReaderBootstrapStore> reader(bool retry) = 0;
   virtual std::shared_ptr<LiteratureController> literature() = 0;

@@ -22,6 +22,7 @@ std::span<const EventTopic> eventTopics() {
                               {kPanchangMonthTopic, panchangMonthSchema()},
                               {kJyotishTopic, jyotishSnapshotSchema()},
                               {kLabsTopic, labsSnapshotSchema()},
+                              {kReportTopic, reportSnapshotSchema()},
                               {kReaderTopic, readerStatusSchema()},
                               {kSearchTopic, searchSnapshotSchema()},
                               {kLibraryTopic, librarySnapshotSchema()},

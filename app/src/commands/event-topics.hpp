@@ -15,6 +15,7 @@ inline constexpr std::string_view kReaderTopic = "reader";                 // th
 inline constexpr std::string_view kJyotishTopic = "jyotish";               // the Jyotish workspace
 inline constexpr std::string_view kLabsTopic = "labs";                     // the Labs workspace
 inline constexpr std::string_view kSearchTopic = "search";                 // the verse search screen
+inline constexpr std::string_view kReportTopic = "report";                 // the report panel
 // A count the stand-alone server (kirav_serve_probe --tick) publishes, so that the browser check
 // sees the event stream on its own; no screen renders from it.
 inline constexpr std::string_view kProbeTickTopic = "probe.tick";

@@ -13,6 +13,8 @@ const runtime::schema::Schema& panchangSnapshotSchema();
 const runtime::schema::Schema& panchangMonthSchema();
 // The Jyotish workspace's snapshot: the result of its commands and the "jyotish" event.
 const runtime::schema::Schema& jyotishSnapshotSchema();
+// The report panel's snapshot: the result of its commands and the "report" event.
+const runtime::schema::Schema& reportSnapshotSchema();
 // A birthplace as the birth details form sends it (a stored location may be long).
 const runtime::schema::Schema& birthplaceSchema();
 // The verse search screen: the result of every search_* command but search_open_hit, and the

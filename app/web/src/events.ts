@@ -22,7 +22,8 @@ type SnapshotTopic =
   | "reader.view"
   | "documents"
   | "favourites"
-  | "search";
+  | "search"
+  | "report";
 const SNAPSHOT_TOPICS = new Set<string>([
   "panchang",
   "panchang.month",
@@ -34,6 +35,7 @@ const SNAPSHOT_TOPICS = new Set<string>([
   "documents",
   "favourites",
   "search",
+  "report",
 ] satisfies SnapshotTopic[]);
 const MAX_LATENCIES = 200;
 const held = new Map<string, Held>();

@@ -113,7 +113,7 @@ test("every personal and partner study view opens from a saved birth", async () 
 
     // The texts of a few views, exactly.
     let view = await openView(page, "report");
-    assert.match(await view.innerText(), /Jyotish reports are not in this build yet\./);
+    assert.match(await view.innerText(), /Save your charts and readings as PDFs for offline study\./);
     view = await openView(page, "mangal");
     assert.match(await view.innerText(), /Reference points/);
     assert.match(await view.innerText(), /Houses 1, 2, 4, 7, 8 and 12 are flagged\./);

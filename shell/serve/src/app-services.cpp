@@ -9,6 +9,7 @@
 #include "kirav/app/place-search.hpp"
 #include "kirav/app/search-controller.hpp"
 #include "kirav/app/service-settings.hpp"
+#include "kirav/app/report-controller.hpp"
 #include "kirav/runtime/service-policy.hpp"
 #include "kirav/runtime/url.hpp"
 #include "kirav/shell/http-client.hpp"
@@ -89,11 +90,15 @@ void installHostedServices(app::Bridge& bridge, std::shared_ptr<runtime::KeyValu
 
 }  // namespace
 
-void installAppServices(app::Bridge& bridge) {
+void installAppServices(app::Bridge& bridge, bool browserDownloads) {
   app::PanchangServices services;
   services.store = std::make_shared<DeviceStorageOnDemand>();
   // The workspace's records live in the same database as the almanac's settings.
   bridge.setJyotishServices(app::JyotishServices{services.store, {}});
+  app::ReportServices reports;
+  reports.store = services.store;
+  reports.outputs.browserDownloads = browserDownloads;
+  bridge.setReportServices(std::move(reports));
   const char* setting = std::getenv("KIRAV_PLACE_SEARCH_URL");
   if (setting && *setting) {
     const auto url = runtime::parseUrl(setting);

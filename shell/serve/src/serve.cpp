@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "kirav/app/bridge.hpp"
+#include "kirav/app/report-controller.hpp"
 #include "kirav/runtime/json-text.hpp"
 #include "kirav/shell/app-services.hpp"
 #include "kirav/shell/assets.hpp"
@@ -35,6 +36,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kInvokePrefix = "/bridge/invoke/";
 constexpr std::string_view kEventsPath = "/bridge/events";
+// A finished report PDF, handed out once per token (the page turns it into a download).
+constexpr std::string_view kReportDownloadPrefix = "/bridge/report/";
 constexpr std::size_t kMaxPathBytes = 2048;
 constexpr std::size_t kMaxEventStreams = 4;
 constexpr std::size_t kMaxQueuedEvents = 256;
@@ -588,6 +591,22 @@ struct Server::Impl {
       if (h.get("Content-Length") && h.value("Content-Length") != "0") return refuse(413, "too_large");
       return false;  // answered by startEvents once the (empty) body is in
     }
+    if (path.starts_with(kReportDownloadPrefix)) {
+      if (method != "GET") {
+        a.set("Allow", "GET");
+        return refuse(405, "method_not_allowed");
+      }
+      const double now = runtime::systemClock().monotonicMs();  // the core offers on this clock
+      auto pdf = app::reportDownloads().take(path.substr(kReportDownloadPrefix.size()), now);
+      if (!pdf) return refuse(404, "not_found");
+      a.set("Cache-Control", "no-store");
+      a.set("Content-Type", "application/pdf");
+      // The name passed the save's rule: letters, marks, digits, "-", "_" and blanks only.
+      a.set("Content-Disposition", "attachment");
+      a.body.assign(pdf->bytes.begin(), pdf->bytes.end());
+      if (h.get("Content-Length") && h.value("Content-Length") != "0") a.set("Connection", "close");
+      return true;
+    }
     if (!path.starts_with(kInvokePrefix)) return refuse(404, "not_found");
     if (method != "POST") {
       a.set("Allow", "POST");
@@ -770,7 +789,7 @@ Server::Server(ServeOptions options) : impl_(std::make_unique<Impl>()) {
     impl_->bridge = impl_->options.bridge;
   } else {
     impl_->ownBridge = std::make_unique<app::Bridge>();
-    installAppServices(*impl_->ownBridge);
+    installAppServices(*impl_->ownBridge, true);
     impl_->bridge = impl_->ownBridge.get();
   }
 }

@@ -17,6 +17,9 @@
 
 #include "kirav/app/bridge.hpp"
 #include "kirav/app/panchang-controller.hpp"
+#include "kirav/app/report-controller.hpp"
+#include "kirav/runtime/bytes.hpp"
+#include "kirav/runtime/clock.hpp"
 #include "kirav/runtime/key-value-store.hpp"
 #include "kirav/shell/assets.hpp"
 #include "kirav/shell/http-client.hpp"
@@ -94,6 +97,30 @@ TEST_F(ServeTest, TheBridgeAnswersCommands) {
   auto time = client->Post("/bridge/invoke/time_now", withToken(), "", "application/json");
   ASSERT_TRUE(time);
   EXPECT_NE(time->body.find(R"("instantMs":1774008000000)"), std::string::npos) << time->body;
+}
+
+TEST_F(ServeTest, AReportDownloadIsHandedOutOnceAndOnlyWithTheToken) {
+  const runtime::Bytes pdf = runtime::bytesOf("%PDF-1.7\n%%EOF\n");
+  const std::string token =
+      app::reportDownloads().offer({pdf, "A-B-1990-05-01-one-page-kundali.pdf"}, runtime::systemClock().monotonicMs());
+  const std::string path = "/bridge/report/" + token;
+  auto anonymous = client->Get(path);
+  ASSERT_TRUE(anonymous);
+  EXPECT_EQ(anonymous->status, 401);
+  auto posted = client->Post(path, withToken(), "", "application/json");
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 405);
+  auto first = client->Get(path, withToken());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->status, 200);
+  EXPECT_EQ(first->get_header_value("Content-Type"), "application/pdf");
+  EXPECT_EQ(first->get_header_value("Cache-Control"), "no-store");
+  EXPECT_EQ(first->body, runtime::textOf(pdf));
+  for (const std::string& again : {path, std::string("/bridge/report/not-a-token"), std::string("/bridge/report/")}) {
+    auto res = client->Get(again, withToken());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 404) << again;
+  }
 }
 
 TEST_F(ServeTest, RefusesRequestsThatAreNotOurs) {

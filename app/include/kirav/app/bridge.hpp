@@ -26,6 +26,8 @@
 
 namespace kirav::app {
 
+struct ReportServices;  // report-controller.hpp
+
 // Error texts of the bridge itself (a command's own errors are its own plain texts).
 inline constexpr std::string_view kUnknownCommand = "unknown_command";
 inline constexpr std::string_view kInvalidArguments = "invalid_arguments";
@@ -104,6 +106,16 @@ inline constexpr std::string_view kFavouritesOpen = "favourites_open";
 inline constexpr std::string_view kDocumentsOpen = "documents_open";
 inline constexpr std::string_view kBlogOpen = "blog_open";
 inline constexpr std::string_view kAuthoredSetScript = "authored_set_script";
+// The report panel.
+inline constexpr std::string_view kReportOpen = "report_open";
+inline constexpr std::string_view kReportSelect = "report_select";
+inline constexpr std::string_view kReportGenerate = "report_generate";
+inline constexpr std::string_view kReportCancel = "report_cancel";
+inline constexpr std::string_view kReportClear = "report_clear";
+inline constexpr std::string_view kReportClearGeneration = "report_clear_generation";
+inline constexpr std::string_view kReportOutput = "report_output";
+inline constexpr std::string_view kReportPageHidden = "report_page_hidden";
+inline constexpr std::string_view kReportDetach = "report_detach";
 // Header that carries the ticket of a raw-body commit.
 inline constexpr std::string_view kReportSaveTicketHeader = "x-report-save-ticket";
 
@@ -244,6 +256,9 @@ class Bridge {
   void setPanchangServices(PanchangServices services);
   // Storage and clock of the Jyotish workspace (default: memory storage, the bridge's clock).
   void setJyotishServices(JyotishServices services);
+  // Storage, engine, research and outputs of the report panel (default: memory storage, the
+  // native engine, nobody signed in, saves through the report handlers above).
+  void setReportServices(ReportServices services);
   // The application API for the anonymous reading token (default: none, so reading access is
   // unavailable). The first request starts at the page's first reader_bootstrap call.
   void setReaderServices(ReaderBootstrapStore::Options options);

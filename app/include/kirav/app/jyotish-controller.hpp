@@ -78,6 +78,10 @@ class JyotishController {
   runtime::Json snapshot() const;
 
   bool busy() const;
+  // The saved record of "you" (nothing before the records are read, or when none is saved) and
+  // the name display setting: what a report is made from.
+  const JyotishProfile* personalRecord() const { return recordOf(Subject::Personal); }
+  const engine::NameDisplayPreference& nameDisplay() const { return state_.names; }
   // How many overview runs and pair comparisons were calculated (not read from a cache).
   int studyCalculations() const { return studyCalculations_; }
   int pairCalculations() const { return *pairCalculations_; }

@@ -10,6 +10,7 @@ import { PanchangScreen } from "../panchang";
 import { useTexts } from "../texts";
 import { BirthForm, markPending, type FormValues, type SubjectId } from "./birth-form";
 import { ChartSheet } from "./chart-sheet";
+import { ReportPanel } from "./report-panel";
 import { StudyView } from "./study-view";
 import type { JyotishSnapshot } from "../generated/bridge-types";
 import "./jyotish.css";
@@ -198,7 +199,9 @@ function SubjectPanel(props: { snapshot: JyotishSnapshot; records: Records; subj
       ) : null}
       {outcome ? <Notice tone="alert">{outcome}</Notice> : null}
       {!yours ? <PairingOrder records={records} /> : null}
-      {snapshot.study && snapshot.studyView !== "details" ? (
+      {yours && snapshot.studyView === "report" ? (
+        <ReportPanel />
+      ) : snapshot.study && snapshot.studyView !== "details" ? (
         <StudyView study={snapshot.study} onChalit={(open) => void run("jyotish_set_chalit_comparison", { open })} />
       ) : (
         <Details snapshot={snapshot} subject={subject} view={view} />

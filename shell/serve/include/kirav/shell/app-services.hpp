@@ -11,6 +11,8 @@ namespace kirav::shell {
 // search at the address in KIRAV_PLACE_SEARCH_URL (https, or http to a loopback host in
 // development), none without it; verse search at KIRAV_SEARCH_URL with its search-only key in
 // KIRAV_SEARCH_KEY (the same rules; the key travels in a header only).
-void installAppServices(app::Bridge& bridge);
+// A finished report is saved through the window's dialog, or with `browserDownloads` handed out
+// once on the served page's download route.
+void installAppServices(app::Bridge& bridge, bool browserDownloads = false);
 
 }  // namespace kirav::shell
