@@ -28,7 +28,8 @@ void BM_LabsKeystrokeToSnapshot(benchmark::State& state) {
   b.core->runPending();
   b.calc->runAll();
   b.core->runPending();
-  const std::string verse = "karmaNy evAdhikAras te mA phaleSu kadAcana mA karmaphalahetur bhUr mA te saGgo 'stv akarmaNi ";
+  const std::string verse =
+      "karmaNy evAdhikAras te mA phaleSu kadAcana mA karmaphalahetur bhUr mA te saGgo 'stv akarmaNi ";
   std::size_t n = 0;
   for (auto _ : state) {
     n = n % verse.size() + 1;

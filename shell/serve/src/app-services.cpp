@@ -7,9 +7,9 @@
 #include <mutex>
 
 #include "kirav/app/place-search.hpp"
+#include "kirav/app/report-controller.hpp"
 #include "kirav/app/search-controller.hpp"
 #include "kirav/app/service-settings.hpp"
-#include "kirav/app/report-controller.hpp"
 #include "kirav/runtime/service-policy.hpp"
 #include "kirav/runtime/url.hpp"
 #include "kirav/shell/http-client.hpp"
