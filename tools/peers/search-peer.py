@@ -266,8 +266,12 @@ def main():
     state = {"lock": threading.Lock(), "requests": 0, "fail": max(0, args.fail_first)}
     server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(docs, key, state))
     server.daemon_threads = True
-    print(f"http://127.0.0.1:{server.server_address[1]}", flush=True)
-    print(key, flush=True)
+    try:
+        print(f"http://127.0.0.1:{server.server_address[1]}", flush=True)
+        print(key, flush=True)
+    except BrokenPipeError:
+        # A starter that read only the address has closed the pipe: serve on regardless.
+        sys.stdout = open(os.devnull, "w")
     timer = threading.Timer(max(1.0, min(args.lifetime, 3600.0)), server.shutdown)
     timer.daemon = True
     timer.start()
