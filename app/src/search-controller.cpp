@@ -176,6 +176,10 @@ void SearchController::open(std::string_view address, std::string_view language)
   session();
   // A search the session still holds comes back as it was, without a request.
   if (const auto* w = window(); w && state_.page >= w->firstPage && state_.page <= w->lastPage && !failed_) {
+    // A search still under way was for another address: its answer must not replace this list.
+    running_.request_stop();
+    ++generation_;
+    searching_ = false;
     if (viewKey_ != key() || state_.page < viewFirst_ || state_.page > viewLast_) {
       viewKey_ = key();
       viewFirst_ = viewLast_ = state_.page;
@@ -362,6 +366,7 @@ void SearchController::landed(std::uint64_t generation, std::string k, std::opti
     return changed();
   }
   session->hits.add(k, *page);
+  if (k != key()) return changed();  // held for later; the screen shows the current search
   if (direction_ == Direction::Replace || viewKey_ != k) {
     viewKey_ = k;
     viewFirst_ = viewLast_ = page->page;

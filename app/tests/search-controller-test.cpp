@@ -224,6 +224,24 @@ TEST_F(SearchControllerTest, EndlessListFilterAndReturningToTheList) {
   EXPECT_EQ(last["literature"][1], Json::parse(R"({"value":"rigveda-1-1","count":9,"selected":true})"));
 }
 
+// Coming back to a held list while a search for another address is still under way: the late
+// answer must not take the screen from the list the address names.
+TEST_F(SearchControllerTest, AHeldListComesBackOverASearchStillUnderWay) {
+  make();
+  const std::string held = "/search?verse%5Bquery%5D=field";
+  controller->open(held, "en");
+  settle();
+  ASSERT_EQ(last["hits"].size(), 10u);
+  controller->leave();
+  controller->open("/search", "en");  // an address that names another search, its answer not in yet
+  core.runPending();
+  controller->open(held, "en");
+  settle();
+  EXPECT_EQ(last["hits"].size(), 10u);
+  EXPECT_EQ(last["route"]["query"], "field");
+  EXPECT_EQ(last["phase"], "ready");
+}
+
 TEST_F(SearchControllerTest, AFilteredAddressIsRestored) {
   make();
   controller->open("/search?verse%5Bquery%5D=field&verse%5BrefinementList%5D%5Bliterature_name%5D%5B0%5D=rigveda-1-1",
