@@ -583,7 +583,11 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
     layerViews.clear();
     if (!layers || !readerView.is_object() || !readerView.contains("verses")) return;
     const auto& config = layers->getSnapshot().config;
-    const lit::TranslationSession session;  // signed out: hosted providers ask for sign-in
+    // Signed out, hosted providers ask for sign-in; the verified account's access token (the one
+    // the literature service takes too) carries its requests.
+    const auto acct = account();
+    const lit::TranslationSession session =
+        acct ? lit::TranslationSession{acct->graphqlToken, true} : lit::TranslationSession{};
     std::set<std::string> wanted;
     for (const Json& verse : readerView["verses"]) {
       const lit::LayerVerse lv = layerVerseOf(verse);
@@ -642,14 +646,20 @@ struct LiteratureController::Impl : std::enable_shared_from_this<Impl> {
     }
     // Loads no verse on screen needs any more are stopped, and dropped once the call that got
     // here has returned: it may be one of their own listeners.
+    // They leave the map before they are cancelled: a cancel tells their listener at once, which
+    // refreshes the layers again and must not find them (or walk the map being changed here).
+    std::vector<std::unique_ptr<lit::TranslationResult>> stopping;
     for (auto it = loads.begin(); it != loads.end();) {
       if (wanted.count(it->first)) {
         ++it;
         continue;
       }
-      if (it->second->snapshot().status == lit::TranslationStatus::Loading) it->second->cancel();
-      retired.push_back(std::move(it->second));
+      stopping.push_back(std::move(it->second));
       it = loads.erase(it);
+    }
+    for (auto& load : stopping) {
+      if (load->snapshot().status == lit::TranslationStatus::Loading) load->cancel();
+      retired.push_back(std::move(load));
     }
     if (!retired.empty())
       threads.core->post([weak = weak_from_this()] {

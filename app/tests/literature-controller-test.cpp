@@ -303,6 +303,64 @@ TEST(LiteratureController, ATranslationLayerLoadsOncePerVerseAndThenComesFromThe
   EXPECT_EQ(f.controller->readerSnapshot()["view"]["verses"][4]["layers"][1]["text"], "अनुवाद");
 }
 
+// Layers that change while their texts still load stop those loads; the listeners hear the stop
+// while the layers are being rebuilt and must not find them there.
+TEST(LiteratureController, ChangingLayersWhileTheyLoadStopsTheLoads) {
+  Fixture f;
+  f.reader("/gita/1");
+  LiteratureController::LayerEdit add;
+  add.action = "add";
+  f.controller->editReaderLayers(add);
+  LiteratureController::LayerEdit edit;
+  edit.action = "change";
+  edit.key = f.controller->readerSnapshot()["layers"]["items"][1]["key"];
+  edit.name = "translation";
+  edit.value = "hi";
+  f.controller->editReaderLayers(edit);
+  ASSERT_EQ(f.controller->readerSnapshot()["view"]["verses"][0]["layers"][1]["status"], "loading");
+  // A new source while the English texts are on their way: every one of those loads stops.
+  LiteratureController::LayerEdit source;
+  source.action = "source";
+  source.source = "sa";
+  f.controller->editReaderLayers(source);
+  f.settle();
+  EXPECT_NE(f.controller->readerSnapshot()["view"]["verses"][0]["layers"][1]["status"], "loading");
+}
+
+TEST(LiteratureController, ASanskritSourceLayerWaitsForTheAccountAndCarriesItsToken) {
+  Fixture f;
+  f.reader("/gita/1");
+  LiteratureController::LayerEdit add;
+  add.action = "add";
+  f.controller->editReaderLayers(add);
+  const std::string key = f.controller->readerSnapshot()["layers"]["items"][1]["key"];
+  LiteratureController::LayerEdit source;
+  source.action = "source";
+  source.source = "sa";
+  f.controller->editReaderLayers(source);
+  LiteratureController::LayerEdit edit;
+  edit.action = "change";
+  edit.key = key;
+  edit.name = "translation";
+  edit.value = "hi";
+  f.controller->editReaderLayers(edit);
+  f.settle();
+  // Signed out: the layer asks for sign-in and nothing is sent.
+  Json s = f.controller->readerSnapshot();
+  EXPECT_NE(s["view"]["verses"][0]["layers"][1]["status"], "ready");
+  EXPECT_TRUE(f.peer->translationRequests.empty());
+
+  f.account = LiteratureAccount{"user-1", "account-token"};
+  f.reader("/gita");
+  f.reader("/gita/1");
+  f.settle();
+  s = f.controller->readerSnapshot();
+  EXPECT_EQ(s["view"]["verses"][0]["layers"][1]["status"], "ready");
+  ASSERT_FALSE(f.peer->translationRequests.empty());
+  EXPECT_EQ(f.peer->translationRequests[0]["sourceLanguage"], "sa");
+  for (const auto& a : f.peer->translationAuthorizations) EXPECT_EQ(a, "Bearer account-token");
+}
+
 TEST(ReaderRoutes, OnePartPathsAndNamesBeyondTheSlugRuleOpenTheReader) {
   struct Case {
     const char* path;

@@ -26,6 +26,7 @@ class GraphqlPeer final : public runtime::HttpClient {
 
   // The hosted translation path: the request repeated, with its translation.
   std::vector<Json> translationRequests;
+  std::vector<std::string> translationAuthorizations;  // "" for a request without one
   std::string translation = "अनुवाद";
 
   std::unique_ptr<runtime::HttpTransfer> open(runtime::HttpRequest request) override {
@@ -34,6 +35,10 @@ class GraphqlPeer final : public runtime::HttpClient {
       return answerWith(200, R"({"accessToken":"anon-token"})", "application/json");
     if (request.url.ends_with("/reader/translation")) {
       translationRequests.push_back(body);
+      std::string authorization;
+      for (const auto& h : request.headers)
+        if (h.name == "Authorization") authorization = h.value;
+      translationAuthorizations.push_back(authorization);
       Json answer = body;
       answer.erase("source");
       answer["translation"] = translation;
