@@ -1,13 +1,13 @@
 #include "report-file.hpp"
 
+#include "kirav/runtime/atomic-file.hpp"
 #include "profile-args.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
 #include <fstream>
+#include <span>
 #include <stdexcept>
 
 namespace kirav::cli {
@@ -34,41 +34,12 @@ std::string readBoundedFile(const std::filesystem::path& path, std::string_view 
 }
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  auto fail = [&](const char* what) -> void {
-    const std::string reason = std::strerror(errno);
-    throw RecordsError(std::string("Cannot write ") + path.string() + " (" + what + ": " + reason +
-                       "); check the folder exists and is writable.");
-  };
-  if (fd < 0) fail("create");
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      ::unlink(temp.c_str());
-      fail("write");
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    fail("sync");
-  }
-  ::close(fd);
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    fail("rename");
-  }
-  // The rename itself is durable once the folder is synced.
-  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  // The record holds birth data: owner-only, whatever the umask (the command is single-threaded).
+  const mode_t before = ::umask(077);
+  const bool written =
+      runtime::writeFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ::umask(before);
+  if (!written) throw RecordsError("Cannot write " + path.string() + "; check the folder exists and is writable.");
 }
 
 }  // namespace kirav::cli
