@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The almanac, the Jyotish workspace's first screens, the reader and a report saved through the
-# native dialog, in the real desktop window under Xvfb, driven through WebDriver, each in a fresh
+# The almanac, the Jyotish workspace's first screens, the reader, Labs and a report saved through
+# the native dialog, in the real desktop window under Xvfb, driven through WebDriver, each in a fresh
 # home of its own; the screenshots are kept in build/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -42,4 +42,5 @@ else
   echo "45-desktop-screens: the reader's window check needs node and tools/peers/graphql-peer/node_modules" >&2
   exit 1
 fi
+screen labs desktop-labs.py "$artifacts/desktop-labs.png"
 screen report desktop-report.py "$artifacts/desktop-report" "$artifacts/desktop-report-dialog.png"
