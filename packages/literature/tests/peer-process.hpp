@@ -1,6 +1,6 @@
 #pragma once
-// Starts the loopback GraphQL peer for a test (node, a short lifetime, a per-run key) and stops
-// it with the test. Tests skip when node or the peer's packages are missing.
+// Starts loopback peers for a test (a short lifetime, a per-run key) and stops them with the
+// test. Tests skip when node, python3 or the GraphQL peer's packages are missing.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kirav::literature::testing {
 
@@ -29,19 +31,35 @@ inline bool peerPackagesInstalled() {
          std::filesystem::exists(peerFolder() + "/node_modules/graphql-http/package.json");
 }
 
-class GraphqlPeer {
+inline std::optional<std::string> pythonBinary() {
+  for (const char* c : {"/usr/bin/python3", "/usr/local/bin/python3"})
+    if (::access(c, X_OK) == 0) return std::string(c);
+  return std::nullopt;
+}
+
+// A loopback peer started for one test: it prints its address as its first line and is ended
+// with the test. `env` is added to this process's environment.
+class PeerProcess {
  public:
-  GraphqlPeer(const std::string& node, const std::string& keyHex) {
+  explicit PeerProcess(const std::vector<std::string>& argv,
+                       const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    // Everything the child needs is built before the fork: only exec calls follow it.
+    std::vector<std::string> envText;
+    for (char** e = environ; *e != nullptr; ++e) envText.emplace_back(*e);
+    for (const auto& [name, value] : env) envText.push_back(name + "=" + value);
+    std::vector<char*> args, envp;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (auto& e : envText) envp.push_back(e.data());
+    args.push_back(nullptr);
+    envp.push_back(nullptr);
     int out[2];
-    if (::pipe(out) != 0) return;
+    if (argv.empty() || ::pipe(out) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(out[1], 1);
       ::close(out[0]);
       ::close(out[1]);
-      ::setenv("KIRAV_GRAPHQL_PEER_KEY", keyHex.c_str(), 1);
-      const std::string script = peerFolder() + "/peer.mjs";
-      ::execl(node.c_str(), node.c_str(), script.c_str(), "--lifetime", "120", static_cast<char*>(nullptr));
+      ::execve(args[0], args.data(), envp.data());
       ::_exit(127);
     }
     ::close(out[1]);
@@ -51,19 +69,25 @@ class GraphqlPeer {
     ::close(out[0]);
     if (line.rfind("http://127.0.0.1:", 0) == 0) url_ = line;
   }
-  ~GraphqlPeer() {
+  ~PeerProcess() {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
     }
   }
-  GraphqlPeer(const GraphqlPeer&) = delete;
-  GraphqlPeer& operator=(const GraphqlPeer&) = delete;
+  PeerProcess(const PeerProcess&) = delete;
+  PeerProcess& operator=(const PeerProcess&) = delete;
   const std::string& url() const { return url_; }
 
  private:
   pid_t pid_ = -1;
   std::string url_;
+};
+
+class GraphqlPeer : public PeerProcess {
+ public:
+  GraphqlPeer(const std::string& node, const std::string& keyHex)
+      : PeerProcess({node, peerFolder() + "/peer.mjs", "--lifetime", "120"}, {{"KIRAV_GRAPHQL_PEER_KEY", keyHex}}) {}
 };
 
 }  // namespace kirav::literature::testing

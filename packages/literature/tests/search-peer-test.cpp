@@ -2,58 +2,25 @@
 // search with its refinement counts, the retry after a failing answer, a wrong key, and the
 // fixture's hostile rows shown as plain text.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 
 #include "kirav/literature/search.hpp"
 #include "loopback-http.hpp"
+#include "peer-process.hpp"
 
 namespace kl = kirav::literature;
 namespace klt = kirav::literature::testing;
 
 namespace {
 
-class SearchPeer {
+class SearchPeer : public klt::PeerProcess {
  public:
-  explicit SearchPeer(const std::string& key, int failFirst = 0) {
-    int out[2];
-    if (::pipe(out) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], 1);
-      ::close(out[0]);
-      ::close(out[1]);
-      const std::string script = std::string(KIRAV_SOURCE_ROOT) + "/tools/peers/search-peer.py";
-      const std::string fail = std::to_string(failFirst);
-      ::execlp("python3", "python3", script.c_str(), "--lifetime", "120", "--key", key.c_str(), "--fail-first",
-               fail.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string line;
-    char c;
-    while (line.size() < 200 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    ::close(out[0]);
-    if (line.rfind("http://127.0.0.1:", 0) == 0) url_ = line;
-  }
-  ~SearchPeer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  SearchPeer(const SearchPeer&) = delete;
-  SearchPeer& operator=(const SearchPeer&) = delete;
-  const std::string& url() const { return url_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string url_;
+  explicit SearchPeer(const std::string& key, int failFirst = 0)
+      : PeerProcess({klt::pythonBinary().value_or("/usr/bin/python3"),
+                     std::string(KIRAV_SOURCE_ROOT) + "/tools/peers/search-peer.py", "--lifetime", "120", "--key", key,
+                     "--fail-first", std::to_string(failFirst)}) {}
 };
 
 const std::string kKey = "0123456789abcdefghijklmnopqrstuv";
