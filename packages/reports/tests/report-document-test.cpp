@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "research-fixture.hpp"
+
 #include <filesystem>
 
 #include "kirav/engine/time-zones.hpp"
@@ -26,45 +28,10 @@ ReportProfile profileAt(std::string name, engine::Instant birth, double lat, dou
   return {std::move(name), "female", engine::toIsoString(birth), lat, lon, std::move(zone), offset, "Pune, India"};
 }
 
-// A research of the natal chart: one cited verse for the Sun.
-Json researchOf(const Json& record) {
-  Json results = Json::array();
-  for (const Json& p : record["natal"]["planets"]) {
-    const Json position = {{"planet", p["planet"]},
-                           {"sign", jyotish::jyotishSignSearchTerm(p["rashi"]["name"].get<std::string>())},
-                           {"house", p["house"]},
-                           {"retrograde", p["isRetrograde"]}};
-    Json evidence = Json::array();
-    if (p["planet"] == "Sun")
-      evidence.push_back({{"id", "Sun:house:/bphs/24/1"},
-                          {"facet", "house"},
-                          {"applicability", "direct"},
-                          {"verse",
-                           {{"loc", "/bphs/24/1"},
-                            {"literature_name", "BPHS"},
-                            {"name_original", ""},
-                            {"name_translation", "The Sun in a house makes one steady."},
-                            {"name_transliteration", ""}}},
-                          {"quote", "makes one steady"},
-                          {"reading", "Steadiness."},
-                          {"qualifications", Json::array()}});
-    results.push_back({{"position", position},
-                       {"evidence", std::move(evidence)},
-                       {"gaps", Json::array()},
-                       {"queries", Json::array()},
-                       {"partial", false},
-                       {"error", nullptr}});
-  }
-  return {{"results", std::move(results)},
-          {"summary",
-           {{"sections", {{{"title", "Sun"}, {"text", "Steady."}, {"evidenceIds", {"Sun:house:/bphs/24/1"}}}}},
-            {"limitations", Json::array()}}}};
-}
-
 Json prepared(std::string_view kind, const ReportProfile& profile) {
   auto record = prepareNativeReportContent(createNativeReportJob(kind, profile, kStudyDate));
   if (kind == kPhaladeshReport) {
-    const Json research = researchOf(*record);
+    const Json research = testing::researchOf(*record);
     record = attachNativeReportResearch(record, research["results"], research["summary"]);
   }
   return *record;

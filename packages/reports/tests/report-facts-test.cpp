@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "research-fixture.hpp"
+
 #include <random>
 #include <set>
 
@@ -276,45 +278,10 @@ TEST(DocumentFacts, TextInputIsBoundedAndMustBeJson) {
   EXPECT_NO_THROW((void)readReportDocumentFacts(std::string_view(text)));
 }
 
-// A completed research of the natal chart of `record`: the Sun's house cited once.
-Json researchOf(const Json& record) {
-  Json results = Json::array();
-  for (const Json& p : record["natal"]["planets"]) {
-    const Json position = {{"planet", p["planet"]},
-                           {"sign", jyotish::jyotishSignSearchTerm(p["rashi"]["name"].get<std::string>())},
-                           {"house", p["house"]},
-                           {"retrograde", p["isRetrograde"]}};
-    Json evidence = Json::array();
-    if (p["planet"] == "Sun")
-      evidence.push_back({{"id", "Sun:house:/bphs/24/1"},
-                          {"facet", "house"},
-                          {"applicability", "direct"},
-                          {"verse",
-                           {{"loc", "/bphs/24/1"},
-                            {"literature_name", "BPHS"},
-                            {"name_original", ""},
-                            {"name_translation", "The Sun in a house makes one steady."},
-                            {"name_transliteration", ""}}},
-                          {"quote", "makes one steady"},
-                          {"reading", "Steadiness."},
-                          {"qualifications", Json::array()}});
-    results.push_back({{"position", position},
-                       {"evidence", std::move(evidence)},
-                       {"gaps", Json::array()},
-                       {"queries", Json::array()},
-                       {"partial", false},
-                       {"error", nullptr}});
-  }
-  return {{"results", std::move(results)},
-          {"summary",
-           {{"sections", {{{"title", "Sun"}, {"text", "Steady."}, {"evidenceIds", {"Sun:house:/bphs/24/1"}}}}},
-            {"limitations", Json::array()}}}};
-}
-
 TEST(DocumentFacts, PhaladeshReportsCarryTheResearchOfTheirOwnChart) {
   const auto prepared = prepareNativeReportContent(createNativeReportJob("d1-phaladesh", sampleProfile(), kStudyDate));
   EXPECT_EQ(refusal(*prepared), "research present for the wrong kind");  // not attached yet
-  const Json research = researchOf(*prepared);
+  const Json research = testing::researchOf(*prepared);
   const auto attached = attachNativeReportResearch(prepared, research["results"], research["summary"]);
   EXPECT_FALSE(prepared->contains("research"));  // the prepared record is not changed
   const ReportDocumentFacts facts = readReportDocumentFacts(*attached);
