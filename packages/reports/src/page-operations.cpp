@@ -11,24 +11,6 @@ static_assert(kReportArtworkVersion == REPORT_ARTWORK_VERSION);
 
 Rgb rgb(const ReportColor& c) { return {c.red, c.green, c.blue}; }
 
-FontRole role(ReportFont f) {
-  switch (f) {
-    case ReportFont::regular:
-      return FontRole::regular;
-    case ReportFont::bold:
-      return FontRole::bold;
-    case ReportFont::sanskrit:
-      return FontRole::sanskrit;
-    case ReportFont::italic:
-      return FontRole::italic;
-    case ReportFont::mono:
-      return FontRole::mono;
-    case ReportFont::monoBold:
-      return FontRole::monoBold;
-  }
-  return FontRole::regular;
-}
-
 DrawOperation convert(const ReportOperation& operation) {
   DrawOperation op;
   const OperationBox box = operationBox(operation);
@@ -43,7 +25,7 @@ DrawOperation convert(const ReportOperation& operation) {
           op.kind = DrawKind::text;
           op.text = o.text;
           op.size = o.size;
-          op.font = role(o.font);
+          op.font = fontRoleOf(o.font);
           op.color = rgb(o.color);
         } else if constexpr (std::is_same_v<T, RectOperation>) {
           op.kind = DrawKind::rect;

@@ -48,6 +48,24 @@ std::vector<std::pair<std::size_t, std::size_t>> clusters(std::u32string_view te
 
 }  // namespace
 
+FontRole fontRoleOf(ReportFont font) {
+  switch (font) {
+    case ReportFont::regular:
+      return FontRole::regular;
+    case ReportFont::bold:
+      return FontRole::bold;
+    case ReportFont::sanskrit:
+      return FontRole::sanskrit;
+    case ReportFont::italic:
+      return FontRole::italic;
+    case ReportFont::mono:
+      return FontRole::mono;
+    case ReportFont::monoBold:
+      return FontRole::monoBold;
+  }
+  return FontRole::regular;
+}
+
 std::vector<MeasuredRun> measureText(FontRole role, std::u32string_view text, double size) {
   const ReportFonts& fonts = ReportFonts::shared();
   if (drawsAll(fonts.face(role), text)) return {measureRun(role, text, size)};

@@ -100,24 +100,6 @@ ReportFont fontFor(const TextStyle& style, bool number, bool sanskritNumber, std
   return ReportFont::regular;
 }
 
-FontRole roleOf(ReportFont font) {
-  switch (font) {
-    case ReportFont::regular:
-      return FontRole::regular;
-    case ReportFont::bold:
-      return FontRole::bold;
-    case ReportFont::sanskrit:
-      return FontRole::sanskrit;
-    case ReportFont::italic:
-      return FontRole::italic;
-    case ReportFont::mono:
-      return FontRole::mono;
-    case ReportFont::monoBold:
-      return FontRole::monoBold;
-  }
-  return FontRole::regular;
-}
-
 bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0xA0 || c == U'\n' || c == U'\r'; }
 
 // One styled piece of a paragraph after number marking.
@@ -461,7 +443,7 @@ class Layouter {
     auto it = widths_.find(key);
     if (it != widths_.end()) return it->second;
     double w = 0;
-    for (const auto& r : measureText(roleOf(font), text, size)) w += r.width;
+    for (const auto& r : measureText(fontRoleOf(font), text, size)) w += r.width;
     widths_.emplace(std::move(key), w);
     return w;
   }

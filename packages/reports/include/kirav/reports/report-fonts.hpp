@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kirav/reports/laid-out-report.hpp"
+
 struct hb_font_t;
 
 namespace kirav::reports {
@@ -19,6 +21,9 @@ enum class FontRole { regular, bold, italic, mono, monoBold, sanskrit, symbols }
 inline constexpr std::array<FontRole, 7> kFontRoles = {FontRole::regular, FontRole::bold,     FontRole::italic,
                                                        FontRole::mono,    FontRole::monoBold, FontRole::sanskrit,
                                                        FontRole::symbols};
+
+// The face a laid-out text operation names.
+FontRole fontRoleOf(ReportFont font);
 
 // "regular", "bold", ... as the laid-out record names them; false for an unknown name.
 bool fontRoleFromName(std::string_view name, FontRole& role);
