@@ -29,23 +29,23 @@ TEST(PdfGlyphs, SanskritGlyphsMatchHbShapeWithinAHundredthOfAPoint) {
   DrawReport r = pageFrame(1);
   r.header.operations.clear();
   r.header.operations.push_back(textOp(0, 4, "kirav", FontRole::regular, 8));
-  nlohmann::json spec = nlohmann::json::array();
+  nlohmann::json expectedLines = nlohmann::json::array();
   const auto& g = r.geometry;
   const double ascent = ReportFonts::shared().face(FontRole::sanskrit).ascentPerMille();
   double y = 10;
   for (const auto& [text, size] : lines) {
     r.operations.push_back(textOp(7.5, y, text, FontRole::sanskrit, size));
-    spec.push_back({{"text", text},
-                    {"x", g.sideMargin + 7.5},
-                    {"baseline", g.height - g.topBand - y - ascent * size / 1000},
-                    {"size", size}});
+    expectedLines.push_back({{"text", text},
+                             {"x", g.sideMargin + 7.5},
+                             {"baseline", g.height - g.topBand - y - ascent * size / 1000},
+                             {"size", size}});
     y += size * 2.2;
   }
   auto result = drawReportPdf(r, {}, {});
   ASSERT_TRUE(std::holds_alternative<RenderedPdf>(result)) << std::get<RenderFailure>(result).details;
   const auto dir = scratchDir("glyphs");
   writeFile(dir / "glyphs.pdf", std::get<RenderedPdf>(result).bytes);
-  writeFile(dir / "lines.json", spec.dump());
+  writeFile(dir / "lines.json", expectedLines.dump());
   writeFile(artifactsDir() / "glyphs.pdf", std::get<RenderedPdf>(result).bytes);
   const std::string face = std::string(KIRAV_SOURCE_ROOT) +
                            "/packages/reports/fonts/node_modules/@expo-google-fonts/noto-sans-devanagari/400Regular/"

@@ -215,12 +215,12 @@ std::string applySatva(std::string form) {
 }
 
 std::vector<std::string> cellForms(const Paradigm& p, std::size_t cell) {
-  std::string_view spec = p.overrides[cell].empty() ? p.table[cell] : p.overrides[cell];
+  std::string_view rest = p.overrides[cell].empty() ? p.table[cell] : p.overrides[cell];
   std::vector<std::string> out;
-  while (!spec.empty()) {
-    std::size_t comma = spec.find(',');
-    std::string_view one = spec.substr(0, comma);
-    spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
+  while (!rest.empty()) {
+    std::size_t comma = rest.find(',');
+    std::string_view one = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
     const std::size_t base = static_cast<std::size_t>(one.front() - '0');
     if (base >= p.bases.size() || p.bases[base].empty()) continue;
     std::string form = applyNatva(applySatva(p.bases[base] + std::string(one.substr(1))));
